@@ -1,0 +1,12 @@
+#include "commands/command_list.h"
+
+CommandCatalogue c_list()
+{
+    return {
+        QStringLiteral("V11AEe"),
+        {"version?", "EIGserial?", "LHserial?", "state?", "mState?", "help?", "ld?", "te?",
+         "ts?", "tl?", "tm?", "tune?", "f?", "ldtec?", "ldtemp?", "lht?", "cw?", "cwl?"},
+        {"ld=", "te=", "ts=", "tl=", "tm=", "tune=", "f=", "cw=", "cwl=", "save", "load",
+         "store"},
+    };
+}

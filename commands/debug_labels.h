@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Debug-mode timing: the timeout slider runs from 1 to 9 s, the wait slider from 0.1 to 9.0 s.
+inline constexpr double timeout_min_s = 1.0;
+inline constexpr double timeout_max_s = 9.0;
+inline constexpr double wait_min_s = 0.1;
+inline constexpr double wait_max_s = 9.0;
+
+// The read timeout in whole seconds: the fraction of the slider's value is dropped.
+int whole_seconds(double timeout_var);
+
+// "timeout 3s" for 3.8.
+QString timeout_label(double timeout_var);
+
+// "wait 0.2s" for 0.25: one decimal from the exact binary value, ties to even.
+QString wait_label(double wait_var);

@@ -1,0 +1,49 @@
+#include "console/trace.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace trace {
+namespace {
+
+void write_stdout(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+Sink& sink()
+{
+    static Sink current = write_stdout;
+    return current;
+}
+
+} // namespace
+
+Item::Item(double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    text_ = QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+void line(std::initializer_list<Item> items)
+{
+    QString text;
+    for (const Item& item : items) {
+        if (&item != items.begin())
+            text += u' ';
+        text += item.text();
+    }
+    sink()(text);
+}
+
+Sink set_sink(Sink next)
+{
+    Sink previous = std::move(sink());
+    sink() = std::move(next);
+    return previous;
+}
+
+} // namespace trace

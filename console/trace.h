@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+
+// The diagnostic trace: one line per call on standard output, flushed at once, its items
+// separated by one blank. Nothing in the console reads it.
+namespace trace {
+
+// One item of a trace line. Real numbers are written in the shortest form that reads back
+// to the same value.
+class Item {
+public:
+    Item(const QString& text) : text_(text) {}
+    Item(const char* text) : text_(QString::fromUtf8(text)) {}
+    Item(int value) : text_(QString::number(value)) {}
+    Item(long long value) : text_(QString::number(value)) {}
+    Item(double value);
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+void line(std::initializer_list<Item> items);
+
+// Where the lines go (standard output unless replaced); returns the previous sink.
+using Sink = std::function<void(const QString& line)>;
+Sink set_sink(Sink sink);
+
+} // namespace trace

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+// The longest stretch a wait blocks before letting the windows repaint.
+inline constexpr std::chrono::milliseconds paint_slice{15};
+
+// Blocks for `duration`, calling `between_slices` at least every paint_slice.
+void wait_for(std::chrono::duration<double> duration, const std::function<void()>& between_slices);

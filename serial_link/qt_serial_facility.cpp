@@ -1,0 +1,200 @@
+#include "serial_link/qt_serial_facility.h"
+
+#include "console/waiting.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+QSerialPort::Parity to_qt(Parity parity)
+{
+    switch (parity) {
+    case Parity::Even: return QSerialPort::EvenParity;
+    case Parity::Odd: return QSerialPort::OddParity;
+    case Parity::None: break;
+    }
+    return QSerialPort::NoParity;
+}
+
+Parity from_qt(QSerialPort::Parity parity)
+{
+    switch (parity) {
+    case QSerialPort::EvenParity: return Parity::Even;
+    case QSerialPort::OddParity: return Parity::Odd;
+    default: return Parity::None;
+    }
+}
+
+int stop_bits_count(QSerialPort::StopBits stop_bits)
+{
+    return stop_bits == QSerialPort::TwoStop ? 2 : 1;
+}
+
+// Qt reports a port held by another program and a device the user may not open alike, as a
+// permission error; only the second is a matter of rights on the device file.
+bool user_lacks_rights(const QString& name)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(name);
+    return QFileInfo::exists(name) && ::access(path.constData(), R_OK | W_OK) != 0;
+#else
+    Q_UNUSED(name);
+    return false;
+#endif
+}
+
+SerialError open_error(const QSerialPort& port, const QString& name)
+{
+    switch (port.error()) {
+    case QSerialPort::PermissionError:
+        if (user_lacks_rights(name))
+            return {SerialError::Kind::NoPermission,
+                    QStringLiteral("Permission denied: this user may not open %1 (on Linux, "
+                                   "add the user to the dialout group and log in again)")
+                        .arg(name)};
+        return {SerialError::Kind::Busy, port.errorString()};
+    case QSerialPort::DeviceNotFoundError:
+        return {SerialError::Kind::NotFound, port.errorString()};
+    default:
+        return {SerialError::Kind::Other, port.errorString()};
+    }
+}
+
+// A failed read or write on an open port: Qt's own text for a vanished device is misleading.
+SerialError io_error(const QSerialPort& port, const QString& name)
+{
+    switch (port.error()) {
+    case QSerialPort::ReadError:
+    case QSerialPort::ResourceError:
+        return {SerialError::Kind::NotFound,
+                QStringLiteral("The device %1 stopped answering: it was disconnected or "
+                               "switched off.")
+                    .arg(name)};
+    default:
+        return {SerialError::Kind::Other, port.errorString()};
+    }
+}
+
+class QtSerialPort : public SerialPort {
+public:
+    QtSerialPort(const QString& name, const LinkSettings& settings,
+                 const std::function<void()>& between_slices)
+        : name_(name), timeout_s_(settings.timeout_s), between_slices_(between_slices)
+    {
+        port_.setPortName(name);
+        port_.setBaudRate(settings.baud_rate);
+        port_.setDataBits(static_cast<QSerialPort::DataBits>(settings.data_bits));
+        port_.setParity(to_qt(settings.parity));
+        port_.setStopBits(settings.stop_bits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+        port_.setFlowControl(QSerialPort::NoFlowControl);
+        if (!port_.open(QIODevice::ReadWrite))
+            throw open_error(port_, name_);
+    }
+
+    LinkSettings settings() const override
+    {
+        return {port_.baudRate(), static_cast<int>(port_.dataBits()), from_qt(port_.parity()),
+                stop_bits_count(port_.stopBits()), timeout_s_};
+    }
+
+    void discard_input() override { discard(QSerialPort::Input); }
+    void discard_output() override { discard(QSerialPort::Output); }
+
+    void write(const QByteArray& bytes) override
+    {
+        if (port_.write(bytes) != bytes.size())
+            throw io_error(port_, name_);
+        // No write timeout: wait until the line has taken every byte.
+        while (port_.bytesToWrite() > 0) {
+            if (!port_.waitForBytesWritten(static_cast<int>(paint_slice.count())))
+                settle_timeout();
+            idle();
+        }
+    }
+
+    bool wait_for_bytes(std::chrono::milliseconds timeout) override
+    {
+        const QDeadlineTimer deadline(timeout);
+        for (;;) {
+            // waitForReadyRead only reports new bytes, so look at the buffer first.
+            if (port_.bytesAvailable() > 0)
+                return true;
+            const auto left = std::chrono::milliseconds(deadline.remainingTime());
+            if (left <= std::chrono::milliseconds::zero())
+                return false;
+            if (port_.waitForReadyRead(static_cast<int>(std::min(left, paint_slice).count())))
+                return true;
+            settle_timeout();
+            idle();
+        }
+    }
+
+    QByteArray read_buffered(qsizetype max_bytes) override
+    {
+        QByteArray bytes = port_.read(max_bytes);
+        if (port_.error() != QSerialPort::NoError)
+            throw io_error(port_, name_);
+        return bytes;
+    }
+
+    void close() override { port_.close(); }
+
+private:
+    void discard(QSerialPort::Direction direction)
+    {
+        if (!port_.clear(direction))
+            throw io_error(port_, name_);
+    }
+
+    // A wait that ran out leaves TimeoutError set; it is no failure. Anything else is.
+    void settle_timeout()
+    {
+        if (port_.error() != QSerialPort::TimeoutError && port_.error() != QSerialPort::NoError)
+            throw io_error(port_, name_);
+        port_.clearError();
+    }
+
+    void idle()
+    {
+        if (between_slices_)
+            between_slices_();
+    }
+
+    QSerialPort port_;
+    QString name_;
+    int timeout_s_;
+    std::function<void()> between_slices_;
+};
+
+} // namespace
+
+QtSerialFacility::QtSerialFacility(std::function<void()> between_slices)
+    : between_slices_(std::move(between_slices))
+{
+}
+
+QStringList QtSerialFacility::list_ports()
+{
+    QStringList names;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+#ifdef Q_OS_WIN
+        names.append(info.portName()); // COM3
+#else
+        names.append(info.systemLocation()); // /dev/ttyUSB0
+#endif
+    }
+    return names;
+}
+
+std::unique_ptr<SerialPort> QtSerialFacility::open(const QString& name,
+                                                   const LinkSettings& settings)
+{
+    return std::make_unique<QtSerialPort>(name, settings, between_slices_);
+}

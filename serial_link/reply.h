@@ -1,0 +1,41 @@
+#pragma once
+
+#include "serial_link/link_settings.h"
+#include "serial_link/serial_facility.h"
+
+#include <QByteArrayList>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+// The raw lines of one reply, each with its line end; the last may lack its line feed.
+struct Reply {
+    QByteArrayList lines;
+    bool cut = false; // the reply reached the limit and the device was still talking
+};
+
+// Reads the reply as lines until the device falls silent: each line runs up to and including
+// its line feed, a line ends early when no byte comes within `timeout`, and reading stops at
+// the first line that gets no byte at all. Stops at `limit` bytes. Throws SerialError.
+Reply read_until_silent(SerialPort& port, std::chrono::milliseconds timeout,
+                        qsizetype limit = reply_limit_bytes);
+
+// The display text of a reply: ISO 8859-1, lines joined, carriage returns removed; the Error 2
+// text when nothing came (an empty reply, or none because reading failed).
+QString format_output(const std::optional<QByteArrayList>& receive);
+
+inline const QString error_2_text =
+    QStringLiteral("Error 2: no communication possible. Probably wrong port selected. \n");
+
+// The raw lines as a bracketed list of byte strings, for the trace: [b'done\r\n'].
+QString raw_lines_text(const QByteArrayList& lines);
+
+// The port list as a bracketed list of quoted names: ['COM3', 'COM4'].
+QString port_list_text(const QStringList& ports);
+
+// The port properties pane: four lines of label, tab and value, no line feed after the last.
+QString port_properties_text(const LinkSettings& settings);
+
+// The operator's message for a port that could not be opened.
+QString open_failure_message(const SerialError& error, const QString& selport);

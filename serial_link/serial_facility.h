@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+// The console's view of the serial ports: everything it needs and nothing more, so that
+// tests can stand in a fake port driven by a fake clock.
+
+enum class Parity { None, Even, Odd };
+
+struct LinkSettings {
+    int baud_rate = 0;
+    int data_bits = 0;
+    Parity parity = Parity::None;
+    int stop_bits = 0;
+    int timeout_s = 0; // read timeout: the longest silence within one reply line
+    friend bool operator==(const LinkSettings&, const LinkSettings&) = default;
+};
+
+// A failure of the serial facility, told apart by its kind.
+class SerialError : public std::runtime_error {
+public:
+    enum class Kind {
+        Busy,          // the port is held by another program
+        NotFound,      // the port does not exist (any more)
+        NoPermission,  // the user may not open the device
+        Other,
+    };
+    SerialError(Kind kind, const QString& text)
+        : std::runtime_error(text.toStdString()), kind_(kind), text_(text)
+    {
+    }
+    Kind kind() const { return kind_; }
+    const QString& text() const { return text_; }
+
+private:
+    Kind kind_;
+    QString text_;
+};
+
+// One open port. Every operation throws SerialError on failure.
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+    virtual LinkSettings settings() const = 0;
+    virtual void discard_input() = 0;
+    virtual void discard_output() = 0;
+    virtual void write(const QByteArray& bytes) = 0;
+    // Returns at once when bytes are buffered, else waits up to `timeout` for the first one.
+    virtual bool wait_for_bytes(std::chrono::milliseconds timeout) = 0;
+    // Takes up to `max_bytes` of what is buffered, without waiting.
+    virtual QByteArray read_buffered(qsizetype max_bytes) = 0;
+    virtual void close() = 0;
+};
+
+class SerialFacility {
+public:
+    virtual ~SerialFacility() = default;
+    // The present ports by their system names, in the system's order.
+    virtual QStringList list_ports() = 0;
+    virtual std::unique_ptr<SerialPort> open(const QString& name, const LinkSettings& settings) = 0;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "serial_link/reply.h"
+#include "serial_link/serial_facility.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The console's operations on the serial line. Each catches the facility's failures itself,
+// writes them to the trace, shows them to the operator and hands back an empty result.
+class SerialLink {
+public:
+    using Show = std::function<void(const QString& text)>;
+
+    // `pinned_ports` come first in every port list: devices the system does not list.
+    SerialLink(SerialFacility& facility, QStringList pinned_ports, Show show);
+
+    // The port list; one empty name when there is none; nothing when listing failed.
+    std::optional<QStringList> serial_ports();
+
+    // The open port, or nothing; on success the port's settings go to `show_properties`.
+    std::unique_ptr<SerialPort> open_serial(const QString& selport, int timeout_s,
+                                            const Show& show_properties);
+
+    // Discards both buffers and writes the command with its carriage return.
+    void send_command(SerialPort& ser, const QString& command);
+
+    // The reply until the device falls silent, or nothing when reading failed.
+    std::optional<Reply> get_output(SerialPort& ser);
+
+private:
+    SerialFacility& facility_;
+    QStringList pinned_ports_;
+    Show show_;
+};
+
+// The list that stands for "no ports".
+inline const QStringList no_ports{QString()};
+
+inline const QString reply_cut_text =
+    QStringLiteral("Reply cut after %1 bytes: the device did not fall silent.\n")
+        .arg(reply_limit_bytes);

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "serial_link/serial_facility.h"
+
+#include <QByteArrayList>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// A clock that only moves when a fake port waits on it: no test sleeps for a timeout.
+struct FakeClock {
+    std::chrono::milliseconds now{0};
+};
+
+// What a fake device sends, and when.
+struct ScriptedBytes {
+    std::chrono::milliseconds at;
+    QByteArray bytes;
+    std::optional<SerialError> failure; // the device fails here instead of sending
+};
+
+// What a fake port saw, kept alive after the port itself is gone.
+struct FakePortRecord {
+    QString name;
+    LinkSettings settings;
+    QByteArrayList writes;
+    int input_discards = 0;
+    int output_discards = 0;
+    int closes = 0;
+    bool destroyed = false;
+};
+
+class FakePort : public SerialPort {
+public:
+    FakePort(FakeClock& clock, std::shared_ptr<FakePortRecord> record,
+             std::vector<ScriptedBytes> script);
+    ~FakePort() override;
+
+    LinkSettings settings() const override { return record_->settings; }
+    void discard_input() override;
+    void discard_output() override;
+    void write(const QByteArray& bytes) override;
+    bool wait_for_bytes(std::chrono::milliseconds timeout) override;
+    QByteArray read_buffered(qsizetype max_bytes) override;
+    void close() override { ++record_->closes; }
+
+    // Makes write fail with this error (a SerialError, or any other exception).
+    std::function<void()> fail_on_write;
+    // Runs at every wait, before the clock moves.
+    std::function<void()> on_wait;
+
+private:
+    void deliver_due();
+
+    FakeClock& clock_;
+    std::shared_ptr<FakePortRecord> record_;
+    std::deque<ScriptedBytes> script_;
+    QByteArray buffered_;
+};
+
+// A facility with a fixed port list; each opening makes a fake port from `next_script`.
+class FakeFacility : public SerialFacility {
+public:
+    QStringList list_ports() override;
+    std::unique_ptr<SerialPort> open(const QString& name, const LinkSettings& settings) override;
+
+    FakeClock clock;
+    QStringList ports;
+    std::optional<SerialError> list_failure;
+    std::optional<SerialError> open_failure;
+    std::vector<ScriptedBytes> next_script;
+    std::function<void(FakePort&)> prepare_port;
+    std::vector<std::shared_ptr<FakePortRecord>> opened;
+};
