@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+
+// The controller simulator on a fresh pseudo-terminal, stopped when this goes out of scope.
+class Simulator {
+public:
+    explicit Simulator(const QStringList& arguments = {});
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    bool started() const { return !device_.isEmpty(); }
+    const QString& device() const { return device_; }
+    // Waits for the simulator to end by itself (as the vanishing device does).
+    bool wait_for_exit(int ms) { return process_.waitForFinished(ms); }
+
+private:
+    QProcess process_;
+    QString device_;
+};
