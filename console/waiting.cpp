@@ -1,5 +1,7 @@
 #include "console/waiting.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <thread>
 
@@ -12,4 +14,9 @@ void wait_for(std::chrono::duration<double> duration, const std::function<void()
         if (between_slices && clock::now() < deadline)
             between_slices();
     }
+}
+
+void keep_painted()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -1,0 +1,119 @@
+// One whole exchange with the simulated controller on a pseudo-terminal: the time it takes
+// above its floor (the wait plus one silence timeout), and the longest stretch the window goes
+// unpainted during a long Debug exchange.
+
+#include "bench_common.h"
+#include "console/main_window.h"
+#include "console/trace.h"
+#include "console/waiting.h"
+#include "serial_link/link_settings.h"
+#include "serial_link/qt_serial_facility.h"
+#include "serial_link/serial_link.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+namespace {
+
+// The simulator beside this program, on a fresh pseudo-terminal.
+struct Simulator {
+    explicit Simulator(const QStringList& arguments)
+    {
+        process.start(QCoreApplication::applicationDirPath() + "/tavro-sim",
+                      QStringList{"--no-report", "--quiet"} + arguments);
+        if (process.waitForStarted() && process.waitForReadyRead())
+            device = QString::fromLocal8Bit(process.readLine()).trimmed();
+    }
+    ~Simulator()
+    {
+        process.terminate();
+        process.waitForFinished();
+    }
+    QProcess process;
+    QString device;
+};
+
+double exchange_overhead_ms()
+{
+    Simulator sim({});
+    QtSerialFacility facility(keep_painted);
+    SerialLink link(facility, {}, [](const QString& text) { qFatal("%s", qPrintable(text)); });
+    constexpr double wait_s = 0.1;
+    const double floor_ms = (wait_s + standard_timeout_s) * 1000.0;
+    std::vector<double> overheads;
+    for (int i = 0; i < 20; ++i) {
+        const auto start = Clock::now();
+        auto port = link.open_serial(sim.device, standard_timeout_s, [](const QString&) {});
+        link.send_command(*port, QStringLiteral("ld=1"));
+        wait_for(std::chrono::duration<double>(wait_s), keep_painted);
+        const auto reply = link.get_output(*port);
+        port->close();
+        overheads.push_back(ms_since(start) - floor_ms);
+        if (!reply || reply->lines != QByteArrayList{"done\r\n"})
+            qFatal("unexpected reply");
+    }
+    return median(overheads);
+}
+
+double longest_paint_gap_ms()
+{
+    Simulator sim({"--mode", "silent"});
+    QtSerialFacility facility(keep_painted);
+    ConsoleServices services;
+    services.facility = &facility;
+    services.pinned_ports = {sim.device};
+    services.pause = [](std::chrono::duration<double> wait) { wait_for(wait, keep_painted); };
+    MainWindow window(false, services);
+    window.show();
+    window.findChild<QCheckBox*>("checkbutton1")->click();
+    window.findChild<QSlider*>("scale")->setValue(900); // 9 s timeout
+
+    // Ask for a repaint all the time and note when each one happens.
+    auto* pane = window.findChild<QPlainTextEdit*>("console_text")->viewport();
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, pane, [pane] { pane->update(); });
+    ticker.start(2);
+    struct PaintLog : QObject {
+        std::vector<Clock::time_point> at;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                at.push_back(Clock::now());
+            return false;
+        }
+    } paints;
+    pane->installEventFilter(&paints);
+
+    window.findChild<QLineEdit*>("e_command")->setText(QStringLiteral("version?"));
+    const auto start = Clock::now();
+    paints.at.push_back(start);
+    window.findChild<QPushButton*>("b_send")->click();
+    paints.at.push_back(Clock::now());
+    double longest = 0;
+    for (size_t i = 1; i < paints.at.size(); ++i)
+        longest = std::max(
+            longest, std::chrono::duration<double, std::milli>(paints.at[i] - paints.at[i - 1])
+                         .count());
+    return longest;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    use_offscreen_screen();
+    QApplication app(argc, argv);
+    trace::set_sink([](const QString&) {});
+    print_row("exchange overhead above wait + timeout (median of 20)", exchange_overhead_ms(), "ms",
+              "<= 1 ms");
+    print_row("longest paint gap, Debug exchange, 9 s timeout", longest_paint_gap_ms(), "ms",
+              "<= 50 ms");
+    return 0;
+}
