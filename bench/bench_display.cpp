@@ -29,17 +29,20 @@ int main(int argc, char* argv[])
             text.append(QStringLiteral("te\t25.0\u00b0C line %1").arg(i));
         pane->setPlainText(text.join(u'\n'));
         QCoreApplication::processEvents();
-        std::vector<double> times;
+        std::vector<double> inserted, painted;
         for (int i = 0; i < 201; ++i) {
             const auto start = Clock::now();
             window.display_output(0, QStringLiteral("done\n"));
+            inserted.push_back(ms_since(start));
             pane->viewport()->repaint();
-            times.push_back(ms_since(start));
+            painted.push_back(ms_since(start));
         }
-        medians.push_back(median(times));
-        print_row(QStringLiteral("display_output, pane of %1 lines").arg(lines), medians.back(),
-                  "ms", lines == 100000 ? "<= 0.3 ms" : "");
+        medians.push_back(median(painted));
+        print_row(QStringLiteral("display_output alone, pane of %1 lines").arg(lines),
+                  median(inserted), "ms", "");
+        print_row(QStringLiteral("display_output + paint, pane of %1 lines").arg(lines),
+                  medians.back(), "ms", lines == 100000 ? "<= 0.3 ms" : "");
     }
-    print_row("ratio 100k / 1k", medians[2] / medians[0], "", "<= 1.2");
+    print_row("ratio 100k / 1k (with paint)", medians[2] / medians[0], "", "<= 1.2");
     return 0;
 }

@@ -33,16 +33,18 @@ int main(int argc, char* argv[])
 
     apply_theme(app, QStringLiteral("quellwave"));
 
-    // During a send cycle the windows repaint; the operator's input waits for the cycle's end.
-    const auto keep_painted = [] {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
     QtSerialFacility facility(keep_painted);
     ConsoleServices services;
     services.facility = &facility;
     services.pinned_ports = parser.values(port_option);
-    services.pause = [keep_painted](std::chrono::duration<double> wait) {
-        wait_for(wait, keep_painted);
+    services.pause = [](std::chrono::duration<double> wait) { wait_for(wait, keep_painted); };
+    services.ask_log_path = [](QWidget* parent) {
+        QFileDialog dialog(parent, QStringLiteral("Create Log File"), QDir::rootPath());
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("txt"));
+        dialog.setNameFilters(
+            {QStringLiteral("text files (*.txt)"), QStringLiteral("all files (*)")});
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
 
     MainWindow root(dpi_awa, services);
