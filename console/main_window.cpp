@@ -25,6 +25,8 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QVBoxLayout* column(QWidget* owner, int spacing = 0)
@@ -53,16 +55,19 @@ QWidget* padded(QWidget* child, int horizontal, int vertical)
     return frame;
 }
 
+// Widths in characters count the digit 0, as a text terminal would.
 int char_width(const QWidget& widget, int chars)
 {
-    return widget.fontMetrics().averageCharWidth() * chars;
+    return widget.fontMetrics().horizontalAdvance(u'0') * chars;
 }
 
 QPushButton* make_button(const QString& text, const char* name, bool in_traversal = true)
 {
     auto* button = new QPushButton(text);
     button->setObjectName(QLatin1String(name));
-    button->setFixedWidth(char_width(*button, 11) + 12);
+    // At least 11 characters wide, and never narrower than its longest line.
+    const int text_width = button->fontMetrics().size(0, text).width();
+    button->setFixedWidth(std::max(char_width(*button, 11), text_width) + 16);
     button->setAutoDefault(false);
     if (!in_traversal)
         button->setFocusPolicy(Qt::NoFocus);
@@ -77,8 +82,9 @@ QPlainTextEdit* make_pane(const char* name, int lines, int chars)
     pane->setWordWrapMode(QTextOption::WordWrap);
     pane->setTabChangesFocus(true);
     const QFontMetrics metrics = pane->fontMetrics();
+    pane->setTabStopDistance(char_width(*pane, 8)); // tab stops every eight characters
     const int frame = 2 * pane->frameWidth() + 2 * int(pane->document()->documentMargin());
-    pane->setMinimumWidth(metrics.averageCharWidth() * chars + frame);
+    pane->setMinimumWidth(char_width(*pane, chars) + frame);
     pane->setMinimumHeight(metrics.lineSpacing() * lines + frame);
     return pane;
 }
@@ -224,7 +230,8 @@ QWidget* MainWindow::build_top_band(const QStringList& ports)
     portmenu->addItems(ports);
     portmenu->setCurrentIndex(0);
     portmenu->setFocusPolicy(Qt::NoFocus);
-    portmenu->setFixedWidth(char_width(*portmenu, 10) + 30);
+    portmenu->setMinimumContentsLength(10);
+    portmenu->setSizeAdjustPolicy(QComboBox::AdjustToContents); // long device paths stay legible
     b_update = make_button(QStringLiteral("Update\n Ports"), "b_update");
     b_send = make_button(QStringLiteral("Send"), "b_send");
     ports_column->addWidget(padded(portmenu, 5, 0));

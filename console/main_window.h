@@ -67,6 +67,9 @@ public:
     void help_menu();
     void commands_menu();
     void about_menu();
+    void close_hlp_win();
+    void close_cmd_win();
+    void close_about_win();
 
     // Application state, read off the controls it is bound to.
     QString selected_option() const;
@@ -119,6 +122,10 @@ private:
     int counter_hlp = 1;
     int counter_cmd = 1;
     int counter_about = 1;
+    QPointer<QWidget> help_window;
+    QPointer<QWidget> commands_window;
+    QPointer<QWidget> about_window;
+    void reset_counter(int& counter, QPointer<QWidget>& window);
 };
 
 // The metrics of a screen in physical pixels.
