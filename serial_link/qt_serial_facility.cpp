@@ -7,6 +7,8 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+#include <thread>
+
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -121,15 +123,21 @@ public:
 
     bool wait_for_bytes(std::chrono::milliseconds timeout) override
     {
-        const QDeadlineTimer deadline(timeout);
+        using namespace std::chrono;
+        const QDeadlineTimer deadline(timeout, Qt::PreciseTimer);
         for (;;) {
             // waitForReadyRead only reports new bytes, so look at the buffer first.
             if (port_.bytesAvailable() > 0)
                 return true;
-            const auto left = std::chrono::milliseconds(deadline.remainingTime());
-            if (left <= std::chrono::milliseconds::zero())
+            const nanoseconds left(deadline.remainingTimeNSecs());
+            if (left <= nanoseconds::zero())
                 return false;
-            if (port_.waitForReadyRead(static_cast<int>(std::min(left, paint_slice).count())))
+            // Qt waits in whole milliseconds: the last fraction is slept, then looked at once,
+            // so that a silence ends on time rather than up to a millisecond late.
+            const auto slice = std::min(duration_cast<milliseconds>(left), paint_slice);
+            if (slice == milliseconds::zero())
+                std::this_thread::sleep_for(left);
+            if (port_.waitForReadyRead(static_cast<int>(slice.count())))
                 return true;
             settle_timeout();
             idle();
