@@ -14,7 +14,10 @@ public:
     bool started() const { return !device_.isEmpty(); }
     const QString& device() const { return device_; }
     // Waits for the simulator to end by itself (as the vanishing device does).
-    bool wait_for_exit(int ms) { return process_.waitForFinished(ms); }
+    bool wait_for_exit(int ms)
+    {
+        return process_.state() == QProcess::NotRunning || process_.waitForFinished(ms);
+    }
 
 private:
     QProcess process_;

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "console/main_window.h"
+#include "console/waiting.h"
+#include "serial_link/qt_serial_facility.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+
+#include <memory>
+
+// A main window over the real serial facility, with the given devices first in its port list.
+struct RealConsole {
+    explicit RealConsole(const QStringList& devices) : facility(keep_painted)
+    {
+        ConsoleServices services;
+        services.facility = &facility;
+        services.pinned_ports = devices;
+        services.pause = [](std::chrono::duration<double> wait) { wait_for(wait, keep_painted); };
+        window = std::make_unique<MainWindow>(false, services);
+    }
+
+    // Types a command, presses Send, and returns the Received pane after the cycle.
+    QString send(const QString& command)
+    {
+        window->findChild<QLineEdit*>("e_command")->setText(command);
+        window->findChild<QPushButton*>("b_send")->click();
+        return received();
+    }
+    // The pane's text as held, characters such as the non-breaking space included.
+    QString received() const
+    {
+        QString text = window->findChild<QPlainTextEdit*>("console_text")->document()->toRawText();
+        return text.replace(QChar::ParagraphSeparator, u'\n');
+    }
+    void clear_received() { window->clear_window_r(); }
+    void set_debug(bool on)
+    {
+        auto* debug = window->findChild<QCheckBox*>("checkbutton1");
+        if (debug->isChecked() != on)
+            debug->click();
+    }
+
+    QtSerialFacility facility;
+    std::unique_ptr<MainWindow> window;
+};
+
+// How many descriptors of this process are open on `device`.
+inline int open_descriptors_on(const QString& device)
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+        if (fd.symLinkTarget() == device)
+            ++count;
+    }
+    return count;
+}
