@@ -4,26 +4,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
+#include <QLibrary>
 
 bool dpi()
 {
 #ifdef Q_OS_WIN
     trace::line({"nt"});
     // Looked up at run time, so that the console also starts where the shell lacks it.
-    using SetAwareness = HRESULT(WINAPI*)(int);
-    HMODULE shcore = LoadLibraryW(L"Shcore.dll");
-    if (!shcore) {
-        trace::line({"Error, no DPI awareness: ", "Shcore.dll could not be loaded"});
-        return false;
-    }
-    auto set_awareness =
-        reinterpret_cast<SetAwareness>(GetProcAddress(shcore, "SetProcessDpiAwareness"));
+    using SetAwareness = long(__stdcall*)(int);
+    const auto set_awareness = reinterpret_cast<SetAwareness>(
+        QLibrary::resolve(QStringLiteral("Shcore"), "SetProcessDpiAwareness"));
     if (!set_awareness) {
-        trace::line({"Error, no DPI awareness: ", "SetProcessDpiAwareness is missing"});
+        trace::line({"Error, no DPI awareness: ", "SetProcessDpiAwareness not found in Shcore.dll"});
         return false;
     }
     constexpr int system_dpi_aware = 1;

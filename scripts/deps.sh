@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build
   qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
   fonts-dejavu-core
-  xvfb xauth xdotool
+  xvfb xauth xdotool libxcb1-dev
 )
 
 missing=()

@@ -1,0 +1,86 @@
+// 300 full send cycles through the console's own window against the simulated controller on a
+// pseudo-terminal: open descriptors and resident memory must not grow.
+
+#include "bench_common.h"
+#include "console/main_window.h"
+#include "console/trace.h"
+#include "console/waiting.h"
+#include "serial_link/qt_serial_facility.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+
+namespace {
+
+int open_descriptors()
+{
+    return int(QDir("/proc/self/fd").entryList(QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+double resident_mib()
+{
+    QFile status("/proc/self/status");
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    use_offscreen_screen();
+    QApplication app(argc, argv);
+    trace::set_sink([](const QString&) {});
+    const int cycles = argc > 1 ? std::atoi(argv[1]) : 300;
+
+    QProcess sim;
+    sim.start(QCoreApplication::applicationDirPath() + "/tavro-sim", {"--no-report", "--quiet"});
+    if (!sim.waitForStarted() || !sim.waitForReadyRead())
+        qFatal("the simulator did not start");
+    const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
+
+    QtSerialFacility facility(keep_painted);
+    ConsoleServices services;
+    services.facility = &facility;
+    services.pinned_ports = {device};
+    services.pause = [](std::chrono::duration<double> wait) { wait_for(wait, keep_painted); };
+    MainWindow window(false, services);
+    window.show();
+    auto* entry = window.findChild<QLineEdit*>("e_command");
+    auto* send = window.findChild<QPushButton*>("b_send");
+    auto* received = window.findChild<QPlainTextEdit*>("console_text");
+
+    // One cycle first, so that what is allocated once is not counted as growth.
+    entry->setText("version?");
+    send->click();
+    window.clear_window_r();
+    const int fds_before = open_descriptors();
+    const double rss_before = resident_mib();
+    const char* commands[] = {"version?", "ld=1", "te?", "state?", "f=1000", "help?"};
+    for (int i = 0; i < cycles; ++i) {
+        entry->setText(commands[i % 6]);
+        send->click();
+        if (received->toPlainText().startsWith("Error"))
+            qFatal("cycle %d failed: %s", i, qPrintable(received->toPlainText().left(80)));
+        window.clear_window_r(); // the pane itself may grow; the cycle must not
+    }
+    const int fds_after = open_descriptors();
+    const double rss_after = resident_mib();
+    print_row(QStringLiteral("soak: open descriptors before / after %1 cycles").arg(cycles),
+              fds_after - fds_before, "fds", "0 growth");
+    std::printf("    (%d before, %d after)\n", fds_before, fds_after);
+    print_row("soak: resident memory growth", rss_after - rss_before, "MiB", "< 1 MiB");
+    std::printf("    (%.2f MiB before, %.2f MiB after)\n", rss_before, rss_after);
+    sim.terminate();
+    sim.waitForFinished();
+    return 0;
+}

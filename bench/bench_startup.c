@@ -1,0 +1,90 @@
+/* Start-up time of a program to its first mapped window, seen from outside by an X client,
+ * and its peak resident memory once idle. Usage: bench_startup RUNS PROGRAM [ARGS...]
+ * Prints "startup_ms <median>" and "peak_rss_mib <median>". */
+
+#define _GNU_SOURCE
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+extern char** environ;
+
+static double now_ms(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+static int compare(const void* a, const void* b)
+{
+    const double x = *(const double*)a, y = *(const double*)b;
+    return (x > y) - (x < y);
+}
+
+static double peak_rss_mib(pid_t pid)
+{
+    char path[64], line[256];
+    snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
+    FILE* status = fopen(path, "r");
+    double kib = 0;
+    while (status && fgets(line, sizeof line, status)) {
+        if (strncmp(line, "VmHWM:", 6) == 0)
+            kib = atof(line + 6);
+    }
+    if (status)
+        fclose(status);
+    return kib / 1024.0;
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc < 3) {
+        fprintf(stderr, "usage: %s RUNS PROGRAM [ARGS...]\n", argv[0]);
+        return 2;
+    }
+    const int runs = atoi(argv[1]);
+    double* startup = calloc(runs, sizeof *startup);
+    double* memory = calloc(runs, sizeof *memory);
+    for (int run = 0; run < runs; ++run) {
+        xcb_connection_t* x = xcb_connect(NULL, NULL);
+        if (xcb_connection_has_error(x)) {
+            fprintf(stderr, "no X display\n");
+            return 1;
+        }
+        xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(x);
+
+        pid_t pid;
+        const double start = now_ms();
+        if (posix_spawn(&pid, argv[2], NULL, NULL, argv + 2, environ) != 0) {
+            perror("posix_spawn");
+            return 1;
+        }
+        xcb_generic_event_t* event;
+        while ((event = xcb_wait_for_event(x))) {
+            const int mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+            free(event);
+            if (mapped)
+                break;
+        }
+        startup[run] = now_ms() - start;
+        usleep(500 * 1000); /* idle */
+        memory[run] = peak_rss_mib(pid);
+        kill(pid, SIGTERM);
+        waitpid(pid, NULL, 0);
+        xcb_disconnect(x);
+    }
+    qsort(startup, runs, sizeof *startup, compare);
+    qsort(memory, runs, sizeof *memory, compare);
+    printf("startup_ms %.1f\npeak_rss_mib %.1f\n", startup[runs / 2], memory[runs / 2]);
+    return 0;
+}

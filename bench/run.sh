@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds in Release and prints every benchmark figure in one table, each beside its target.
+# Needs about ten minutes, mostly the soak run. Usage: bench/run.sh [soak cycles]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-release --target tavro-serial-console tavro-sim bench_display \
+  bench_exchange bench_save bench_soak bench_minimal_window bench_startup >/dev/null
+bin=build-release/bin
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+chmod 700 "$XDG_RUNTIME_DIR"
+
+# A private X server for the start-up and memory figures.
+display=:$((90 + RANDOM % 9))
+Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill $xvfb_pid 2>/dev/null' EXIT
+sleep 1
+
+echo "TAVRO Serial Console benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -m)"
+startup() { DISPLAY=$display QT_QPA_PLATFORM=xcb "$bin/bench_startup" 15 "$@" 2>/dev/null; }
+console=$(startup "$bin/tavro-serial-console" --port /dev/null)
+minimal=$(startup "$bin/bench_minimal_window")
+figure() { awk -v k="$1" '$1 == k { print $2 }' <<<"$2"; }
+row() { printf '%-52s %10s %-3s  target %s\n' "$@"; }
+cs=$(figure startup_ms "$console"); ms=$(figure startup_ms "$minimal")
+cm=$(figure peak_rss_mib "$console"); mm=$(figure peak_rss_mib "$minimal")
+row "start-up to first window, console (median of 15)" "$cs" ms ""
+row "start-up to first window, minimal Qt window" "$ms" ms ""
+row "start-up ratio console / minimal" "$(awk -v a="$cs" -v b="$ms" 'BEGIN { printf "%.2f", a / b }')" "" "<= 1.4"
+row "peak resident memory at idle, console" "$cm" MiB ""
+row "peak resident memory at idle, minimal Qt window" "$mm" MiB ""
+row "memory ratio console / minimal" "$(awk -v a="$cm" -v b="$mm" 'BEGIN { printf "%.2f", a / b }')" "" "<= 1.15"
+
+export QT_QPA_PLATFORM=offscreen
+"$bin/bench_display" 2>/dev/null | grep -v '^This plugin'
+"$bin/bench_exchange" 2>/dev/null | grep -v '^This plugin'
+"$bin/bench_save" 2>/dev/null | grep -v '^This plugin'
+"$bin/bench_soak" "${1:-300}" 2>/dev/null | grep -v '^This plugin'

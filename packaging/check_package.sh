@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Checks, from its listing, that a tavro-serial-console .deb holds everything the console needs:
+# the program with its icon and logo beside it, the simulator, their links in /usr/bin, the
+# desktop entry and the menu icons. Usage: check_package.sh PACKAGE.deb
+set -euo pipefail
+
+deb=${1:?usage: check_package.sh PACKAGE.deb}
+app=usr/libexec/tavro-serial-console
+
+listing=$(dpkg-deb -c "$deb")
+depends=$(dpkg-deb -f "$deb" Depends)
+
+bad=0
+fail() {
+  echo "not as expected in $deb: $*" >&2
+  bad=1
+}
+
+# Prints "mode target" of one entry of the listing (target only for links).
+entry() {
+  awk -v path="./$1" '$6 == path { print $1, ($7 == "->" ? $8 : "") }' <<<"$listing"
+}
+
+expect_file() { # path mode-pattern
+  local found
+  found=$(entry "$1")
+  [[ -n $found && ${found%% *} =~ $2 ]] || fail "$1 (${found:-absent})"
+}
+
+expect_link() { # path target
+  local found
+  found=$(entry "$1")
+  [[ $found == "l"*" $2" ]] || fail "$1 -> $2 (${found:-absent})"
+}
+
+expect_file "$app/tavro-serial-console" '^-rwxr-xr-x$'
+expect_file "$app/tavro-sim" '^-rwxr-xr-x$'
+expect_file "$app/RedPulse.ico" '^-rw-r--r--$'
+expect_file "$app/Quellwave_RGB_820x185.png" '^-rw-r--r--$'
+expect_link usr/bin/tavro-serial-console ../libexec/tavro-serial-console/tavro-serial-console
+expect_link usr/bin/tavro-sim ../libexec/tavro-serial-console/tavro-sim
+expect_file usr/share/applications/tavro-serial-console.desktop '^-rw-r--r--$'
+expect_file usr/share/icons/hicolor/16x16/apps/tavro-serial-console.png '^-rw-r--r--$'
+expect_file usr/share/icons/hicolor/32x32/apps/tavro-serial-console.png '^-rw-r--r--$'
+
+for library in libqt6widgets6 libqt6serialport6; do
+  [[ $depends == *"$library"* ]] || fail "dependency on $library (Depends: $depends)"
+done
+
+[[ $bad -eq 0 ]] || exit 1
+echo "Package complete: $deb"
