@@ -99,8 +99,8 @@ double longest_paint_gap_ms()
     double longest = 0;
     for (size_t i = 1; i < paints.at.size(); ++i)
         longest = std::max(
-            longest, std::chrono::duration<double, std::milli>(paints.at[i] - paints.at[i - 1])
-                         .count());
+            longest,
+            std::chrono::duration<double, std::milli>(paints.at[i] - paints.at[i - 1]).count());
     return longest;
 }
 

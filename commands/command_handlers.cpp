@@ -38,15 +38,16 @@ void MainWindow::start_work()
         BusyPointer busy;
         std::unique_ptr<SerialPort> ser;
         try {
-            ser = link_->open_serial(selected_option(), read_timeout_s(),
-                                     [this](const QString& text) { text_port->setPlainText(text); });
+            ser =
+                link_->open_serial(selected_option(), read_timeout_s(),
+                                   [this](const QString& text) { text_port->setPlainText(text); });
             if (!ser)
                 return;
             link_->send_command(*ser, to_send);
             services_.pause(std::chrono::duration<double>(wait_var()));
             const std::optional<Reply> receive = link_->get_output(*ser);
-            display_output(display_mode(), format_output(receive ? std::optional(receive->lines)
-                                                                 : std::nullopt));
+            display_output(display_mode(),
+                           format_output(receive ? std::optional(receive->lines) : std::nullopt));
             if (receive && receive->cut)
                 display_output(display_mode(), reply_cut_text);
             ser->close();
@@ -55,11 +56,13 @@ void MainWindow::start_work()
             trace::line({"exception caught: ", others});
             if (ser)
                 ser->close();
-            display_output(display_mode(), QStringLiteral("Error 3: check ports, device, connection...\n"));
+            display_output(display_mode(),
+                           QStringLiteral("Error 3: check ports, device, connection...\n"));
             display_output(display_mode(), QStringLiteral("Error message is: %1").arg(others));
         }
     } else if (to_send.isEmpty()) {
-        display_output(display_mode(), QStringLiteral("Error 4: command %1 not accepted \n").arg(to_send));
+        display_output(display_mode(),
+                       QStringLiteral("Error 4: command %1 not accepted \n").arg(to_send));
     } else {
         display_output(display_mode(), QStringLiteral("Error 5: no ports found \n"));
     }
@@ -127,7 +130,8 @@ void MainWindow::debug_info()
 {
     const bool on = debug() == 1;
     if (on) {
-        display_output(display_mode(), QStringLiteral("Debug Mode Enabled! All inputs accepted. \n"));
+        display_output(display_mode(),
+                       QStringLiteral("Debug Mode Enabled! All inputs accepted. \n"));
     } else {
         set_slider_seconds(*scale, timeout_min_s);
         l_scale->setText(timeout_label(timeout_min_s));

@@ -5,9 +5,9 @@
 
 // The controller's command catalogue for one firmware.
 struct CommandCatalogue {
-    QString fw;               // firmware tag the catalogue belongs to
-    QStringList queries;      // matched exactly, case-sensitively
-    QStringList settings;     // setting and action commands, matched anywhere in the input
+    QString fw;           // firmware tag the catalogue belongs to
+    QStringList queries;  // matched exactly, case-sensitively
+    QStringList settings; // setting and action commands, matched anywhere in the input
 };
 
 // A fresh copy of the catalogue at every call.

@@ -12,8 +12,8 @@ constexpr double small_logo_scale = 0.125;
 
 WindowGeometry scaling(const ScreenMetrics& screen, bool dpi_awa)
 {
-    trace::line({"color depth=" + QString::number(screen.color_depth) + " (" +
-                 screen.visual_class + ")"});
+    trace::line(
+        {"color depth=" + QString::number(screen.color_depth) + " (" + screen.visual_class + ")"});
     trace::line({"pixels per inch=" + trace::Item(screen.pixels_per_inch).text()});
     trace::line({"width=", screen.width, " height=", screen.height});
     trace::line({"win_dpi / 72 :", screen.pixels_per_inch / 72.0});

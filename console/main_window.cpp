@@ -140,7 +140,8 @@ ScreenMetrics screen_metrics(const QScreen& screen)
 }
 
 MainWindow::MainWindow(bool dpi_awa, ConsoleServices services)
-    : dpi_awa_(dpi_awa), services_(std::move(services))
+    : dpi_awa_(dpi_awa)
+    , services_(std::move(services))
 {
     link_ = std::make_unique<SerialLink>(
         *services_.facility, services_.pinned_ports,

@@ -15,7 +15,8 @@ bool dpi()
     const auto set_awareness = reinterpret_cast<SetAwareness>(
         QLibrary::resolve(QStringLiteral("Shcore"), "SetProcessDpiAwareness"));
     if (!set_awareness) {
-        trace::line({"Error, no DPI awareness: ", "SetProcessDpiAwareness not found in Shcore.dll"});
+        trace::line(
+            {"Error, no DPI awareness: ", "SetProcessDpiAwareness not found in Shcore.dll"});
         return false;
     }
     constexpr int system_dpi_aware = 1;

@@ -13,10 +13,22 @@ namespace trace {
 // to the same value.
 class Item {
 public:
-    Item(const QString& text) : text_(text) {}
-    Item(const char* text) : text_(QString::fromUtf8(text)) {}
-    Item(int value) : text_(QString::number(value)) {}
-    Item(long long value) : text_(QString::number(value)) {}
+    Item(const QString& text)
+        : text_(text)
+    {
+    }
+    Item(const char* text)
+        : text_(QString::fromUtf8(text))
+    {
+    }
+    Item(int value)
+        : text_(QString::number(value))
+    {
+    }
+    Item(long long value)
+        : text_(QString::number(value))
+    {
+    }
     Item(double value);
     const QString& text() const { return text_; }
 

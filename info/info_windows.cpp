@@ -53,9 +53,8 @@ void open_url(const QUrl& url)
 QString commands_text(const CommandCatalogue& catalogue)
 {
     QStringList commands = catalogue.queries + catalogue.settings;
-    std::stable_sort(commands.begin(), commands.end(), [](const QString& a, const QString& b) {
-        return a.toLower() < b.toLower();
-    });
+    std::stable_sort(commands.begin(), commands.end(),
+                     [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
     return QStringLiteral("Commands for Firmware ") + catalogue.fw + QStringLiteral(":") +
            QStringLiteral("\n") + commands.join(QStringLiteral(", ")) + QStringLiteral("\n\n") +
            QStringLiteral("Note:") + QStringLiteral("\n") +

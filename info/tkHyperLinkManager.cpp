@@ -85,7 +85,8 @@ std::optional<int> character_at(const QTextEdit& text, const QPoint& viewport_po
 class HyperlinkBinding : public QObject {
 public:
     HyperlinkBinding(HyperlinkManager& manager, QObject* parent)
-        : QObject(parent), manager_(manager)
+        : QObject(parent)
+        , manager_(manager)
     {
     }
 
@@ -120,7 +121,8 @@ private:
     HyperlinkManager& manager_;
 };
 
-HyperlinkManager::HyperlinkManager(QTextEdit& text) : text(text)
+HyperlinkManager::HyperlinkManager(QTextEdit& text)
+    : text(text)
 {
     QTextCharFormat look;
     look.setForeground(QColor(Qt::blue));

@@ -65,7 +65,7 @@ private:
     friend class HyperlinkBinding;
     void pointer_at(const QPoint& viewport_point);
 
-    QPointer<QObject> binding_; // owned by the text area, removed with the manager
+    QPointer<QObject> binding_;  // owned by the text area, removed with the manager
     std::optional<int> current_; // the character under the pointer
     bool inside_ = false;        // the pointer is on text tagged "hyper"
 };

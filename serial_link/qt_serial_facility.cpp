@@ -18,9 +18,12 @@ namespace {
 QSerialPort::Parity to_qt(Parity parity)
 {
     switch (parity) {
-    case Parity::Even: return QSerialPort::EvenParity;
-    case Parity::Odd: return QSerialPort::OddParity;
-    case Parity::None: break;
+    case Parity::Even:
+        return QSerialPort::EvenParity;
+    case Parity::Odd:
+        return QSerialPort::OddParity;
+    case Parity::None:
+        break;
     }
     return QSerialPort::NoParity;
 }
@@ -28,9 +31,12 @@ QSerialPort::Parity to_qt(Parity parity)
 Parity from_qt(QSerialPort::Parity parity)
 {
     switch (parity) {
-    case QSerialPort::EvenParity: return Parity::Even;
-    case QSerialPort::OddParity: return Parity::Odd;
-    default: return Parity::None;
+    case QSerialPort::EvenParity:
+        return Parity::Even;
+    case QSerialPort::OddParity:
+        return Parity::Odd;
+    default:
+        return Parity::None;
     }
 }
 
@@ -88,7 +94,9 @@ class QtSerialPort : public SerialPort {
 public:
     QtSerialPort(const QString& name, const LinkSettings& settings,
                  const std::function<void()>& between_slices)
-        : name_(name), timeout_s_(settings.timeout_s), between_slices_(between_slices)
+        : name_(name)
+        , timeout_s_(settings.timeout_s)
+        , between_slices_(between_slices)
     {
         port_.setPortName(name);
         port_.setBaudRate(settings.baud_rate);

@@ -59,11 +59,21 @@ QString raw_lines_text(const QByteArrayList& lines)
         for (const char byte : lines[i]) {
             const auto c = static_cast<unsigned char>(byte);
             switch (c) {
-            case '\r': text += QStringLiteral("\\r"); break;
-            case '\n': text += QStringLiteral("\\n"); break;
-            case '\t': text += QStringLiteral("\\t"); break;
-            case '\\': text += QStringLiteral("\\\\"); break;
-            case '\'': text += QStringLiteral("\\'"); break;
+            case '\r':
+                text += QStringLiteral("\\r");
+                break;
+            case '\n':
+                text += QStringLiteral("\\n");
+                break;
+            case '\t':
+                text += QStringLiteral("\\t");
+                break;
+            case '\\':
+                text += QStringLiteral("\\\\");
+                break;
+            case '\'':
+                text += QStringLiteral("\\'");
+                break;
             default:
                 if (c < 0x20 || c >= 0x7f)
                     text += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));

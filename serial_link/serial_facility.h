@@ -26,13 +26,15 @@ struct LinkSettings {
 class SerialError : public std::runtime_error {
 public:
     enum class Kind {
-        Busy,          // the port is held by another program
-        NotFound,      // the port does not exist (any more)
-        NoPermission,  // the user may not open the device
+        Busy,         // the port is held by another program
+        NotFound,     // the port does not exist (any more)
+        NoPermission, // the user may not open the device
         Other,
     };
     SerialError(Kind kind, const QString& text)
-        : std::runtime_error(text.toStdString()), kind_(kind), text_(text)
+        : std::runtime_error(text.toStdString())
+        , kind_(kind)
+        , text_(text)
     {
     }
     Kind kind() const { return kind_; }

@@ -3,7 +3,9 @@
 #include "console/trace.h"
 
 SerialLink::SerialLink(SerialFacility& facility, QStringList pinned_ports, Show show)
-    : facility_(facility), pinned_ports_(std::move(pinned_ports)), show_(std::move(show))
+    : facility_(facility)
+    , pinned_ports_(std::move(pinned_ports))
+    , show_(std::move(show))
 {
 }
 

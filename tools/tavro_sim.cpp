@@ -53,7 +53,8 @@ struct Options {
 volatile sig_atomic_t g_stop = 0;
 int g_wake_fd = -1;
 
-void on_signal(int) {
+void on_signal(int)
+{
     const int saved = errno;
     g_stop = 1;
     const char c = 1;
@@ -62,7 +63,8 @@ void on_signal(int) {
     errno = saved;
 }
 
-void usage(std::FILE* to) {
+void usage(std::FILE* to)
+{
     std::fputs("usage: tavro-sim [options]\n"
                "Simulates the laser controller on a pseudo-terminal and prints the device\n"
                "path as the first line of standard output.\n"
@@ -79,7 +81,8 @@ void usage(std::FILE* to) {
                to);
 }
 
-std::optional<Mode> parse_mode(std::string_view s) {
+std::optional<Mode> parse_mode(std::string_view s)
+{
     if (s == "normal")
         return Mode::Normal;
     if (s == "silent")
@@ -97,7 +100,8 @@ std::optional<Mode> parse_mode(std::string_view s) {
     return std::nullopt;
 }
 
-std::optional<int> parse_ms(std::string_view s) {
+std::optional<int> parse_ms(std::string_view s)
+{
     if (s.empty() || s.size() > 7)
         return std::nullopt;
     int v = 0;
@@ -110,7 +114,8 @@ std::optional<int> parse_ms(std::string_view s) {
 }
 
 // Returns false after printing a message when the command line is unusable.
-bool parse_args(int argc, char** argv, Options& opt, bool& help) {
+bool parse_args(int argc, char** argv, Options& opt, bool& help)
+{
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         std::string_view value;
@@ -169,7 +174,8 @@ bool parse_args(int argc, char** argv, Options& opt, bool& help) {
     return true;
 }
 
-std::string printable(std::string_view s) {
+std::string printable(std::string_view s)
+{
     std::string r;
     for (char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
@@ -185,7 +191,8 @@ std::string printable(std::string_view s) {
 }
 
 // "" counts as 0; otherwise an optional sign, digits and an optional fraction.
-std::optional<double> parse_number(std::string_view v) {
+std::optional<double> parse_number(std::string_view v)
+{
     while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
         v.remove_prefix(1);
     while (!v.empty() && (v.back() == ' ' || v.back() == '\t'))
@@ -208,13 +215,15 @@ std::optional<double> parse_number(std::string_view v) {
     return std::strtod(std::string(v).c_str(), nullptr);
 }
 
-std::string fmt(const char* f, double v) {
+std::string fmt(const char* f, double v)
+{
     char buf[64];
     std::snprintf(buf, sizeof buf, f, v);
     return buf;
 }
 
-std::string temp_line(const char* label, double celsius) {
+std::string temp_line(const char* label, double celsius)
+{
     return std::string(label) + '\t' + fmt("%.1f", celsius) + kDegree + 'C';
 }
 
@@ -233,11 +242,13 @@ struct Settings {
 
 class Controller {
 public:
-    std::vector<std::string> status_report() const {
+    std::vector<std::string> status_report() const
+    {
         return {"TAVRO controller ready", "firmware " + std::string(kFirmware), state_line()};
     }
 
-    std::vector<std::string> handle(const std::string& cmd) {
+    std::vector<std::string> handle(const std::string& cmd)
+    {
         if (auto eq = cmd.find('='); eq != std::string::npos)
             return {set(cmd.substr(0, eq), cmd.substr(eq + 1))};
         if (cmd == "save" || cmd == "store") {
@@ -254,11 +265,13 @@ public:
 private:
     static constexpr long kMaxFreq = 100000;
 
-    std::string state_line() const {
+    std::string state_line() const
+    {
         return std::string("state\t") + (s_.ld ? "laser on" : "standby");
     }
 
-    std::vector<std::string> query(const std::string& q) const {
+    std::vector<std::string> query(const std::string& q) const
+    {
         if (q == "version?")
             return {"version\t" + std::string(kFirmware)};
         if (q == "EIGserial?")
@@ -304,7 +317,8 @@ private:
         return {"invalid command!"};
     }
 
-    std::string set(const std::string& name, const std::string& text) {
+    std::string set(const std::string& name, const std::string& text)
+    {
         struct Param {
             const char* name;
             bool integer;
@@ -357,7 +371,8 @@ private:
     Settings saved_;
 };
 
-void make_raw(int fd) {
+void make_raw(int fd)
+{
     termios t{};
     if (tcgetattr(fd, &t) != 0)
         return; // not a tty (e.g. a fifo): nothing to set
@@ -373,9 +388,12 @@ void make_raw(int fd) {
 class Simulator {
 public:
     explicit Simulator(Options o)
-        : opt_(std::move(o)) {}
+        : opt_(std::move(o))
+    {
+    }
 
-    int run() {
+    int run()
+    {
         if (!open_line())
             return 1;
         std::printf("%s\n", path_.c_str());
@@ -451,7 +469,8 @@ public:
     void set_wake_fd(int r) { wake_r_ = r; }
 
 private:
-    bool open_line() {
+    bool open_line()
+    {
         if (!opt_.device.empty()) {
             fd_ = open(opt_.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
             if (fd_ < 0) {
@@ -486,14 +505,16 @@ private:
         return true;
     }
 
-    void drain_wake() {
+    void drain_wake()
+    {
         char buf[64];
         while (read(wake_r_, buf, sizeof buf) > 0) {
         }
     }
 
     // Lines joined with CR LF; in partial mode the last one goes without.
-    void queue(const std::vector<std::string>& lines, bool fast, bool cut_last) {
+    void queue(const std::vector<std::string>& lines, bool fast, bool cut_last)
+    {
         std::string text;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             text += lines[i];
@@ -503,14 +524,16 @@ private:
         queue_raw(text, fast);
     }
 
-    void queue_raw(const std::string& text, bool fast) {
+    void queue_raw(const std::string& text, bool fast)
+    {
         // Unpaced bytes only skip the pacing while they sit at the front of the queue.
         if (fast && fast_ == out_.size())
             fast_ += text.size();
         out_ += text;
     }
 
-    void refill_babble() {
+    void refill_babble()
+    {
         char buf[32];
         while (out_.size() < 8192) {
             std::snprintf(buf, sizeof buf, "data %06u\r\n", babble_count_);
@@ -519,7 +542,8 @@ private:
         }
     }
 
-    void read_line(Clock::time_point now) {
+    void read_line(Clock::time_point now)
+    {
         char buf[512];
         for (;;) {
             const ssize_t n = read(fd_, buf, sizeof buf);
@@ -540,7 +564,8 @@ private:
         }
     }
 
-    void take_byte(char c) {
+    void take_byte(char c)
+    {
         if (vanishing_)
             return;
         if (c == '\r') {
@@ -551,7 +576,8 @@ private:
         }
     }
 
-    void command(const std::string& cmd) {
+    void command(const std::string& cmd)
+    {
         if (opt_.verbose)
             std::fprintf(stderr, "tavro-sim: rx \"%s\"\n", printable(cmd).c_str());
         switch (opt_.mode) {
@@ -583,7 +609,8 @@ private:
         }
     }
 
-    void write_out(Clock::time_point now) {
+    void write_out(Clock::time_point now)
+    {
         const bool paced = fast_ == 0 && opt_.mode == Mode::Slow;
         const std::size_t len = paced ? 1 : (fast_ ? fast_ : out_.size());
         const ssize_t n = write(fd_, out_.data(), len);
@@ -605,7 +632,8 @@ private:
     }
 
     // The partial reply must reach the reader before the hang-up, which discards unread input.
-    bool vanish_ready(Clock::time_point now) {
+    bool vanish_ready(Clock::time_point now)
+    {
         if (vanish_since_ == Clock::time_point{})
             vanish_since_ = now;
         const auto waited = now - vanish_since_;
@@ -619,7 +647,8 @@ private:
         return (pending == 0 && (vanish_seen_ || waited >= Ms(50))) || waited >= Ms(1000);
     }
 
-    int vanish() {
+    int vanish()
+    {
         close(fd_);
         if (slave_ >= 0)
             close(slave_);
@@ -657,7 +686,8 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     Options opt;
     bool help = false;
     if (!parse_args(argc, argv, opt, help))

@@ -31,10 +31,12 @@ private slots:
     {
         QTest::addColumn<QString>("entered");
         QTest::addColumn<QString>("cleaned");
-        QTest::newRow("ascii kept") << "ld=1" << "ld=1";
+        QTest::newRow("ascii kept") << "ld=1"
+                                    << "ld=1";
         QTest::newRow("umlaut dropped") << QStringLiteral("lht\u00f6?") << "lht?";
         QTest::newRow("only non-ascii") << QStringLiteral("\u00e4\u00f6\u20ac") << "";
-        QTest::newRow("control chars kept") << QStringLiteral("a\tb\x7f") << QStringLiteral("a\tb\x7f");
+        QTest::newRow("control chars kept")
+            << QStringLiteral("a\tb\x7f") << QStringLiteral("a\tb\x7f");
         QTest::newRow("surrogate pair dropped") << QStringLiteral("f?\U0001F600") << "f?";
     }
 
@@ -101,8 +103,8 @@ private slots:
         QTest::newRow("up and down through three")
             << QStringList{"A", "B", "C"} << "UUUUDDDD"
             << QStringList{"C", "B", "A", "A", "B", "C", "", "="};
-        QTest::newRow("nothing before the first send") << QStringList{} << "UD"
-                                                       << QStringList{"=", "="};
+        QTest::newRow("nothing before the first send")
+            << QStringList{} << "UD" << QStringList{"=", "="};
         QTest::newRow("duplicates and refused inputs offered")
             << QStringList{"xyz", "xyz"} << "UU" << QStringList{"xyz", "xyz"};
         QTest::newRow("input with a blank is not offered but resets the cursor")
@@ -152,14 +154,22 @@ private slots:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("timeout");
         QTest::addColumn<QString>("wait");
-        QTest::newRow("9.0") << 9.0 << "timeout 9s" << "wait 9.0s";
-        QTest::newRow("1.99") << 1.99 << "timeout 1s" << "wait 2.0s";
-        QTest::newRow("3.8") << 3.8 << "timeout 3s" << "wait 3.8s";
-        QTest::newRow("0.25 tie to even") << 0.25 << "timeout 0s" << "wait 0.2s";
-        QTest::newRow("0.15 stored below") << 0.15 << "timeout 0s" << "wait 0.1s";
-        QTest::newRow("0.45 stored above") << 0.45 << "timeout 0s" << "wait 0.5s";
-        QTest::newRow("2.5") << 2.5 << "timeout 2s" << "wait 2.5s";
-        QTest::newRow("0.1") << 0.1 << "timeout 0s" << "wait 0.1s";
+        QTest::newRow("9.0") << 9.0 << "timeout 9s"
+                             << "wait 9.0s";
+        QTest::newRow("1.99") << 1.99 << "timeout 1s"
+                              << "wait 2.0s";
+        QTest::newRow("3.8") << 3.8 << "timeout 3s"
+                             << "wait 3.8s";
+        QTest::newRow("0.25 tie to even") << 0.25 << "timeout 0s"
+                                          << "wait 0.2s";
+        QTest::newRow("0.15 stored below") << 0.15 << "timeout 0s"
+                                           << "wait 0.1s";
+        QTest::newRow("0.45 stored above") << 0.45 << "timeout 0s"
+                                           << "wait 0.5s";
+        QTest::newRow("2.5") << 2.5 << "timeout 2s"
+                             << "wait 2.5s";
+        QTest::newRow("0.1") << 0.1 << "timeout 0s"
+                             << "wait 0.1s";
     }
 
     void slider_labels()

@@ -17,7 +17,10 @@ private slots:
     {
         TraceCapture trace;
         ConsoleFixture console;
-        console.facility.next_script = {{5ms, "lht\t31.5\xb0" "C\r\n", std::nullopt}};
+        console.facility.next_script = {{5ms,
+                                         "lht\t31.5\xb0"
+                                         "C\r\n",
+                                         std::nullopt}};
         console.send(QStringLiteral("lht\u00f6?"));
         QCOMPARE(console.received(), QStringLiteral("lht\t31.5\u00b0C\n\n"));
         QCOMPARE(console.facility.opened.size(), size_t(1));
@@ -116,7 +119,9 @@ private slots:
     {
         ConsoleFixture console;
         console.facility.prepare_port = [](FakePort& port) {
-            port.fail_on_write = [] { throw SerialError(SerialError::Kind::Other, "write failed"); };
+            port.fail_on_write = [] {
+                throw SerialError(SerialError::Kind::Other, "write failed");
+            };
         };
         console.send("ld=1");
         QCOMPARE(console.received(),

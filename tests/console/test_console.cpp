@@ -6,8 +6,8 @@
 #include "support/trace_capture.h"
 
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTest>
+#include <QTextBlock>
 
 class TestConsole : public QObject {
     Q_OBJECT
@@ -35,8 +35,8 @@ private slots:
             QVERIFY2(console.pane(name)->toPlainText().isEmpty(), name);
             QVERIFY2(!console.pane(name)->isReadOnly(), name);
         }
-        for (const char* name : {"portmenu", "checkbutton1", "checkbutton2", "b_clear_r",
-                                 "b_clear_t", "b_save"})
+        for (const char* name :
+             {"portmenu", "checkbutton1", "checkbutton2", "b_clear_r", "b_clear_t", "b_save"})
             QVERIFY2(!(console.find<QWidget>(name)->focusPolicy() & Qt::TabFocus), name);
         QVERIFY(trace.lines.first().startsWith("color depth="));
     }
@@ -175,7 +175,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("ports present: the last is selected")
             << QStringList{"/dev/a", "/dev/b", "/dev/c"} << false
-            << QStringList{"/dev/a", "/dev/b", "/dev/c"} << "/dev/c" << "COM port list updated \n\n";
+            << QStringList{"/dev/a", "/dev/b", "/dev/c"} << "/dev/c"
+            << "COM port list updated \n\n";
         QTest::newRow("none: selector untouched")
             << QStringList{} << false << QStringList{"/dev/x", "/dev/y"} << "/dev/y"
             << "Error 1: no COM ports found \n\n";

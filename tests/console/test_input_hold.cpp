@@ -53,7 +53,9 @@ private slots:
         ConsoleServices services;
         services.facility = &facility;
         services.pinned_ports = {sim.device()};
-        services.pause = [&](std::chrono::duration<double> wait) { wait_for(wait, keep_painted_and_watch); };
+        services.pause = [&](std::chrono::duration<double> wait) {
+            wait_for(wait, keep_painted_and_watch);
+        };
         MainWindow window(false, services);
         transmitted = window.findChild<QPlainTextEdit*>("text_cmd_history");
         entry = window.findChild<QLineEdit*>("e_command");

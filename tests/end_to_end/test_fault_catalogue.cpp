@@ -48,16 +48,20 @@ private slots:
         QTest::addColumn<bool>("prefix_only");
 
         const QString error_2 = error_2_text + '\n';
-        QTest::newRow("silent device") << QStringList{"--mode", "silent"} << Setup::Plain
-                                       << "version?" << error_2 << false;
+        QTest::newRow("silent device")
+            << QStringList{"--mode", "silent"} << Setup::Plain << "version?" << error_2 << false;
         QTest::newRow("babbling device")
             << QStringList{"--mode", "babble"} << Setup::Plain << "version?"
-            << reply_cut_text + "\nversion\tV11AEe\ndata 000000\ndata 000001\n" << true;
-        QTest::newRow("partial last line") << QStringList{"--mode", "partial"} << Setup::Plain
-                                           << "ld=1" << "done\n" << false;
+            << reply_cut_text + "\nversion\tV11AEe\ndata 000000\ndata 000001\n"
+            << true;
+        QTest::newRow("partial last line")
+            << QStringList{"--mode", "partial"} << Setup::Plain << "ld=1"
+            << "done\n"
+            << false;
         QTest::newRow("slow bytes, gaps under the timeout")
             << QStringList{"--mode", "slow", "--gap-ms", "700"} << Setup::Plain << "ld=1"
-            << "done\n\n" << false;
+            << "done\n\n"
+            << false;
         QTest::newRow("device vanishing mid-reply")
             << QStringList{"--mode", "vanish", "--quiet"} << Setup::Plain << "version?"
             << error_2 + "Error while trying to read from device: The device {port} stopped "
@@ -73,20 +77,23 @@ private slots:
             << "Can not connect to Port {port}. The device is not available anymore. Device "
                "switched off probably.\n\n"
             << false;
-        QTest::newRow("every byte value") << QStringList{"--mode", "bytes"} << Setup::Plain
-                                          << "ld?" << every_byte_but_cr() + "\n\n" << false;
+        QTest::newRow("every byte value") << QStringList{"--mode", "bytes"} << Setup::Plain << "ld?"
+                                          << every_byte_but_cr() + "\n\n"
+                                          << false;
         QTest::newRow("32 characters in Debug mode")
             << QStringList{} << Setup::Debug << QString(32, u'x') << "invalid command!\n\n"
             << false;
         QTest::newRow("33 characters in Debug mode")
             << QStringList{} << Setup::Debug << QString(33, u'x')
-            << "Error 4: command  not accepted \n\n" << false;
+            << "Error 4: command  not accepted \n\n"
+            << false;
         QTest::newRow("non-ASCII characters dropped")
             << QStringList{} << Setup::Plain << QStringLiteral("lht\u00f6?")
             << QStringLiteral("lht\t31.5\u00b0C\n\n") << false;
         QTest::newRow("control character kept and sent")
             << QStringList{} << Setup::Plain << QStringLiteral("ld=1\x01")
-            << "data format error!\n\n" << false;
+            << "data format error!\n\n"
+            << false;
     }
 
     void fault()

@@ -93,8 +93,7 @@ QPoint point_on(const QTextEdit& text, int position, double across = 0.5)
     const QRect before = text.cursorRect(cursor);
     cursor.setPosition(position + 1);
     const QRect after = text.cursorRect(cursor);
-    return {before.left() + qRound((after.left() - before.left()) * across),
-            before.center().y()};
+    return {before.left() + qRound((after.left() - before.left()) * across), before.center().y()};
 }
 
 int find_text(const QTextEdit& text, const QString& what)
@@ -147,8 +146,9 @@ private slots:
             << 28
             << QStringLiteral("- unknown or incorrect commands will return "
                               "\u201Cinvalid command!\u201D or \u201Cdata format error!\u201D");
-        QTest::newRow("33")
-            << 33 << QStringLiteral("- negative frequencies will force maximum frequency");
+        QTest::newRow("33") << 33
+                            << QStringLiteral(
+                                   "- negative frequencies will force maximum frequency");
     }
 
     void help_text_lines()
@@ -172,19 +172,18 @@ private slots:
     {
         const QString text = about_text();
         const QStringList lines = text.split(u'\n');
-        QCOMPARE(lines.mid(0, 7),
-                 (QStringList{"TAVRO Serial Console  - Version 5.0", "",
-                              QStringLiteral("Copyright \u00A9 2023 Quellwave. "
-                                             "All rights reserved."),
-                              "", "For updates visit Support at ", "",
-                              "End-User License Agreement for this software"}));
+        QCOMPARE(lines.mid(0, 7), (QStringList{"TAVRO Serial Console  - Version 5.0", "",
+                                               QStringLiteral("Copyright \u00A9 2023 Quellwave. "
+                                                              "All rights reserved."),
+                                               "", "For updates visit Support at ", "",
+                                               "End-User License Agreement for this software"}));
         QCOMPARE(lines.at(4).size(), 29);
         QVERIFY(text.endsWith(QStringLiteral("\n\n")));
         QVERIFY(!text.endsWith(QStringLiteral("\n\n\n")));
-        for (const char* part : {"MIT License", "Copyright (c) 2023 Quellwave",
-                                 "Permission is hereby granted, free of charge",
-                                 "GNU Lesser General Public License version 3",
-                                 "https://download.qt.io/"})
+        for (const char* part :
+             {"MIT License", "Copyright (c) 2023 Quellwave",
+              "Permission is hereby granted, free of charge",
+              "GNU Lesser General Public License version 3", "https://download.qt.io/"})
             QVERIFY2(text.contains(QLatin1String(part)), part);
     }
 
@@ -366,9 +365,15 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("title");
-        QTest::newRow("Help") << "Help" << "help_window" << "Help";
-        QTest::newRow("Commands") << "Commands" << "commands_window" << "TAVRO remote commands";
-        QTest::newRow("About") << "About" << "about_window" << "About";
+        QTest::newRow("Help") << "Help"
+                              << "help_window"
+                              << "Help";
+        QTest::newRow("Commands") << "Commands"
+                                  << "commands_window"
+                                  << "TAVRO remote commands";
+        QTest::newRow("About") << "About"
+                               << "about_window"
+                               << "About";
     }
 
     void window_shape()
@@ -469,8 +474,7 @@ private slots:
                  QStringLiteral("For updates visit Support at ") + host);
 
         const int link = text->document()->findBlockByNumber(4).position() + 29;
-        QCOMPARE(text_tags::names_at(*text->document(), link),
-                 (QStringList{"hyper", "hyper-0"}));
+        QCOMPARE(text_tags::names_at(*text->document(), link), (QStringList{"hyper", "hyper-0"}));
         QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, point_on(*text, link));
         QCOMPARE(opened_, QList<QUrl>{QUrl(QStringLiteral("https://") + host)});
         QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, point_on(*text, 2));
@@ -499,9 +503,12 @@ private slots:
     {
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QString>("name");
-        QTest::newRow("Help") << "Help" << "help_window";
-        QTest::newRow("Commands") << "Commands" << "commands_window";
-        QTest::newRow("About") << "About" << "about_window";
+        QTest::newRow("Help") << "Help"
+                              << "help_window";
+        QTest::newRow("Commands") << "Commands"
+                                  << "commands_window";
+        QTest::newRow("About") << "About"
+                               << "about_window";
     }
 
     void main_window_keys_stay_out()

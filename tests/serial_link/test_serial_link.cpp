@@ -33,7 +33,8 @@ private slots:
         QTest::newRow("done") << QByteArrayList{"done\r\n"} << "done\n";
         QTest::newRow("three lines") << QByteArrayList{"a\r\n", "b\r\n", "c\r\n"} << "a\nb\nc\n";
         QTest::newRow("partial last line") << QByteArrayList{"a\r\n", "par"} << "a\npar";
-        QTest::newRow("degree sign") << QByteArrayList{"te\t25.0\xb0" "C\r\n"}
+        QTest::newRow("degree sign") << QByteArrayList{"te\t25.0\xb0"
+                                                       "C\r\n"}
                                      << QStringLiteral("te\t25.0\u00b0C\n");
         QTest::newRow("nothing") << QByteArrayList{} << error_2_text;
     }
@@ -66,11 +67,10 @@ private slots:
         QTest::addColumn<QByteArrayList>("lines");
         QTest::addColumn<int>("silent_at_ms"); // fake time when reading stopped
         QTest::newRow("silent device") << Script{} << QByteArrayList{} << 1000;
-        QTest::newRow("one line")
-            << Script{at(5ms, "done\r\n")} << QByteArrayList{"done\r\n"} << 1005;
-        QTest::newRow("lines in one chunk")
-            << Script{at(0ms, "a\r\nb\r\nc\r\n")} << QByteArrayList{"a\r\n", "b\r\n", "c\r\n"}
-            << 1000;
+        QTest::newRow("one line") << Script{at(5ms, "done\r\n")} << QByteArrayList{"done\r\n"}
+                                  << 1005;
+        QTest::newRow("lines in one chunk") << Script{at(0ms, "a\r\nb\r\nc\r\n")}
+                                            << QByteArrayList{"a\r\n", "b\r\n", "c\r\n"} << 1000;
         QTest::newRow("line split over chunks")
             << Script{at(0ms, "do"), at(400ms, "ne\r\nx"), at(1300ms, "y\r\n")}
             << QByteArrayList{"done\r\n", "xy\r\n"} << 2300;
@@ -204,9 +204,8 @@ private slots:
         FakeFacility facility;
         SerialLink link(facility, {}, [](const QString&) {});
         QString properties;
-        const auto port = link.open_serial("/dev/fake0", 3, [&](const QString& text) {
-            properties = text;
-        });
+        const auto port =
+            link.open_serial("/dev/fake0", 3, [&](const QString& text) { properties = text; });
         QVERIFY(port);
         QCOMPARE(facility.opened[0]->settings, (LinkSettings{19200, 8, Parity::None, 1, 3}));
         QCOMPARE(properties, QStringLiteral("Baud: \t19200\nByte: \t8\nTimeout:\t3\nStopbit: \t1"));

@@ -22,8 +22,7 @@ struct ConsoleFixture {
         services.facility = &facility;
         services.pause = [this](std::chrono::duration<double> wait) {
             waits.push_back(wait.count());
-            facility.clock.now +=
-                std::chrono::duration_cast<std::chrono::milliseconds>(wait);
+            facility.clock.now += std::chrono::duration_cast<std::chrono::milliseconds>(wait);
         };
         services.ask_log_path = [this](QWidget*) { return log_path; };
         window = std::make_unique<MainWindow>(dpi_awa, services);

@@ -2,7 +2,9 @@
 
 FakePort::FakePort(FakeClock& clock, std::shared_ptr<FakePortRecord> record,
                    std::vector<ScriptedBytes> script)
-    : clock_(clock), record_(std::move(record)), script_(script.begin(), script.end())
+    : clock_(clock)
+    , record_(std::move(record))
+    , script_(script.begin(), script.end())
 {
 }
 

@@ -16,7 +16,8 @@
 
 // A main window over the real serial facility, with the given devices first in its port list.
 struct RealConsole {
-    explicit RealConsole(const QStringList& devices) : facility(keep_painted)
+    explicit RealConsole(const QStringList& devices)
+        : facility(keep_painted)
     {
         ConsoleServices services;
         services.facility = &facility;
