@@ -5,6 +5,7 @@
 #include "console/main_window.h"
 #include "console/waiting.h"
 #include "serial_link/qt_serial_facility.h"
+#include "support/real_console.h"
 #include "support/simulator.h"
 
 #include <QLineEdit>
@@ -13,13 +14,48 @@
 #include <QPushButton>
 #include <QTest>
 
-class PaintCounter : public QObject {
+#include <xcb/xcb.h>
+
+namespace {
+
+// Asks for the window to close as a window manager does, through the X server.
+void request_close(QWidget& window)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    const auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, false, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply->atom;
+        free(reply);
+        return value;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window.winId());
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, false, message.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
+} // namespace
+
+// Counts paints, and notes how many descriptors were open on the device when a close came.
+class WindowWatch : public QObject {
 public:
     int paints = 0;
+    QString device;
+    int descriptors_at_close = -1;
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
             ++paints;
+        if (event->type() == QEvent::Close)
+            descriptors_at_close = open_descriptors_on(device);
         return false;
     }
 };
@@ -28,23 +64,26 @@ class TestInputHold : public QObject {
     Q_OBJECT
 
 private slots:
-    void input_during_a_cycle_waits_for_its_end()
+    void input_and_close_during_a_cycle_wait_for_its_end()
     {
         Simulator sim({"--mode", "silent"});
         QVERIFY(sim.started());
 
         QPlainTextEdit* transmitted = nullptr;
         QLineEdit* entry = nullptr;
-        PaintCounter painted;
+        WindowWatch watch;
+        watch.device = sim.device();
+        MainWindow* main_window = nullptr;
         bool typed = false;
         QString seen_during_cycle;
         const auto keep_painted_and_watch = [&] {
             if (!typed) {
                 typed = true;
-                painted.paints = 0;
+                watch.paints = 0;
                 transmitted->viewport()->update();
                 QCOMPARE(QProcess::execute("xdotool", {"type", "--delay", "0", "ld=1"}), 0);
                 QCOMPARE(QProcess::execute("xdotool", {"key", "Return"}), 0);
+                request_close(*main_window);
             }
             keep_painted();
             seen_during_cycle = entry->text() + '|' + transmitted->toPlainText();
@@ -57,9 +96,11 @@ private slots:
             wait_for(wait, keep_painted_and_watch);
         };
         MainWindow window(false, services);
+        main_window = &window;
         transmitted = window.findChild<QPlainTextEdit*>("text_cmd_history");
         entry = window.findChild<QLineEdit*>("e_command");
-        transmitted->viewport()->installEventFilter(&painted);
+        transmitted->viewport()->installEventFilter(&watch);
+        window.installEventFilter(&watch);
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -68,13 +109,17 @@ private slots:
         entry->setText("version?");
         window.findChild<QPushButton*>("b_send")->click();
         QVERIFY(typed);
-        QVERIFY2(painted.paints > 0, "the window repainted during the cycle");
+        QVERIFY2(watch.paints > 0, "the window repainted during the cycle");
+        QVERIFY(window.isVisible());
         QCOMPARE(seen_during_cycle, QStringLiteral("|version?\n"));
         QCOMPARE(entry->text(), QString());
 
-        // Once the cycle is over, the typed command arrives and Return sends it.
+        // Once the cycle is over, the typed command arrives and Return sends it; the close
+        // request comes last, with the port closed.
         QTRY_COMPARE_WITH_TIMEOUT(transmitted->toPlainText(), QStringLiteral("ld=1\nversion?\n"),
                                   10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 10000);
+        QCOMPARE(watch.descriptors_at_close, 0);
     }
 };
 
