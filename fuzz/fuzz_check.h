@@ -10,5 +10,5 @@
     std::abort();
 }
 
-#define FUZZ_CHECK(condition)                                                                 \
+#define FUZZ_CHECK(condition)                                                                      \
     ((condition) ? static_cast<void>(0) : fuzz_check_failed(#condition, __FILE__, __LINE__))

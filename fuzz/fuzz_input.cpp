@@ -28,10 +28,14 @@ QString decode(const std::uint8_t* data, std::size_t size, unsigned encoding)
     const auto bytes = reinterpret_cast<const char*>(data);
     const auto length = static_cast<qsizetype>(size);
     switch (encoding) {
-    case 0: return QString::fromUtf8(bytes, length);
-    case 1: return utf16_units(data, size, false);
-    case 2: return utf16_units(data, size, true);
-    default: return QString::fromLatin1(bytes, length);
+    case 0:
+        return QString::fromUtf8(bytes, length);
+    case 1:
+        return utf16_units(data, size, false);
+    case 2:
+        return utf16_units(data, size, true);
+    default:
+        return QString::fromLatin1(bytes, length);
     }
 }
 
@@ -108,8 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const CommandCatalogue catalogue = c_list();
     const unsigned flags = size > 0 ? data[0] : 0;
     const bool debug = flags & 1u;
-    const QString entered =
-        size > 0 ? decode(data + 1, size - 1, (flags >> 1) & 3u) : QString();
+    const QString entered = size > 0 ? decode(data + 1, size - 1, (flags >> 1) & 3u) : QString();
 
     const QString cleaned = clean_input(entered);
     check_cleaning(entered, cleaned);

@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
   fonts-dejavu-core
   xvfb xauth xdotool libxcb1-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
