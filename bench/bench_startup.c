@@ -3,6 +3,7 @@
  * Prints "startup_ms <median>" and "peak_rss_mib <median>". */
 
 #define _GNU_SOURCE
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -63,9 +64,14 @@ int main(int argc, char* argv[])
         xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(x);
 
+        /* The program's own output would mix with the figures. */
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
         pid_t pid;
         const double start = now_ms();
-        if (posix_spawn(&pid, argv[2], NULL, NULL, argv + 2, environ) != 0) {
+        if (posix_spawn(&pid, argv[2], &quiet, NULL, argv + 2, environ) != 0) {
             perror("posix_spawn");
             return 1;
         }
@@ -77,6 +83,7 @@ int main(int argc, char* argv[])
                 break;
         }
         startup[run] = now_ms() - start;
+        posix_spawn_file_actions_destroy(&quiet);
         usleep(500 * 1000); /* idle */
         memory[run] = peak_rss_mib(pid);
         kill(pid, SIGTERM);

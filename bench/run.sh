@@ -12,14 +12,18 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # A private X server for the start-up and memory figures.
-display=:$((90 + RANDOM % 9))
-Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+for n in $(seq 90 199); do [[ -e /tmp/.X$n-lock ]] || break; done
+display=:$n
+Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null' EXIT
-sleep 1
+for _ in $(seq 50); do
+  DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.1
+done
 
 echo "TAVRO Serial Console benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -m)"
-startup() { DISPLAY=$display QT_QPA_PLATFORM=xcb "$bin/bench_startup" 15 "$@" 2>/dev/null; }
+startup() { DISPLAY=$display QT_QPA_PLATFORM=xcb "$bin/bench_startup" 15 "$@"; }
 console=$(startup "$bin/tavro-serial-console" --port /dev/null)
 minimal=$(startup "$bin/bench_minimal_window")
 figure() { awk -v k="$1" '$1 == k { print $2 }' <<<"$2"; }

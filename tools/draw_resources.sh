@@ -11,7 +11,7 @@ convert -size 820x185 xc:'#0f2a44' \
   -stroke none -fill '#ffffff' -font DejaVu-Sans-Bold -pointsize 70 \
   -annotate +372+118 'Quellwave' \
   -fill '#8fb6dc' -font DejaVu-Sans -pointsize 26 -annotate +376+160 'laser technology' \
-  "$out/Quellwave_RGB_820x185.png"
+  -depth 8 -colors 64 -strip "PNG8:$out/Quellwave_RGB_820x185.png"
 
 # Icon: a red pulse on white, 16 and 32 pixels.
 for size in 16 32; do
