@@ -10,10 +10,32 @@
 #include <QCommandLineParser>
 #include <QFileDialog>
 
+namespace {
+
+// Whether the command line only asks for text (--help, --version), which needs no display.
+bool asks_for_text_only(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "-h" || argument == "--help" || argument == "--help-all" ||
+            argument == "-v" || argument == "--version")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     const bool dpi_awa = dpi(); // before any window exists
 
+    // The ports are listed while Qt starts up; the window takes the list when it is built.
+    QtSerialFacility facility(keep_painted);
+    facility.start_listing();
+
+    if (asks_for_text_only(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "minimal");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TAVRO Serial Console"));
     QApplication::setApplicationVersion(QStringLiteral("5.0"));
@@ -29,11 +51,11 @@ int main(int argc, char* argv[])
                        "(pseudo-terminals, virtual pairs). May be given several times."),
         QStringLiteral("DEVICE"));
     parser.addOption(port_option);
+    facility.finish_listing(); // --help and --version end the program right here
     parser.process(app);
 
     apply_theme(app, QStringLiteral("quellwave"));
 
-    QtSerialFacility facility(keep_painted);
     ConsoleServices services;
     services.facility = &facility;
     services.pinned_ports = parser.values(port_option);

@@ -196,7 +196,9 @@ QtSerialFacility::QtSerialFacility(std::function<void()> between_slices)
 {
 }
 
-QStringList QtSerialFacility::list_ports()
+namespace {
+
+QStringList present_ports()
 {
     QStringList names;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
@@ -207,6 +209,26 @@ QStringList QtSerialFacility::list_ports()
 #endif
     }
     return names;
+}
+
+} // namespace
+
+void QtSerialFacility::start_listing()
+{
+    pending_listing_ = std::async(std::launch::async, present_ports);
+}
+
+void QtSerialFacility::finish_listing()
+{
+    if (pending_listing_.valid())
+        pending_listing_.wait();
+}
+
+QStringList QtSerialFacility::list_ports()
+{
+    if (pending_listing_.valid())
+        return pending_listing_.get();
+    return present_ports();
 }
 
 std::unique_ptr<SerialPort> QtSerialFacility::open(const QString& name,

@@ -26,6 +26,16 @@ private slots:
         QCOMPARE(open_descriptors_on(sim.device()), 0);
     }
 
+    void listing_started_early_gives_the_same_ports()
+    {
+        Simulator sim; // a port the system does not list must not change anything
+        QtSerialFacility early;
+        early.start_listing();
+        early.finish_listing();
+        QCOMPARE(early.list_ports(), QtSerialFacility().list_ports());
+        QCOMPARE(early.list_ports(), QtSerialFacility().list_ports()); // later lists are fresh
+    }
+
     void debug_timeout_in_whole_seconds()
     {
         Simulator sim;
