@@ -160,18 +160,10 @@ MainWindow::MainWindow(bool dpi_awa, ConsoleServices services)
         trace::line({"window icon not found:", icon_path});
     setWindowIcon(icon);
 
-    // Listing may fail before the Received pane exists: the failure is then shown once the
-    // pane is there, and the selector starts with no port.
-    std::optional<QStringList> ports;
-    std::vector<QString> early_messages;
-    {
-        SerialLink early(*services_.facility, services_.pinned_ports,
-                         [&](const QString& text) { early_messages.push_back(text); });
-        ports = early.serial_ports();
-    }
-    build_controls(ports.value_or(no_ports));
-    for (const QString& text : early_messages)
-        display_output(display_mode(), text);
+    build_controls();
+    // Listed once the Received pane exists, so that a failed listing can be shown there; the
+    // selector then starts with the one empty choice.
+    portmenu->addItems(link_->serial_ports().value_or(no_ports));
 
     // Return, Up and Down act wherever the focus is inside this window.
     qApp->installEventFilter(this);
@@ -188,7 +180,7 @@ WindowGeometry MainWindow::scaling() const
     return ::scaling(screen_metrics(*QGuiApplication::primaryScreen()), dpi_awa_);
 }
 
-void MainWindow::build_controls(const QStringList& ports)
+void MainWindow::build_controls()
 {
     QMenuBar* my_menu = menuBar();
     my_menu->setObjectName(QStringLiteral("my_menu"));
@@ -201,7 +193,7 @@ void MainWindow::build_controls(const QStringList& ports)
 
     auto* central = new QWidget;
     auto* layout = column(central);
-    layout->addWidget(build_top_band(ports));
+    layout->addWidget(build_top_band());
     auto* line = new QFrame;
     line->setObjectName(QStringLiteral("line"));
     line->setFrameShape(QFrame::HLine);
@@ -214,7 +206,7 @@ void MainWindow::build_controls(const QStringList& ports)
     setCentralWidget(central);
 }
 
-QWidget* MainWindow::build_top_band(const QStringList& ports)
+QWidget* MainWindow::build_top_band()
 {
     auto* f0 = new QWidget;
     f0->setObjectName(QStringLiteral("f0"));
@@ -228,8 +220,6 @@ QWidget* MainWindow::build_top_band(const QStringList& ports)
     ports_column->setContentsMargins(15, 12, 15, 12);
     portmenu = new QComboBox;
     portmenu->setObjectName(QStringLiteral("portmenu"));
-    portmenu->addItems(ports);
-    portmenu->setCurrentIndex(0);
     portmenu->setFocusPolicy(Qt::NoFocus);
     portmenu->setMinimumContentsLength(10);
     portmenu->setSizeAdjustPolicy(QComboBox::AdjustToContents); // long device paths stay legible

@@ -87,8 +87,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void build_controls(const QStringList& ports);
-    QWidget* build_top_band(const QStringList& ports);
+    void build_controls();
+    QWidget* build_top_band();
     QWidget* build_work_area();
     int read_timeout_s() const;
 
