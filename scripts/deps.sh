@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build
-  qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
+  qt6-base-dev qt6-serialport-dev
   fonts-dejavu-core
   xvfb xauth xdotool libxcb1-dev
   clang libclang-rt-14-dev
