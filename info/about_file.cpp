@@ -1,5 +1,7 @@
 #include "info/about_file.h"
 
+#include "info/text_lines.h"
+
 namespace {
 
 // One entry per line; paragraphs are single lines, the About window wraps them.
@@ -45,11 +47,5 @@ constexpr QStringView about_lines[] = {
 
 QString about_text()
 {
-    QString text;
-    for (const QStringView line : about_lines) {
-        text += line;
-        text += u'\n';
-    }
-    text += u'\n';
-    return text;
+    return text_from_lines(about_lines);
 }

@@ -1,5 +1,7 @@
 #include "info/help_file.h"
 
+#include "info/text_lines.h"
+
 namespace {
 
 // One entry per line, kept as the operator reads them (typos and doubled blanks included).
@@ -45,11 +47,5 @@ constexpr QStringView help_lines[] = {
 
 QString help_text()
 {
-    QString text;
-    for (const QStringView line : help_lines) {
-        text += line;
-        text += u'\n';
-    }
-    text += u'\n';
-    return text;
+    return text_from_lines(help_lines);
 }
