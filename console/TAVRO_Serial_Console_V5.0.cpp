@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileDialog>
+#include <QStorageInfo>
 
 namespace {
 
@@ -22,6 +23,16 @@ bool asks_for_text_only(int argc, char* argv[])
             return true;
     }
     return false;
+}
+
+// Where the save dialog opens: "/" here, the current drive's root on Windows.
+QString root_of_current_drive()
+{
+#ifdef Q_OS_WIN
+    return QStorageInfo(QDir::currentPath()).rootPath();
+#else
+    return QStringLiteral("/");
+#endif
 }
 
 } // namespace
@@ -61,7 +72,7 @@ int main(int argc, char* argv[])
     services.pinned_ports = parser.values(port_option);
     services.pause = [](std::chrono::duration<double> wait) { wait_for(wait, keep_painted); };
     services.ask_log_path = [](QWidget* parent) {
-        QFileDialog dialog(parent, QStringLiteral("Create Log File"), QDir::rootPath());
+        QFileDialog dialog(parent, QStringLiteral("Create Log File"), root_of_current_drive());
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("txt"));
         dialog.setNameFilters(
