@@ -9,40 +9,22 @@
 #include "serial_link/link_settings.h"
 #include "serial_link/qt_serial_facility.h"
 #include "serial_link/serial_link.h"
+#include "simulator_process.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 
 namespace {
 
-// The simulator beside this program, on a fresh pseudo-terminal.
-struct Simulator {
-    explicit Simulator(const QStringList& arguments)
-    {
-        process.start(QCoreApplication::applicationDirPath() + "/tavro-sim",
-                      QStringList{"--no-report", "--quiet"} + arguments);
-        if (process.waitForStarted() && process.waitForReadyRead())
-            device = QString::fromLocal8Bit(process.readLine()).trimmed();
-    }
-    ~Simulator()
-    {
-        process.terminate();
-        process.waitForFinished();
-    }
-    QProcess process;
-    QString device;
-};
-
 double exchange_overhead_ms()
 {
-    Simulator sim({});
+    Simulator sim;
     QtSerialFacility facility(keep_painted);
     SerialLink link(facility, {}, [](const QString& text) { qFatal("%s", qPrintable(text)); });
     constexpr double wait_s = 0.1;
@@ -50,7 +32,7 @@ double exchange_overhead_ms()
     std::vector<double> overheads;
     for (int i = 0; i < 20; ++i) {
         const auto start = Clock::now();
-        auto port = link.open_serial(sim.device, standard_timeout_s, [](const QString&) {});
+        auto port = link.open_serial(sim.device(), standard_timeout_s, [](const QString&) {});
         link.send_command(*port, QStringLiteral("ld=1"));
         wait_for(std::chrono::duration<double>(wait_s), keep_painted);
         const auto reply = link.get_output(*port);
@@ -68,7 +50,7 @@ double longest_paint_gap_ms()
     QtSerialFacility facility(keep_painted);
     ConsoleServices services;
     services.facility = &facility;
-    services.pinned_ports = {sim.device};
+    services.pinned_ports = {sim.device()};
     services.pause = [](std::chrono::duration<double> wait) { wait_for(wait, keep_painted); };
     MainWindow window(false, services);
     window.show();

@@ -6,13 +6,13 @@
 #include "console/trace.h"
 #include "console/waiting.h"
 #include "serial_link/qt_serial_facility.h"
+#include "simulator_process.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 
 namespace {
@@ -42,11 +42,10 @@ int main(int argc, char* argv[])
     trace::set_sink([](const QString&) {});
     const int cycles = argc > 1 ? std::atoi(argv[1]) : 300;
 
-    QProcess sim;
-    sim.start(QCoreApplication::applicationDirPath() + "/tavro-sim", {"--no-report", "--quiet"});
-    if (!sim.waitForStarted() || !sim.waitForReadyRead())
+    Simulator sim;
+    if (!sim.started())
         qFatal("the simulator did not start");
-    const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    const QString device = sim.device();
 
     QtSerialFacility facility(keep_painted);
     ConsoleServices services;
@@ -80,7 +79,5 @@ int main(int argc, char* argv[])
     std::printf("    (%d before, %d after)\n", fds_before, fds_after);
     print_row("soak: resident memory growth", rss_after - rss_before, "MiB", "< 1 MiB");
     std::printf("    (%.2f MiB before, %.2f MiB after)\n", rss_before, rss_after);
-    sim.terminate();
-    sim.waitForFinished();
     return 0;
 }

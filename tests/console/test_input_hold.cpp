@@ -5,8 +5,8 @@
 #include "console/main_window.h"
 #include "console/waiting.h"
 #include "serial_link/qt_serial_facility.h"
+#include "simulator_process.h"
 #include "support/real_console.h"
-#include "support/simulator.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

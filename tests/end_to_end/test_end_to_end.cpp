@@ -4,8 +4,8 @@
 #include "commands/debug_labels.h"
 #include "serial_link/link_settings.h"
 #include "serial_link/serial_link.h"
+#include "simulator_process.h"
 #include "support/real_console.h"
-#include "support/simulator.h"
 
 #include <QTest>
 

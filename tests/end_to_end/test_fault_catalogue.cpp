@@ -5,8 +5,8 @@
 #include "serial_link/link_settings.h"
 #include "serial_link/reply.h"
 #include "serial_link/serial_link.h"
+#include "simulator_process.h"
 #include "support/real_console.h"
-#include "support/simulator.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -63,7 +63,7 @@ private slots:
             << "done\n\n"
             << false;
         QTest::newRow("device vanishing mid-reply")
-            << QStringList{"--mode", "vanish", "--quiet"} << Setup::Plain << "version?"
+            << QStringList{"--mode", "vanish"} << Setup::Plain << "version?"
             << error_2 + "Error while trying to read from device: The device {port} stopped "
                          "answering: it was disconnected or switched off.\n"
             << false;
@@ -139,7 +139,7 @@ private slots:
 
     void device_back_after_vanishing()
     {
-        auto first = std::make_unique<Simulator>(QStringList{"--mode", "vanish", "--quiet"});
+        auto first = std::make_unique<Simulator>(QStringList{"--mode", "vanish"});
         QVERIFY(first->started());
         const QString port = first->device();
         RealConsole console({port});

@@ -3,7 +3,8 @@
 #include <QProcess>
 #include <QStringList>
 
-// The controller simulator on a fresh pseudo-terminal, stopped when this goes out of scope.
+// The controller simulator (tavro-sim, beside the running program) on a fresh
+// pseudo-terminal, stopped when this goes out of scope.
 class Simulator {
 public:
     explicit Simulator(const QStringList& arguments = {});

@@ -1,12 +1,12 @@
-#include "simulator.h"
+#include "simulator_process.h"
 
-#include <QProcessEnvironment>
+#include <QCoreApplication>
 
 Simulator::Simulator(const QStringList& arguments)
 {
-    const QString program = QProcessEnvironment::systemEnvironment().value("TAVRO_SIM");
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(program, QStringList{"--no-report"} + arguments);
+    process_.start(QCoreApplication::applicationDirPath() + "/tavro-sim",
+                   QStringList{"--no-report", "--quiet"} + arguments);
     if (process_.waitForStarted(5000) && process_.waitForReadyRead(5000))
         device_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
 }
