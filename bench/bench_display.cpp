@@ -1,9 +1,9 @@
 // Cost of putting one output on top of the Received pane, relayout and paint included, as the
 // pane fills up. The pane must not slow down with what it already holds.
 
+#include "base/trace.h"
 #include "bench_common.h"
 #include "console/main_window.h"
-#include "console/trace.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -20,7 +20,7 @@ int main(int argc, char* argv[])
     services.facility = &facility;
     MainWindow window(false, services);
     window.show();
-    auto* pane = window.findChild<QPlainTextEdit*>("console_text");
+    auto* pane = window.findChild<QPlainTextEdit*>("received_pane");
 
     std::vector<double> medians;
     for (const int lines : {1000, 10000, 100000}) {
@@ -32,7 +32,7 @@ int main(int argc, char* argv[])
         std::vector<double> inserted, painted;
         for (int i = 0; i < 201; ++i) {
             const auto start = Clock::now();
-            window.display_output(0, QStringLiteral("done\n"));
+            window.display_output(DisplayMode::Add, QStringLiteral("done\n"));
             inserted.push_back(ms_since(start));
             pane->viewport()->repaint();
             painted.push_back(ms_since(start));

@@ -2,12 +2,12 @@
 // above its floor (the wait plus one silence timeout), and the longest stretch the window goes
 // unpainted during a long Debug exchange.
 
+#include "base/trace.h"
+#include "base/waiting.h"
 #include "bench_common.h"
 #include "console/main_window.h"
-#include "console/trace.h"
-#include "console/waiting.h"
+#include "qt_serial/qt_serial_facility.h"
 #include "serial_link/link_settings.h"
-#include "serial_link/qt_serial_facility.h"
 #include "serial_link/serial_link.h"
 #include "simulator_process.h"
 
@@ -25,7 +25,7 @@ namespace {
 double exchange_overhead_ms()
 {
     Simulator sim;
-    QtSerialFacility facility(keep_painted);
+    QtSerialFacility facility({paint_slice, keep_painted});
     SerialLink link(facility, {}, [](const QString& text) { qFatal("%s", qPrintable(text)); });
     constexpr double wait_s = 0.1;
     const double floor_ms = (wait_s + standard_timeout_s) * 1000.0;
@@ -34,7 +34,7 @@ double exchange_overhead_ms()
         const auto start = Clock::now();
         auto port = link.open_serial(sim.device(), standard_timeout_s, [](const QString&) {});
         link.send_command(*port, QStringLiteral("ld=1"));
-        wait_for(std::chrono::duration<double>(wait_s), keep_painted);
+        wait_painted(std::chrono::duration<double>(wait_s));
         const auto reply = link.get_output(*port);
         port->close();
         overheads.push_back(ms_since(start) - floor_ms);
@@ -47,18 +47,17 @@ double exchange_overhead_ms()
 double longest_paint_gap_ms()
 {
     Simulator sim({"--mode", "silent"});
-    QtSerialFacility facility(keep_painted);
+    QtSerialFacility facility({paint_slice, keep_painted});
     ConsoleServices services;
     services.facility = &facility;
     services.pinned_ports = {sim.device()};
-    services.pause = [](std::chrono::duration<double> wait) { wait_for(wait, keep_painted); };
     MainWindow window(false, services);
     window.show();
-    window.findChild<QCheckBox*>("checkbutton1")->click();
-    window.findChild<QSlider*>("scale")->setValue(900); // 9 s timeout
+    window.findChild<QCheckBox*>("debug_check_box")->click();
+    window.findChild<QSlider*>("timeout_slider")->setValue(900); // 9 s timeout
 
     // Ask for a repaint all the time and note when each one happens.
-    auto* pane = window.findChild<QPlainTextEdit*>("console_text")->viewport();
+    auto* pane = window.findChild<QPlainTextEdit*>("received_pane")->viewport();
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, pane, [pane] { pane->update(); });
     ticker.start(2);
@@ -73,10 +72,10 @@ double longest_paint_gap_ms()
     } paints;
     pane->installEventFilter(&paints);
 
-    window.findChild<QLineEdit*>("e_command")->setText(QStringLiteral("version?"));
+    window.findChild<QLineEdit*>("command_entry")->setText(QStringLiteral("version?"));
     const auto start = Clock::now();
     paints.at.push_back(start);
-    window.findChild<QPushButton*>("b_send")->click();
+    window.findChild<QPushButton*>("send_button")->click();
     paints.at.push_back(Clock::now());
     double longest = 0;
     for (size_t i = 1; i < paints.at.size(); ++i)

@@ -1,9 +1,9 @@
 // Save Received of a Received pane holding 100k lines: the median time of one save.
 // Prints figures only; a slow result is for a person to judge, not a failure.
 
+#include "base/trace.h"
 #include "bench_common.h"
 #include "console/main_window.h"
-#include "console/trace.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -47,7 +47,7 @@ int main(int argc, char* argv[])
     services.pause = [](std::chrono::duration<double>) {};
     services.ask_log_path = [&path](QWidget*) { return path; };
     MainWindow window(false, services);
-    window.display_output(1, pane_text());
+    window.display_output(DisplayMode::Override, pane_text());
 
     std::vector<double> times_ms;
     for (int run = 0; run < runs; ++run) {

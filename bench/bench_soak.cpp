@@ -1,11 +1,11 @@
 // 300 full send cycles through the console's own window against the simulated controller on a
 // pseudo-terminal: open descriptors and resident memory must not grow.
 
+#include "base/trace.h"
+#include "base/waiting.h"
 #include "bench_common.h"
 #include "console/main_window.h"
-#include "console/trace.h"
-#include "console/waiting.h"
-#include "serial_link/qt_serial_facility.h"
+#include "qt_serial/qt_serial_facility.h"
 #include "simulator_process.h"
 
 #include <QApplication>
@@ -47,21 +47,20 @@ int main(int argc, char* argv[])
         qFatal("the simulator did not start");
     const QString device = sim.device();
 
-    QtSerialFacility facility(keep_painted);
+    QtSerialFacility facility({paint_slice, keep_painted});
     ConsoleServices services;
     services.facility = &facility;
     services.pinned_ports = {device};
-    services.pause = [](std::chrono::duration<double> wait) { wait_for(wait, keep_painted); };
     MainWindow window(false, services);
     window.show();
-    auto* entry = window.findChild<QLineEdit*>("e_command");
-    auto* send = window.findChild<QPushButton*>("b_send");
-    auto* received = window.findChild<QPlainTextEdit*>("console_text");
+    auto* entry = window.findChild<QLineEdit*>("command_entry");
+    auto* send = window.findChild<QPushButton*>("send_button");
+    auto* received = window.findChild<QPlainTextEdit*>("received_pane");
 
     // One cycle first, so that what is allocated once is not counted as growth.
     entry->setText("version?");
     send->click();
-    window.clear_window_r();
+    window.clear_received();
     const int fds_before = open_descriptors();
     const double rss_before = resident_mib();
     const char* commands[] = {"version?", "ld=1", "te?", "state?", "f=1000", "help?"};
@@ -70,7 +69,7 @@ int main(int argc, char* argv[])
         send->click();
         if (received->toPlainText().startsWith("Error"))
             qFatal("cycle %d failed: %s", i, qPrintable(received->toPlainText().left(80)));
-        window.clear_window_r(); // the pane itself may grow; the cycle must not
+        window.clear_received(); // the pane itself may grow; the cycle must not
     }
     const int fds_after = open_descriptors();
     const double rss_after = resident_mib();

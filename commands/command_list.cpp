@@ -1,6 +1,6 @@
 #include "commands/command_list.h"
 
-CommandCatalogue c_list()
+CommandCatalogue command_catalogue()
 {
     return {
         QStringLiteral("V11AEe"),

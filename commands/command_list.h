@@ -11,4 +11,4 @@ struct CommandCatalogue {
 };
 
 // A fresh copy of the catalogue at every call.
-CommandCatalogue c_list();
+CommandCatalogue command_catalogue();

@@ -4,16 +4,11 @@
 
 #include <algorithm>
 
-const QStringList& RecallList::entry_list(const QString& input)
+void RecallList::record_sent(const QString& input)
 {
     if (is_recallable(input))
         entries_.append(input);
-    return entries_;
-}
-
-void RecallList::record_sent(const QString& input)
-{
-    cursor_ = entry_list(input).size();
+    cursor_ = entries_.size();
 }
 
 RecallList::Step RecallList::up()

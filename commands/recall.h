@@ -19,9 +19,6 @@ public:
     // Records a sent input (when recallable) and puts the cursor past the newest entry.
     void record_sent(const QString& input);
 
-    // Appends a recallable input; returns the list either way.
-    const QStringList& entry_list(const QString& input);
-
     Step up();
     Step down();
 

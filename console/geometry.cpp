@@ -1,6 +1,6 @@
 #include "console/geometry.h"
 
-#include "console/trace.h"
+#include "base/trace.h"
 
 namespace {
 constexpr QSize large_window{1360, 850};
@@ -10,7 +10,7 @@ constexpr double large_logo_scale = 0.16666666666666666;
 constexpr double small_logo_scale = 0.125;
 } // namespace
 
-WindowGeometry scaling(const ScreenMetrics& screen, bool dpi_awa)
+WindowGeometry scaling(const ScreenMetrics& screen, bool dpi_aware)
 {
     trace::line(
         {"color depth=" + QString::number(screen.color_depth) + " (" + screen.visual_class + ")"});
@@ -19,7 +19,7 @@ WindowGeometry scaling(const ScreenMetrics& screen, bool dpi_awa)
     trace::line({"win_dpi / 72 :", screen.pixels_per_inch / 72.0});
     trace::line({"scaling:", screen.pixels_per_point});
 
-    const QSize size = dpi_awa ? large_window : small_window;
+    const QSize size = dpi_aware ? large_window : small_window;
     WindowGeometry geometry;
     geometry.w = size.width();
     geometry.h = size.height();
@@ -30,9 +30,9 @@ WindowGeometry scaling(const ScreenMetrics& screen, bool dpi_awa)
     return geometry;
 }
 
-QSize logo_size(bool dpi_awa)
+QSize logo_size(bool dpi_aware)
 {
-    const double scale = dpi_awa ? large_logo_scale : small_logo_scale;
+    const double scale = dpi_aware ? large_logo_scale : small_logo_scale;
     return {static_cast<int>(scale * logo_drawing.width()),
             static_cast<int>(scale * logo_drawing.height())};
 }

@@ -24,10 +24,10 @@ struct WindowGeometry {
 
 // The main window centred on the screen: 1360 by 850 with DPI awareness, else 1060 by 650.
 // Writes five trace lines about the screen at every call.
-WindowGeometry scaling(const ScreenMetrics& screen, bool dpi_awa);
+WindowGeometry scaling(const ScreenMetrics& screen, bool dpi_aware);
 
 // The logo is shown at a fixed fraction of its 820 by 185 drawing.
-QSize logo_size(bool dpi_awa);
+QSize logo_size(bool dpi_aware);
 
 // The X11 name of a screen's visual class, guessed from its colour depth.
 QString visual_class_for_depth(int depth);

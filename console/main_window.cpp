@@ -1,16 +1,17 @@
 #include "console/main_window.h"
 
-#include "console/platform.h"
-#include "console/seconds_slider.h"
-#include "console/trace.h"
+#include "base/messages.h"
+#include "base/platform.h"
+#include "base/trace.h"
+#include "base/version.h"
+#include "console/debug_timing_box.h"
+#include "console/layout_helpers.h"
 #include "serial_link/serial_link.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,47 +20,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QSizeGrip>
-#include <QSlider>
-#include <QTextBlock>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
-
-QVBoxLayout* column(QWidget* owner, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QHBoxLayout* row(QWidget* owner, int spacing = 0)
-{
-    auto* layout = new QHBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-// A frame holding one widget with the given outer spacing around it.
-QWidget* padded(QWidget* child, int horizontal, int vertical)
-{
-    auto* frame = new QWidget;
-    auto* layout = column(frame);
-    layout->setContentsMargins(horizontal, vertical, horizontal, vertical);
-    layout->addWidget(child);
-    return frame;
-}
-
-// Widths in characters count the digit 0, as a text terminal would.
-int char_width(const QWidget& widget, int chars)
-{
-    return widget.fontMetrics().horizontalAdvance(u'0') * chars;
-}
 
 QPushButton* make_button(const QString& text, const char* name, bool in_traversal = true)
 {
@@ -74,9 +39,9 @@ QPushButton* make_button(const QString& text, const char* name, bool in_traversa
     return button;
 }
 
-QPlainTextEdit* make_pane(const char* name, int lines, int chars)
+// Sets up a pane of the given nominal size in lines and characters.
+template <typename Pane> Pane* make_pane(Pane* pane, const char* name, int lines, int chars)
 {
-    auto* pane = new QPlainTextEdit;
     pane->setObjectName(QLatin1String(name));
     pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     pane->setWordWrapMode(QTextOption::WordWrap);
@@ -91,21 +56,11 @@ QPlainTextEdit* make_pane(const char* name, int lines, int chars)
 
 QPlainTextEdit* make_side_pane(const char* name, int lines)
 {
-    QPlainTextEdit* pane = make_pane(name, lines, 14);
+    QPlainTextEdit* pane = make_pane(new QPlainTextEdit, name, lines, 14);
     pane->setFrameShape(QFrame::NoFrame); // flat relief
     pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pane->setFixedWidth(pane->minimumWidth());
     return pane;
-}
-
-QFrame* make_box(const char* name, int border_width)
-{
-    auto* box = new QFrame;
-    box->setObjectName(QLatin1String(name));
-    box->setFrameShape(QFrame::Box);
-    box->setFrameShadow(QFrame::Sunken);
-    box->setLineWidth(border_width);
-    return box;
 }
 
 bool is_console_key(const QKeyEvent& key)
@@ -139,8 +94,8 @@ ScreenMetrics screen_metrics(const QScreen& screen)
     return metrics;
 }
 
-MainWindow::MainWindow(bool dpi_awa, ConsoleServices services)
-    : dpi_awa_(dpi_awa)
+MainWindow::MainWindow(bool dpi_aware, ConsoleServices services)
+    : dpi_aware_(dpi_aware)
     , services_(std::move(services))
 {
     link_ = std::make_unique<SerialLink>(
@@ -153,7 +108,7 @@ MainWindow::MainWindow(bool dpi_awa, ConsoleServices services)
     resize(qRound(geometry.w / ratio), qRound(geometry.h / ratio));
     move(qRound(geometry.x0 / ratio), qRound(geometry.y0 / ratio));
 
-    setWindowTitle(QStringLiteral("TAVRO serial console - V5.0"));
+    setWindowTitle(QStringLiteral("TAVRO serial console - V%1").arg(QLatin1String(tavro_version)));
     const QString icon_path = resource_path(QStringLiteral("RedPulse.ico"));
     const QIcon icon(icon_path);
     if (icon.isNull())
@@ -163,11 +118,11 @@ MainWindow::MainWindow(bool dpi_awa, ConsoleServices services)
     build_controls();
     // Listed once the Received pane exists, so that a failed listing can be shown there; the
     // selector then starts with the one empty choice.
-    portmenu->addItems(link_->serial_ports().value_or(no_ports));
+    port_selector_->addItems(link_->serial_ports().value_or(no_ports));
 
     // Return, Up and Down act wherever the focus is inside this window.
     qApp->installEventFilter(this);
-    e_command->setFocus();
+    command_entry_->setFocus();
 }
 
 MainWindow::~MainWindow()
@@ -177,166 +132,125 @@ MainWindow::~MainWindow()
 
 WindowGeometry MainWindow::scaling() const
 {
-    return ::scaling(screen_metrics(*QGuiApplication::primaryScreen()), dpi_awa_);
+    return ::scaling(screen_metrics(*QGuiApplication::primaryScreen()), dpi_aware_);
 }
 
 void MainWindow::build_controls()
 {
-    QMenuBar* my_menu = menuBar();
-    my_menu->setObjectName(QStringLiteral("my_menu"));
-    connect(my_menu->addAction(QStringLiteral("Help")), &QAction::triggered, this,
-            &MainWindow::help_menu);
-    connect(my_menu->addAction(QStringLiteral("Commands")), &QAction::triggered, this,
-            &MainWindow::commands_menu);
-    connect(my_menu->addAction(QStringLiteral("About")), &QAction::triggered, this,
-            &MainWindow::about_menu);
+    QMenuBar* menu_bar = menuBar();
+    menu_bar->setObjectName(QStringLiteral("menu_bar"));
+    connect(menu_bar->addAction(QStringLiteral("Help")), &QAction::triggered, this,
+            &MainWindow::open_help_window);
+    connect(menu_bar->addAction(QStringLiteral("Commands")), &QAction::triggered, this,
+            &MainWindow::open_commands_window);
+    connect(menu_bar->addAction(QStringLiteral("About")), &QAction::triggered, this,
+            &MainWindow::open_about_window);
 
     auto* central = new QWidget;
     auto* layout = column(central);
     layout->addWidget(build_top_band());
-    auto* line = new QFrame;
-    line->setObjectName(QStringLiteral("line"));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(line);
+    auto* separator = new QFrame;
+    separator->setObjectName(QStringLiteral("separator"));
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(separator);
     layout->addWidget(build_work_area(), 1);
-    auto* my_sizegrip = new QSizeGrip(central);
-    my_sizegrip->setObjectName(QStringLiteral("my_sizegrip"));
-    layout->addWidget(my_sizegrip, 0, Qt::AlignBottom | Qt::AlignRight);
+    auto* size_grip = new QSizeGrip(central);
+    size_grip->setObjectName(QStringLiteral("size_grip"));
+    layout->addWidget(size_grip, 0, Qt::AlignBottom | Qt::AlignRight);
     setCentralWidget(central);
 }
 
 QWidget* MainWindow::build_top_band()
 {
-    auto* f0 = new QWidget;
-    f0->setObjectName(QStringLiteral("f0"));
-    auto* band = row(f0);
+    auto* top_band = new QWidget;
+    top_band->setObjectName(QStringLiteral("top_band"));
+    auto* band = row(top_band);
     band->setContentsMargins(10, 10, 10, 10);
 
-    // Port group
-    auto* f0_1 = new QWidget;
-    f0_1->setObjectName(QStringLiteral("f0_1"));
-    auto* ports_column = column(f0_1);
+    // Port group: the selector, Update Ports, and Send at the bottom.
+    auto* port_group = new QWidget;
+    port_group->setObjectName(QStringLiteral("port_group"));
+    auto* ports_column = column(port_group);
     ports_column->setContentsMargins(15, 12, 15, 12);
-    portmenu = new QComboBox;
-    portmenu->setObjectName(QStringLiteral("portmenu"));
-    portmenu->setFocusPolicy(Qt::NoFocus);
-    portmenu->setMinimumContentsLength(10);
-    portmenu->setSizeAdjustPolicy(QComboBox::AdjustToContents); // long device paths stay legible
-    b_update = make_button(QStringLiteral("Update\n Ports"), "b_update");
-    b_send = make_button(QStringLiteral("Send"), "b_send");
-    ports_column->addWidget(padded(portmenu, 5, 0));
-    ports_column->addWidget(padded(b_update, 5, 9));
+    port_selector_ = new QComboBox;
+    port_selector_->setObjectName(QStringLiteral("port_selector"));
+    port_selector_->setFocusPolicy(Qt::NoFocus);
+    port_selector_->setMinimumContentsLength(10);
+    // Long device paths stay legible.
+    port_selector_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* update_ports_button =
+        make_button(QStringLiteral("Update\n Ports"), "update_ports_button");
+    auto* send_button = make_button(QStringLiteral("Send"), "send_button");
+    ports_column->addWidget(padded(port_selector_, 5, 0));
+    ports_column->addWidget(padded(update_ports_button, 5, 9));
     ports_column->addStretch(1);
-    ports_column->addWidget(padded(b_send, 5, 0));
-    connect(b_update, &QPushButton::clicked, this, [this] { update_ports(); });
-    connect(b_send, &QPushButton::clicked, this, &MainWindow::start_work);
-    band->addWidget(f0_1, 0, Qt::AlignTop | Qt::AlignLeft);
+    ports_column->addWidget(padded(send_button, 5, 0));
+    connect(update_ports_button, &QPushButton::clicked, this, [this] { update_ports(); });
+    connect(send_button, &QPushButton::clicked, this, &MainWindow::start_work);
+    band->addWidget(port_group, 0, Qt::AlignTop | Qt::AlignLeft);
 
-    // Command group
-    auto* f0_2 = new QWidget;
-    f0_2->setObjectName(QStringLiteral("f0_2"));
-    auto* command_column = column(f0_2);
+    // Command group: the entry, at the bottom of the band.
+    auto* command_group = new QWidget;
+    command_group->setObjectName(QStringLiteral("command_group"));
+    auto* command_column = column(command_group);
     command_column->setContentsMargins(40, 10, 40, 10);
-    auto* f0_2_1 = new QWidget;
-    f0_2_1->setObjectName(QStringLiteral("f0_2_1"));
-    command_column->addWidget(f0_2_1, 1);
-    auto* f0_2_2 = new QWidget;
-    f0_2_2->setObjectName(QStringLiteral("f0_2_2"));
-    auto* entry_column = column(f0_2_2);
-    l_enter = new QLabel(QStringLiteral("Enter command:"));
-    l_enter->setObjectName(QStringLiteral("l_enter"));
-    entry_column->addWidget(padded(l_enter, 0, 10));
-    e_command = new QLineEdit;
-    e_command->setObjectName(QStringLiteral("e_command"));
-    e_command->setMinimumWidth(char_width(*e_command, 35));
-    entry_column->addWidget(padded(e_command, 3, 0));
-    command_column->addWidget(f0_2_2);
-    band->addWidget(f0_2, 1);
+    command_column->addStretch(1);
+    auto* command_label = new QLabel(QStringLiteral("Enter command:"));
+    command_label->setObjectName(QStringLiteral("command_label"));
+    command_column->addWidget(padded(command_label, 0, 10));
+    command_entry_ = new QLineEdit;
+    command_entry_->setObjectName(QStringLiteral("command_entry"));
+    command_entry_->setMinimumWidth(char_width(*command_entry_, 35));
+    command_column->addWidget(padded(command_entry_, 3, 0));
+    band->addWidget(command_group, 1);
 
-    // Options group: debug, display mode, clear and logo boxes side by side
-    auto* f0_3 = new QWidget;
-    f0_3->setObjectName(QStringLiteral("f0_3"));
-    auto* options = row(f0_3, 6);
+    // Options: the Debug box, the display mode box, the clear buttons and the logo side by side.
+    auto* options_group = new QWidget;
+    options_group->setObjectName(QStringLiteral("options_group"));
+    auto* options = row(options_group, 6);
     options->setContentsMargins(5, 7, 5, 7);
 
-    QFrame* f0_3_1 = make_box("f0_3_1", 2);
-    auto* debug_column = column(f0_3_1);
-    debug_column->setContentsMargins(3, 3, 3, 3);
-    auto* f0_3_1_1 = new QWidget;
-    f0_3_1_1->setObjectName(QStringLiteral("f0_3_1_1"));
-    auto* grid = new QGridLayout(f0_3_1_1);
-    grid->setContentsMargins(5, 0, 5, 0);
-    grid->setVerticalSpacing(0);
-    l_scale = new QLabel(QStringLiteral("timeout 1s"));
-    l_scale->setObjectName(QStringLiteral("l_scale"));
-    scale = new QSlider(Qt::Horizontal);
-    scale->setObjectName(QStringLiteral("scale"));
-    l_wscale = new QLabel(QStringLiteral("wait 0.1s"));
-    l_wscale->setObjectName(QStringLiteral("l_wscale"));
-    wscale = new QSlider(Qt::Horizontal);
-    wscale->setObjectName(QStringLiteral("wscale"));
-    const struct {
-        QSlider* slider;
-        double min, max, start;
-    } sliders[] = {{scale, 1.0, 9.0, 1.0}, {wscale, 0.1, 9.0, 0.1}};
-    for (const auto& s : sliders) {
-        s.slider->setRange(qRound(s.min * slider_steps_per_second),
-                           qRound(s.max * slider_steps_per_second));
-        s.slider->setSingleStep(slider_steps_per_second / 10);
-        s.slider->setPageStep(slider_steps_per_second);
-        s.slider->setFixedWidth(95);
-        set_slider_seconds(*s.slider, s.start);
-    }
-    grid->addWidget(l_scale, 0, 0);
-    grid->addWidget(padded(scale, 5, 0), 1, 0);
-    grid->addWidget(l_wscale, 2, 0);
-    grid->addWidget(padded(wscale, 10, 0), 3, 0);
-    for (QWidget* control : {static_cast<QWidget*>(l_scale), static_cast<QWidget*>(scale),
-                             static_cast<QWidget*>(l_wscale), static_cast<QWidget*>(wscale)})
-        control->setEnabled(false);
-    debug_column->addWidget(f0_3_1_1, 1);
-    checkbutton1 = new QCheckBox(QStringLiteral("Debug"));
-    checkbutton1->setObjectName(QStringLiteral("checkbutton1"));
-    checkbutton1->setFocusPolicy(Qt::NoFocus);
-    debug_column->addWidget(padded(checkbutton1, 10, 5));
-    connect(scale, &QSlider::valueChanged, this, &MainWindow::timeout_display);
-    connect(wscale, &QSlider::valueChanged, this, &MainWindow::wait_display);
-    connect(checkbutton1, &QCheckBox::toggled, this, &MainWindow::debug_info);
-    options->addWidget(padded(f0_3_1, 3, 0));
+    debug_box_ = new DebugTimingBox;
+    connect(debug_box_, &DebugTimingBox::debug_toggled, this, &MainWindow::switch_debug_mode);
+    options->addWidget(padded(debug_box_, 3, 0));
 
-    QFrame* f0_3_2 = make_box("f0_3_2", 2);
-    auto* mode_column = column(f0_3_2);
+    auto* clear_mode_box = new QFrame;
+    make_box(*clear_mode_box, "clear_mode_box", 2);
+    auto* mode_column = column(clear_mode_box);
     mode_column->setContentsMargins(3, 3, 3, 3);
-    description = new QLabel(QStringLiteral("Received\nadded"));
-    description->setObjectName(QStringLiteral("description"));
-    description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    description->setMinimumWidth(char_width(*description, 8));
-    mode_column->addWidget(padded(description, 10, 0));
+    display_mode_label_ = new QLabel;
+    display_mode_label_->setObjectName(QStringLiteral("display_mode_label"));
+    display_mode_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    display_mode_label_->setMinimumWidth(char_width(*display_mode_label_, 8));
+    mode_column->addWidget(padded(display_mode_label_, 10, 0));
     mode_column->addStretch(1);
-    checkbutton2 = new QCheckBox(QStringLiteral("Clear"));
-    checkbutton2->setObjectName(QStringLiteral("checkbutton2"));
-    checkbutton2->setFocusPolicy(Qt::NoFocus);
-    mode_column->addWidget(padded(checkbutton2, 10, 5));
-    connect(checkbutton2, &QCheckBox::toggled, this, &MainWindow::display_mode_description);
-    options->addWidget(padded(f0_3_2, 3, 0));
+    clear_check_box_ = new QCheckBox(QStringLiteral("Clear"));
+    clear_check_box_->setObjectName(QStringLiteral("clear_check_box"));
+    clear_check_box_->setFocusPolicy(Qt::NoFocus);
+    mode_column->addWidget(padded(clear_check_box_, 10, 5));
+    connect(clear_check_box_, &QCheckBox::toggled, this, &MainWindow::show_display_mode);
+    show_display_mode();
+    options->addWidget(padded(clear_mode_box, 3, 0));
 
-    auto* f0_3_3 = new QWidget;
-    f0_3_3->setObjectName(QStringLiteral("f0_3_3"));
-    auto* clear_column = column(f0_3_3);
-    b_clear_r = make_button(QStringLiteral("Clear\nReceived"), "b_clear_r", false);
-    b_clear_t = make_button(QStringLiteral("Clear\nTransmitted"), "b_clear_t", false);
-    clear_column->addWidget(padded(b_clear_r, 5, 5));
+    auto* clear_buttons = new QWidget;
+    clear_buttons->setObjectName(QStringLiteral("clear_buttons"));
+    auto* clear_column = column(clear_buttons);
+    auto* clear_received_button =
+        make_button(QStringLiteral("Clear\nReceived"), "clear_received_button", false);
+    auto* clear_transmitted_button =
+        make_button(QStringLiteral("Clear\nTransmitted"), "clear_transmitted_button", false);
+    clear_column->addWidget(padded(clear_received_button, 5, 5));
     clear_column->addStretch(1);
-    clear_column->addWidget(padded(b_clear_t, 5, 5));
-    connect(b_clear_r, &QPushButton::clicked, this, &MainWindow::clear_window_r);
-    connect(b_clear_t, &QPushButton::clicked, this, &MainWindow::clear_window_t);
-    options->addWidget(padded(f0_3_3, 3, 0));
+    clear_column->addWidget(padded(clear_transmitted_button, 5, 5));
+    connect(clear_received_button, &QPushButton::clicked, this, &MainWindow::clear_received);
+    connect(clear_transmitted_button, &QPushButton::clicked, this, &MainWindow::clear_transmitted);
+    options->addWidget(padded(clear_buttons, 3, 0));
 
-    auto* f0_3_4 = new QWidget;
-    f0_3_4->setObjectName(QStringLiteral("f0_3_4"));
-    auto* logo_column = column(f0_3_4);
-    logo = new QLabel;
+    auto* logo_group = new QWidget;
+    logo_group->setObjectName(QStringLiteral("logo_group"));
+    auto* logo_column = column(logo_group);
+    auto* logo = new QLabel;
     logo->setObjectName(QStringLiteral("logo"));
     const QString logo_path = resource_path(QStringLiteral("Quellwave_RGB_820x185.png"));
     const QPixmap drawing(logo_path);
@@ -344,56 +258,53 @@ QWidget* MainWindow::build_top_band()
         trace::line({"logo not found:", logo_path});
     else
         logo->setPixmap(
-            drawing.scaled(logo_size(dpi_awa_), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    logo->setFixedSize(logo_size(dpi_awa_));
-    b_save = make_button(QStringLiteral("Save\nReceived"), "b_save", false);
+            drawing.scaled(logo_size(dpi_aware_), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    logo->setFixedSize(logo_size(dpi_aware_));
+    auto* save_button = make_button(QStringLiteral("Save\nReceived"), "save_button", false);
     logo_column->addWidget(padded(logo, 5, 25));
     logo_column->addStretch(1);
-    logo_column->addWidget(padded(b_save, 3, 5));
-    connect(b_save, &QPushButton::clicked, this, &MainWindow::save_file);
-    options->addWidget(padded(f0_3_4, 3, 0));
+    logo_column->addWidget(padded(save_button, 3, 5));
+    connect(save_button, &QPushButton::clicked, this, &MainWindow::save_file);
+    options->addWidget(padded(logo_group, 3, 0));
 
-    band->addWidget(f0_3, 0, Qt::AlignTop | Qt::AlignLeft);
-    return f0;
+    band->addWidget(options_group, 0, Qt::AlignTop | Qt::AlignLeft);
+    return top_band;
 }
 
 QWidget* MainWindow::build_work_area()
 {
-    auto* f1 = new QWidget;
-    f1->setObjectName(QStringLiteral("f1"));
-    auto* work = row(f1);
+    auto* work_area = new QWidget;
+    work_area->setObjectName(QStringLiteral("work_area"));
+    auto* work = row(work_area);
 
-    auto* f1_1 = new QWidget;
-    f1_1->setObjectName(QStringLiteral("f1_1"));
-    auto* left = column(f1_1);
+    // Side column: port properties, firmware and Transmitted panes, below a fixed gap.
+    auto* side_column = new QWidget;
+    side_column->setObjectName(QStringLiteral("side_column"));
+    auto* left = column(side_column);
     left->setContentsMargins(20, 5, 20, 5);
-    auto* f1_1_1 = new QWidget;
-    f1_1_1->setObjectName(QStringLiteral("f1_1_1"));
-    f1_1_1->setFixedHeight(2 * 17);
-    left->addWidget(f1_1_1);
-    text_port = make_side_pane("text_port", 4);
-    text_fw = make_side_pane("text_fw", 3);
-    text_cmd_history = make_side_pane("text_cmd_history", 9);
-    left->addWidget(padded(text_port, 0, 5));
-    left->addWidget(text_fw);
-    left->addWidget(padded(text_cmd_history, 0, 5), 1);
-    work->addWidget(f1_1);
+    left->addSpacing(2 * 17);
+    port_properties_pane_ = make_side_pane("port_properties_pane", 4);
+    firmware_pane_ = make_side_pane("firmware_pane", 3);
+    transmitted_pane_ = make_side_pane("transmitted_pane", 9);
+    left->addWidget(padded(port_properties_pane_, 0, 5));
+    left->addWidget(firmware_pane_);
+    left->addWidget(padded(transmitted_pane_, 0, 5), 1);
+    work->addWidget(side_column);
 
-    auto* f1_2 = new QWidget;
-    f1_2->setObjectName(QStringLiteral("f1_2"));
-    auto* right = column(f1_2);
+    auto* received_column = new QWidget;
+    received_column->setObjectName(QStringLiteral("received_column"));
+    auto* right = column(received_column);
     right->setContentsMargins(15, 5, 15, 5);
-    auto* l_output = new QLabel(QStringLiteral("Received:"));
-    l_output->setObjectName(QStringLiteral("l_output"));
-    right->addWidget(padded(l_output, 8, 0), 0, Qt::AlignLeft);
-    console_text = make_pane("console_text", 20, 150);
+    auto* received_label = new QLabel(QStringLiteral("Received:"));
+    received_label->setObjectName(QStringLiteral("received_label"));
+    right->addWidget(padded(received_label, 8, 0), 0, Qt::AlignLeft);
+    received_pane_ = make_pane(new ReceivedPane, "received_pane", 20, 150);
     // The pane grows with the window but may shrink below its nominal 150 characters.
-    console_text->setMinimumSize(char_width(*console_text, 40),
-                                 console_text->fontMetrics().lineSpacing() * 5);
-    console_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    right->addWidget(padded(console_text, 10, 0), 1);
-    work->addWidget(f1_2, 1);
-    return f1;
+    received_pane_->setMinimumSize(char_width(*received_pane_, 40),
+                                   received_pane_->fontMetrics().lineSpacing() * 5);
+    right->addWidget(padded(received_pane_, 10, 0), 1);
+    work->addWidget(received_column, 1);
+    return work_area;
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -403,7 +314,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         if (widget && widget->window() == this && is_console_key(*key)) {
             if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
-                index(key->key());
+                walk_recall(Qt::Key(key->key()));
             else
                 start_work();
             return true;
@@ -412,55 +323,60 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::display_output(int a, const QString& text_to_displayed)
+void MainWindow::display_output(DisplayMode mode, const QString& text)
 {
-    trace::line({"text:", text_to_displayed});
-    if (a == 0) {
-        // Newest on top. An operator who scrolled down to read keeps the same lines in view.
-        QScrollBar* bar = console_text->verticalScrollBar();
-        const int blocks_before = console_text->blockCount();
-        const bool at_top = bar->value() == 0;
-        const int kept_value = bar->value();
-        QTextCursor cursor(console_text->document());
-        cursor.insertText(text_to_displayed + u'\n');
-        bar->setValue(at_top ? 0 : kept_value + console_text->blockCount() - blocks_before);
-    } else if (a == 1) {
-        console_text->setPlainText(text_to_displayed);
+    trace::line({"text:", text});
+    received_pane_->show_output(mode, text);
+}
+
+void MainWindow::show_display_mode()
+{
+    display_mode_label_->setText(display_mode() == DisplayMode::Override
+                                     ? QStringLiteral("Received\noverriden")
+                                     : QStringLiteral("Received\nadded"));
+}
+
+void MainWindow::clear_received()
+{
+    received_pane_->clear();
+}
+
+std::optional<QStringList> MainWindow::update_ports()
+{
+    const std::optional<QStringList> ports = link_->serial_ports();
+    if (ports && ports != no_ports) {
+        port_selector_->clear();
+        port_selector_->addItems(*ports);
+        port_selector_->setCurrentIndex(port_selector_->count() - 1);
+        display_output(display_mode(), message::ports_updated);
+    } else if (ports) {
+        display_output(display_mode(), message::error_1);
     }
+    command_entry_->setFocus();
+    return ports;
 }
 
-void MainWindow::display_mode_description()
+QString MainWindow::selected_port() const
 {
-    description->setText(display_mode() == 1 ? QStringLiteral("Received\noverriden")
-                                             : QStringLiteral("Received\nadded"));
+    return port_selector_->currentText();
 }
 
-void MainWindow::clear_window_r()
+bool MainWindow::debug() const
 {
-    console_text->clear();
+    return debug_box_->debug();
 }
 
-QString MainWindow::selected_option() const
+DisplayMode MainWindow::display_mode() const
 {
-    return portmenu->currentText();
+    return clear_check_box_->isChecked() ? DisplayMode::Override : DisplayMode::Add;
 }
 
-int MainWindow::debug() const
+double MainWindow::timeout_s() const
 {
-    return checkbutton1->isChecked() ? 1 : 0;
+    return debug_box_->timeout_s();
 }
 
-int MainWindow::display_mode() const
+double MainWindow::wait_s() const
 {
-    return checkbutton2->isChecked() ? 1 : 0;
-}
-
-double MainWindow::timeout_var() const
-{
-    return slider_seconds(*scale);
-}
-
-double MainWindow::wait_var() const
-{
-    return slider_seconds(*wscale);
+    return debug_box_->wait_s();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "base/waiting.h"
 #include "commands/recall.h"
 #include "console/geometry.h"
+#include "console/received_pane.h"
+#include "info/info_windows.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QStringList>
 
 #include <chrono>
@@ -12,15 +14,13 @@
 #include <memory>
 #include <optional>
 
+class DebugTimingBox;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 class QScreen;
-class QSlider;
-class QWidget;
 class SerialFacility;
 class SerialLink;
 
@@ -29,55 +29,46 @@ struct ConsoleServices {
     SerialFacility* facility = nullptr;
     QStringList pinned_ports; // devices put first in every port list
     // The wait between sending and reading; a test may stand in a fake clock.
-    std::function<void(std::chrono::duration<double>)> pause;
+    std::function<void(std::chrono::duration<double>)> pause = wait_painted;
     // Asks the operator for the log file's path; an empty result means cancelled.
     std::function<QString(QWidget* parent)> ask_log_path;
 };
 
-// The console's one main window. It owns every control and the whole application state;
+// The console's one main window. It owns the application state and composes the controls;
 // its handlers keep the names the console's behaviour is known by.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    MainWindow(bool dpi_awa, ConsoleServices services);
+    MainWindow(bool dpi_aware, ConsoleServices services);
     ~MainWindow() override;
 
     // Received pane
-    void display_output(int a, const QString& text_to_displayed);
-    void display_mode_description();
-    void clear_window_r();
+    void display_output(DisplayMode mode, const QString& text);
+    void clear_received();
     void save_file();
 
     // Commands
     void start_work();
     QString check_command();
-    const QStringList& entry_list(const QString& inp);
-    void history(const QString& inp);
-    void index(int key);
-    void clear_window_t();
-    void debug_info();
-    void timeout_display();
-    void wait_display();
+    // Up and Down: walks the recall list into the command entry.
+    void walk_recall(Qt::Key key);
+    void clear_transmitted();
 
     // Serial link
     std::optional<QStringList> update_ports();
 
     // Information windows
-    void help_menu();
-    void commands_menu();
-    void about_menu();
-    void close_hlp_win();
-    void close_cmd_win();
-    void close_about_win();
+    void open_help_window();
+    void open_commands_window();
+    void open_about_window();
 
     // Application state, read off the controls it is bound to.
-    QString selected_option() const;
-    int debug() const;
-    int display_mode() const;
-    double timeout_var() const;
-    double wait_var() const;
-    bool dpi_awa() const { return dpi_awa_; }
+    QString selected_port() const;
+    bool debug() const;
+    DisplayMode display_mode() const;
+    double timeout_s() const;
+    double wait_s() const;
     const RecallList& recall() const { return recall_; }
 
     // The main window's placement, computed afresh from its screen's metrics.
@@ -90,42 +81,29 @@ private:
     void build_controls();
     QWidget* build_top_band();
     QWidget* build_work_area();
+    void show_display_mode();
+    void switch_debug_mode(bool on);
+    void record_transmitted(const QString& input);
     int read_timeout_s() const;
 
-    bool dpi_awa_;
+    bool dpi_aware_;
     ConsoleServices services_;
     std::unique_ptr<SerialLink> link_;
     RecallList recall_;
 
-    QComboBox* portmenu = nullptr;
-    QPushButton* b_update = nullptr;
-    QPushButton* b_send = nullptr;
-    QLabel* l_enter = nullptr;
-    QLineEdit* e_command = nullptr;
-    QLabel* l_scale = nullptr;
-    QSlider* scale = nullptr;
-    QLabel* l_wscale = nullptr;
-    QSlider* wscale = nullptr;
-    QCheckBox* checkbutton1 = nullptr;
-    QLabel* description = nullptr;
-    QCheckBox* checkbutton2 = nullptr;
-    QPushButton* b_clear_r = nullptr;
-    QPushButton* b_clear_t = nullptr;
-    QLabel* logo = nullptr;
-    QPushButton* b_save = nullptr;
-    QPlainTextEdit* text_port = nullptr;
-    QPlainTextEdit* text_fw = nullptr;
-    QPlainTextEdit* text_cmd_history = nullptr;
-    QPlainTextEdit* console_text = nullptr;
+    QComboBox* port_selector_ = nullptr;
+    QLineEdit* command_entry_ = nullptr;
+    DebugTimingBox* debug_box_ = nullptr;
+    QLabel* display_mode_label_ = nullptr;
+    QCheckBox* clear_check_box_ = nullptr;
+    QPlainTextEdit* port_properties_pane_ = nullptr;
+    QPlainTextEdit* firmware_pane_ = nullptr;
+    QPlainTextEdit* transmitted_pane_ = nullptr;
+    ReceivedPane* received_pane_ = nullptr;
 
-    // Information windows; at most one of each kind is open.
-    int counter_hlp = 1;
-    int counter_cmd = 1;
-    int counter_about = 1;
-    QPointer<QWidget> help_window;
-    QPointer<QWidget> commands_window;
-    QPointer<QWidget> about_window;
-    void reset_counter(int& counter, QPointer<QWidget>& window);
+    SingleWindow help_window_;
+    SingleWindow commands_window_;
+    SingleWindow about_window_;
 };
 
 // The metrics of a screen in physical pixels.

@@ -1,21 +1,18 @@
 // Save Received: the Received pane into a log file of the operator's choice.
 
+#include "base/messages.h"
+#include "base/trace.h"
 #include "console/log_file.h"
 #include "console/main_window.h"
-#include "console/trace.h"
-
-#include <QPlainTextEdit>
-#include <QTextDocument>
 
 void MainWindow::save_file()
 {
     const QString path = services_.ask_log_path ? services_.ask_log_path(this) : QString();
     if (path.isEmpty())
         return; // cancelled
-    // The raw text: toPlainText would turn each non-breaking space into a blank.
-    const QString text = log_text(console_text->document()->toRawText());
-    if (const std::optional<QString> failure = write_log_file(path, text)) {
+    if (const std::optional<QString> failure =
+            write_log_file(path, received_pane_->text_for_saving())) {
         trace::line({"could not open/create file:", *failure});
-        display_output(display_mode(), QStringLiteral("Error while accessing file: ") + *failure);
+        display_output(display_mode(), message::save_failed(*failure));
     }
 }

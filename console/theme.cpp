@@ -1,6 +1,6 @@
 #include "console/theme.h"
 
-#include "console/trace.h"
+#include "base/trace.h"
 
 #include <QApplication>
 #include <QFile>

@@ -109,7 +109,7 @@ void check_acceptance(const QString& text, const CommandCatalogue& catalogue, bo
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const CommandCatalogue catalogue = c_list();
+    static const CommandCatalogue catalogue = command_catalogue();
     const unsigned flags = size > 0 ? data[0] : 0;
     const bool debug = flags & 1u;
     const QString entered = size > 0 ? decode(data + 1, size - 1, (flags >> 1) & 3u) : QString();

@@ -2,6 +2,7 @@
 // also format a failed read (bit 0); the rest is a list of lines, each a length byte followed by
 // that many bytes (the last one cut short by the end of the input).
 
+#include "base/messages.h"
 #include "fuzz_check.h"
 #include "serial_link/reply.h"
 
@@ -29,7 +30,7 @@ void check_display_text(const QByteArrayList& lines)
 {
     const QString text = format_output(lines);
     if (lines.isEmpty()) {
-        FUZZ_CHECK(text == error_2_text);
+        FUZZ_CHECK(text == message::error_2);
         return;
     }
     // Every byte but the carriage returns, each as the Latin-1 character of its value.
@@ -120,7 +121,7 @@ void check_trace_text(const QByteArrayList& lines)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > 0 && (data[0] & 1u))
-        FUZZ_CHECK(format_output(std::nullopt) == error_2_text);
+        FUZZ_CHECK(format_output(std::nullopt) == message::error_2);
     const QByteArrayList lines = size > 0 ? split_lines(data + 1, size - 1) : QByteArrayList{};
     check_display_text(lines);
     check_trace_text(lines);

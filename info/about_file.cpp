@@ -2,12 +2,14 @@
 
 #include "info/text_lines.h"
 
+#include "base/version.h"
+
 namespace {
 
-// One entry per line; paragraphs are single lines, the About window wraps them.
+// One entry per line after the title line; paragraphs are single lines, the About window
+// wraps them.
 // clang-format off
 constexpr QStringView about_lines[] = {
-    u"TAVRO Serial Console  - Version 5.0",
     u"",
     u"Copyright \u00A9 2023 Quellwave. All rights reserved.",
     u"",
@@ -47,5 +49,7 @@ constexpr QStringView about_lines[] = {
 
 QString about_text()
 {
-    return text_from_lines(about_lines);
+    return QStringLiteral("TAVRO Serial Console  - Version %1\n")
+               .arg(QLatin1String(tavro_version)) +
+           text_from_lines(about_lines);
 }

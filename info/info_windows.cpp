@@ -1,9 +1,8 @@
 #include "info/info_windows.h"
 
-#include "console/platform.h"
+#include "base/platform.h"
 #include "info/about_file.h"
 
-#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QIcon>
@@ -63,39 +62,33 @@ QString commands_text(const CommandCatalogue& catalogue)
            QStringLiteral(" not available/installed.") + QStringLiteral("\n ");
 }
 
-InfoWindow::InfoWindow(QWidget* main_window, const QString& name, const QString& title)
+InfoWindow::InfoWindow(QWidget* main_window, const QString& name, const QString& title,
+                       QWidget* content)
     : QWidget(main_window, Qt::Window)
 {
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
     setWindowIcon(QIcon(resource_path(QStringLiteral("RedPulse.ico"))));
-}
 
-void InfoWindow::bind_closing(std::function<void()> close_window,
-                              std::function<void()> window_manager_close)
-{
-    close_window_ = std::move(close_window);
-    window_manager_close_ = std::move(window_manager_close);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, [this] { close_window_(); });
-}
-
-void InfoWindow::set_content(QWidget* content)
-{
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(content, 1);
-    close_button_ = new QPushButton(QStringLiteral("Close"));
-    close_button_->setObjectName(QStringLiteral("b_close"));
-    layout->addWidget(close_button_);
-    connect(close_button_, &QPushButton::clicked, this, [this] { close_window_(); });
+    auto* close_button = new QPushButton(QStringLiteral("Close"));
+    close_button->setObjectName(QStringLiteral("close_button"));
+    layout->addWidget(close_button);
+    connect(close_button, &QPushButton::clicked, this, &QWidget::close);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &QWidget::close);
 }
 
-void InfoWindow::closeEvent(QCloseEvent* event)
+void SingleWindow::open(const std::function<InfoWindow*()>& build)
 {
-    if (window_manager_close_)
-        window_manager_close_();
-    event->accept();
+    if (is_open())
+        return;
+    window_ = build();
+    window_->show();
+    window_->activateWindow();
+    window_->setFocus();
 }
 
 void place(QWidget& window, QPoint top_left, std::optional<QSize> size)
@@ -105,13 +98,6 @@ void place(QWidget& window, QPoint top_left, std::optional<QSize> size)
     window.move(qRound(top_left.x() / ratio), qRound(top_left.y() / ratio));
     if (size)
         window.resize(qRound(size->width() / ratio), qRound(size->height() / ratio));
-}
-
-void show_info_window(QWidget& window)
-{
-    window.show();
-    window.activateWindow();
-    window.setFocus();
 }
 
 QLabel* make_text_label(const QString& text)
@@ -124,6 +110,7 @@ QLabel* make_text_label(const QString& text)
 }
 
 AboutText::AboutText()
+    : hyperlink_(*this)
 {
     setObjectName(QStringLiteral("content"));
     setLineWrapMode(QTextEdit::WidgetWidth);
@@ -135,14 +122,11 @@ AboutText::AboutText()
     QTextCursor start(document());
     start.insertText(about_text());
 
-    hyperlink_ = std::make_unique<HyperlinkManager>(*this);
     const QTextBlock line = document()->findBlockByNumber(link_line - 1);
     QTextCursor at(document());
     at.setPosition(line.position() + std::min(link_column, line.length() - 1));
     const QString host = maker_host();
-    const auto [common, link] =
-        hyperlink_->add([host] { open_url(QUrl(QStringLiteral("https://") + host)); });
-    text_tags::insert(at, host, {common, link});
+    hyperlink_.insert(at, host, [host] { open_url(QUrl(QStringLiteral("https://") + host)); });
 
     moveCursor(QTextCursor::Start); // the operator starts reading at the top
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "commands/command_list.h"
-#include "info/tkHyperLinkManager.h"
+#include "info/hyperlink_manager.h"
+
+#include <QPointer>
 
 #include <QTextEdit>
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QLabel;
@@ -28,34 +29,29 @@ QString commands_text(const CommandCatalogue& catalogue);
 
 // A pop-up information window: a top-level window of its own beside the main window, so the
 // main window's keys do not act in it; it closes with the main window and is deleted when
-// closed. Its content stands above a "Close" button that spans its width.
+// closed, by its Close button, Escape or the window manager. Its content stands above a
+// "Close" button that spans its width.
 class InfoWindow : public QWidget {
     Q_OBJECT
 
 public:
-    InfoWindow(QWidget* main_window, const QString& name, const QString& title);
+    InfoWindow(QWidget* main_window, const QString& name, const QString& title, QWidget* content);
+};
 
-    // close_window serves the Close button and Escape, window_manager_close the window
-    // manager's close request.
-    void bind_closing(std::function<void()> close_window,
-                      std::function<void()> window_manager_close);
-    void set_content(QWidget* content);
-    QPushButton* close_button() const { return close_button_; }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
+// An information window that is open at most once: asking for it while it is open does
+// nothing, not even raising it.
+class SingleWindow {
+public:
+    bool is_open() const { return window_ && window_->isVisible(); }
+    // Builds the window with `build` and shows it, unless it is open already.
+    void open(const std::function<InfoWindow*()>& build);
 
 private:
-    std::function<void()> close_window_;
-    std::function<void()> window_manager_close_;
-    QPushButton* close_button_ = nullptr;
+    QPointer<InfoWindow> window_;
 };
 
 // Puts a window's top-left corner, and optionally its size, given in physical pixels.
 void place(QWidget& window, QPoint top_left, std::optional<QSize> size = std::nullopt);
-
-// Shows a new information window and gives it the keyboard focus.
-void show_info_window(QWidget& window);
 
 // A label showing a fixed text as it stands.
 QLabel* make_text_label(const QString& text);
@@ -67,8 +63,7 @@ class AboutText : public QTextEdit {
 
 public:
     AboutText();
-    HyperlinkManager& hyperlink() { return *hyperlink_; }
 
 private:
-    std::unique_ptr<HyperlinkManager> hyperlink_;
+    HyperlinkManager hyperlink_;
 };

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build
+  build-essential cmake ninja-build file
   qt6-base-dev qt6-serialport-dev
   fonts-dejavu-core
   xvfb xauth xdotool libxcb1-dev

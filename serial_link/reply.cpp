@@ -1,5 +1,7 @@
 #include "serial_link/reply.h"
 
+#include "base/messages.h"
+
 #include <utility>
 
 Reply read_until_silent(SerialPort& port, std::chrono::milliseconds timeout, qsizetype limit)
@@ -43,7 +45,7 @@ Reply read_until_silent(SerialPort& port, std::chrono::milliseconds timeout, qsi
 QString format_output(const std::optional<QByteArrayList>& receive)
 {
     if (!receive || receive->isEmpty())
-        return error_2_text;
+        return message::error_2;
     QString text = QString::fromLatin1(receive->join());
     text.remove(u'\r');
     return text;
@@ -103,22 +105,16 @@ QString port_properties_text(const LinkSettings& settings)
         .arg(settings.stop_bits);
 }
 
-QString open_failure_message(const SerialError& error, const QString& selport)
+QString open_failure_message(const SerialError& error, const QString& port_name)
 {
     switch (error.kind()) {
     case SerialError::Kind::Busy:
-        return QStringLiteral("Can not connect to Port %1. The device is busy. Used by another "
-                              "resource probably.\n")
-            .arg(selport);
+        return message::port_busy(port_name);
     case SerialError::Kind::NotFound:
-        return QStringLiteral("Can not connect to Port %1. The device is not available anymore. "
-                              "Device switched off probably.\n")
-            .arg(selport);
+        return message::port_gone(port_name);
     case SerialError::Kind::NoPermission:
     case SerialError::Kind::Other:
         break;
     }
-    return QStringLiteral("Please check serial interface. Got the following SerialException "
-                          "Error: %1\n")
-        .arg(error.text());
+    return message::port_failed(error.text());
 }

@@ -25,9 +25,6 @@ Reply read_until_silent(SerialPort& port, std::chrono::milliseconds timeout,
 // text when nothing came (an empty reply, or none because reading failed).
 QString format_output(const std::optional<QByteArrayList>& receive);
 
-inline const QString error_2_text =
-    QStringLiteral("Error 2: no communication possible. Probably wrong port selected. \n");
-
 // The raw lines as a bracketed list of byte strings, for the trace: [b'done\r\n'].
 QString raw_lines_text(const QByteArrayList& lines);
 
@@ -38,4 +35,4 @@ QString port_list_text(const QStringList& ports);
 QString port_properties_text(const LinkSettings& settings);
 
 // The operator's message for a port that could not be opened.
-QString open_failure_message(const SerialError& error, const QString& selport);
+QString open_failure_message(const SerialError& error, const QString& port_name);

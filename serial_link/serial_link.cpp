@@ -1,6 +1,7 @@
 #include "serial_link/serial_link.h"
 
-#include "console/trace.h"
+#include "base/messages.h"
+#include "base/trace.h"
 
 SerialLink::SerialLink(SerialFacility& facility, QStringList pinned_ports, Show show)
     : facility_(facility)
@@ -19,7 +20,7 @@ std::optional<QStringList> SerialLink::serial_ports()
         }
     } catch (const SerialError& e) {
         trace::line({"exception caught: ", e.text()});
-        show_(QStringLiteral("Error while trying to retrieve COM port list: %1").arg(e.text()));
+        show_(message::port_listing_failed(e.text()));
         return std::nullopt;
     }
     if (ports.isEmpty())
@@ -28,45 +29,45 @@ std::optional<QStringList> SerialLink::serial_ports()
     return ports;
 }
 
-std::unique_ptr<SerialPort> SerialLink::open_serial(const QString& selport, int timeout_s,
+std::unique_ptr<SerialPort> SerialLink::open_serial(const QString& port_name, int timeout_s,
                                                     const Show& show_properties)
 {
     try {
-        auto port = facility_.open(selport, link_settings(timeout_s));
+        auto port = facility_.open(port_name, link_settings(timeout_s));
         show_properties(port_properties_text(port->settings()));
         return port;
     } catch (const SerialError& e) {
         trace::line({"exception caught1: ", e.text()});
-        show_(open_failure_message(e, selport));
+        show_(open_failure_message(e, port_name));
         return nullptr;
     }
 }
 
-void SerialLink::send_command(SerialPort& ser, const QString& command)
+void SerialLink::send_command(SerialPort& port, const QString& command)
 {
     try {
-        ser.discard_input();
-        ser.discard_output();
-        ser.write(command.toLatin1() + request_terminator);
+        port.discard_input();
+        port.discard_output();
+        port.write(command.toLatin1() + request_terminator);
     } catch (const SerialError& e) {
         trace::line({"exception caught: ", e.text()});
-        show_(QStringLiteral("Error while trying to send command %1: %2").arg(command, e.text()));
+        show_(message::send_failed(command, e.text()));
     }
 }
 
-std::optional<Reply> SerialLink::get_output(SerialPort& ser)
+std::optional<Reply> SerialLink::get_output(SerialPort& port)
 {
     try {
-        Reply reply = read_until_silent(ser, std::chrono::seconds(ser.settings().timeout_s));
-        ser.discard_input();
-        ser.discard_output();
+        Reply reply = read_until_silent(port, std::chrono::seconds(port.settings().timeout_s));
+        port.discard_input();
+        port.discard_output();
         trace::line({raw_lines_text(reply.lines)});
         if (reply.cut)
             trace::line({"reply cut after", reply_limit_bytes, "bytes"});
         return reply;
     } catch (const SerialError& e) {
         trace::line({"exception caught: ", e.text()});
-        show_(QStringLiteral("Error while trying to read from device: %1").arg(e.text()));
+        show_(message::read_failed(e.text()));
         return std::nullopt;
     }
 }

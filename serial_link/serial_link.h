@@ -22,14 +22,14 @@ public:
     std::optional<QStringList> serial_ports();
 
     // The open port, or nothing; on success the port's settings go to `show_properties`.
-    std::unique_ptr<SerialPort> open_serial(const QString& selport, int timeout_s,
+    std::unique_ptr<SerialPort> open_serial(const QString& port_name, int timeout_s,
                                             const Show& show_properties);
 
     // Discards both buffers and writes the command with its carriage return.
-    void send_command(SerialPort& ser, const QString& command);
+    void send_command(SerialPort& port, const QString& command);
 
     // The reply until the device falls silent, or nothing when reading failed.
-    std::optional<Reply> get_output(SerialPort& ser);
+    std::optional<Reply> get_output(SerialPort& port);
 
 private:
     SerialFacility& facility_;
@@ -39,7 +39,3 @@ private:
 
 // The list that stands for "no ports".
 inline const QStringList no_ports{QString()};
-
-inline const QString reply_cut_text =
-    QStringLiteral("Reply cut after %1 bytes: the device did not fall silent.\n")
-        .arg(reply_limit_bytes);

@@ -13,7 +13,7 @@ class TestCommands : public QObject {
 private slots:
     void catalogue()
     {
-        const CommandCatalogue catalogue = c_list();
+        const CommandCatalogue catalogue = command_catalogue();
         QCOMPARE(catalogue.fw, QStringLiteral("V11AEe"));
         QCOMPARE(catalogue.queries.size(), 18);
         QCOMPARE(catalogue.settings.size(), 12);
@@ -22,9 +22,9 @@ private slots:
         QCOMPARE(catalogue.settings.first(), QStringLiteral("ld="));
         QCOMPARE(catalogue.settings.last(), QStringLiteral("store"));
         // Fresh at every call: a caller's change does not leak into the next one.
-        CommandCatalogue changed = c_list();
+        CommandCatalogue changed = command_catalogue();
         changed.queries.clear();
-        QCOMPARE(c_list().queries.size(), 18);
+        QCOMPARE(command_catalogue().queries.size(), 18);
     }
 
     void cleaning_data()
@@ -80,7 +80,7 @@ private slots:
         QFETCH(bool, debug);
         QFETCH(int, verdict);
         QFETCH(QString, matched);
-        const AcceptanceResult result = accept_command(input, c_list(), debug);
+        const AcceptanceResult result = accept_command(input, command_catalogue(), debug);
         QCOMPARE(int(result.verdict), verdict);
         QCOMPARE(result.matched, matched);
     }

@@ -31,11 +31,11 @@ private slots:
         QCOMPARE(port.input_discards, 2); // before the request and after the reply
         QCOMPARE(port.closes, 1);
         QCOMPARE(console.waits, std::vector<double>{0.1});
-        QCOMPARE(console.pane("text_port")->toPlainText(),
+        QCOMPARE(console.pane("port_properties_pane")->toPlainText(),
                  QStringLiteral("Baud: \t19200\nByte: \t8\nTimeout:\t1\nStopbit: \t1"));
-        QCOMPARE(console.pane("text_fw")->toPlainText(),
+        QCOMPARE(console.pane("firmware_pane")->toPlainText(),
                  QStringLiteral("commands from firmware: V11AEe"));
-        QCOMPARE(console.pane("text_cmd_history")->toPlainText(), QStringLiteral("lht?\n"));
+        QCOMPARE(console.pane("transmitted_pane")->toPlainText(), QStringLiteral("lht?\n"));
         QVERIFY(console.entry()->text().isEmpty());
         QVERIFY(trace.lines.contains("to_send: lht? length: 4"));
         QVERIFY(trace.lines.contains("command accepted \nFW: V11AEe"));
@@ -73,22 +73,22 @@ private slots:
         QFETCH(QStringList, recall);
         ConsoleFixture console;
         if (debug)
-            console.find<QCheckBox>("checkbutton1")->click();
-        console.pane("console_text")->clear();
+            console.find<QCheckBox>("debug_check_box")->click();
+        console.pane("received_pane")->clear();
         console.send(input);
         QCOMPARE(console.received(), QStringLiteral("Error 4: command  not accepted \n\n"));
-        QCOMPARE(console.pane("text_cmd_history")->toPlainText(), transmitted);
+        QCOMPARE(console.pane("transmitted_pane")->toPlainText(), transmitted);
         QCOMPARE(console.window->recall().entries(), recall);
         QCOMPARE(console.window->recall().cursor().has_value(), !clean_input(input).isEmpty());
         QVERIFY(console.facility.opened.empty());
-        QCOMPARE(console.pane("text_fw")->toPlainText(),
+        QCOMPARE(console.pane("firmware_pane")->toPlainText(),
                  QStringLiteral("commands from firmware: V11AEe"));
     }
 
     void debug_mode_lets_any_short_input_through()
     {
         ConsoleFixture console;
-        console.find<QCheckBox>("checkbutton1")->click();
+        console.find<QCheckBox>("debug_check_box")->click();
         console.send("LHT?");
         console.send(QString(32, u'x'));
         QCOMPARE(console.facility.opened.size(), size_t(2));
@@ -100,7 +100,7 @@ private slots:
         ConsoleFixture console(QStringList{});
         console.send("");
         QCOMPARE(console.received(), QStringLiteral("Error 4: command  not accepted \n\n"));
-        console.window->clear_window_r();
+        console.window->clear_received();
         console.send("ld=1");
         QCOMPARE(console.received(), QStringLiteral("Error 5: no ports found \n\n"));
     }
@@ -134,13 +134,13 @@ private slots:
     void open_failure_ends_the_cycle()
     {
         ConsoleFixture console;
-        console.pane("text_port")->setPlainText("earlier");
+        console.pane("port_properties_pane")->setPlainText("earlier");
         console.facility.open_failure = SerialError(SerialError::Kind::Busy, "held");
         console.send("ld=1");
         QCOMPARE(console.received(),
                  QStringLiteral("Can not connect to Port /dev/fake0. The device is busy. Used by "
                                 "another resource probably.\n\n"));
-        QCOMPARE(console.pane("text_port")->toPlainText(), QStringLiteral("earlier"));
+        QCOMPARE(console.pane("port_properties_pane")->toPlainText(), QStringLiteral("earlier"));
         QVERIFY(console.waits.empty());
     }
 
@@ -161,7 +161,7 @@ private slots:
         TraceCapture trace;
         ConsoleFixture console;
         if (override)
-            console.find<QCheckBox>("checkbutton2")->click();
+            console.find<QCheckBox>("clear_check_box")->click();
         console.facility.prepare_port = [](FakePort& port) {
             port.fail_on_write = [] { throw std::runtime_error("bad state"); };
         };
@@ -187,27 +187,27 @@ private slots:
     void debug_timing_comes_from_the_sliders()
     {
         ConsoleFixture console;
-        auto* debug = console.find<QCheckBox>("checkbutton1");
-        auto* timeout = console.find<QSlider>("scale");
-        auto* wait = console.find<QSlider>("wscale");
+        auto* debug = console.find<QCheckBox>("debug_check_box");
+        auto* timeout = console.find<QSlider>("timeout_slider");
+        auto* wait = console.find<QSlider>("wait_slider");
         debug->click();
         QVERIFY(timeout->isEnabled() && wait->isEnabled());
         QVERIFY(console.received().startsWith("Debug Mode Enabled! All inputs accepted. \n"));
         timeout->setValue(380);
         wait->setValue(25);
-        QCOMPARE(console.find<QLabel>("l_scale")->text(), QStringLiteral("timeout 3s"));
-        QCOMPARE(console.find<QLabel>("l_wscale")->text(), QStringLiteral("wait 0.2s"));
+        QCOMPARE(console.find<QLabel>("timeout_label")->text(), QStringLiteral("timeout 3s"));
+        QCOMPARE(console.find<QLabel>("wait_label")->text(), QStringLiteral("wait 0.2s"));
         console.send("anything");
         QCOMPARE(console.facility.opened[0]->settings.timeout_s, 3);
         QCOMPARE(console.waits, std::vector<double>{0.25});
-        QCOMPARE(console.pane("text_port")->toPlainText().split('\n').at(2),
+        QCOMPARE(console.pane("port_properties_pane")->toPlainText().split('\n').at(2),
                  QStringLiteral("Timeout:\t3"));
 
         debug->click(); // leaving Debug mode restores the standard timing before its message
-        QCOMPARE(console.window->timeout_var(), 1.0);
-        QCOMPARE(console.window->wait_var(), 0.1);
-        QCOMPARE(console.find<QLabel>("l_scale")->text(), QStringLiteral("timeout 1s"));
-        QCOMPARE(console.find<QLabel>("l_wscale")->text(), QStringLiteral("wait 0.1s"));
+        QCOMPARE(console.window->timeout_s(), 1.0);
+        QCOMPARE(console.window->wait_s(), 0.1);
+        QCOMPARE(console.find<QLabel>("timeout_label")->text(), QStringLiteral("timeout 1s"));
+        QCOMPARE(console.find<QLabel>("wait_label")->text(), QStringLiteral("wait 0.1s"));
         QVERIFY(!timeout->isEnabled() && !wait->isEnabled());
         QVERIFY(console.received().startsWith(
             "Debug Mode Disabled! Only listed commands accepted. \n\nError 2"));
@@ -222,13 +222,13 @@ private slots:
         for (const char* input : {"A", "B", "C"})
             console.send(input);
         QCOMPARE(console.window->recall().entries(), (QStringList{"A", "B", "C"}));
-        console.window->index(Qt::Key_Up);
+        console.window->walk_recall(Qt::Key_Up);
         QCOMPARE(console.entry()->text(), QStringLiteral("C"));
-        console.window->clear_window_t();
-        QVERIFY(console.pane("text_cmd_history")->toPlainText().isEmpty());
+        console.window->clear_transmitted();
+        QVERIFY(console.pane("transmitted_pane")->toPlainText().isEmpty());
         console.entry()->setText("typed");
-        console.window->index(Qt::Key_Up);
-        console.window->index(Qt::Key_Down);
+        console.window->walk_recall(Qt::Key_Up);
+        console.window->walk_recall(Qt::Key_Down);
         QCOMPARE(console.entry()->text(), QStringLiteral("typed"));
     }
 };

@@ -19,24 +19,27 @@ private slots:
         ConsoleFixture console({"/dev/fake0", "/dev/fake1"});
         MainWindow& window = *console.window;
         QCOMPARE(window.windowTitle(), QStringLiteral("TAVRO serial console - V5.0"));
-        QCOMPARE(window.selected_option(), QStringLiteral("/dev/fake0"));
-        QCOMPARE(window.debug(), 0);
-        QCOMPARE(window.display_mode(), 0);
-        QCOMPARE(window.timeout_var(), 1.0);
-        QCOMPARE(window.wait_var(), 0.1);
+        QCOMPARE(window.selected_port(), QStringLiteral("/dev/fake0"));
+        QVERIFY(!window.debug());
+        QCOMPARE(window.display_mode(), DisplayMode::Add);
+        QCOMPARE(window.timeout_s(), 1.0);
+        QCOMPARE(window.wait_s(), 0.1);
         QVERIFY(!window.recall().cursor());
         QVERIFY(window.recall().entries().isEmpty());
-        QCOMPARE(console.find<QLabel>("description")->text(), QStringLiteral("Received\nadded"));
-        QCOMPARE(console.find<QLabel>("l_scale")->text(), QStringLiteral("timeout 1s"));
-        QCOMPARE(console.find<QLabel>("l_wscale")->text(), QStringLiteral("wait 0.1s"));
-        for (const char* name : {"l_scale", "scale", "l_wscale", "wscale"})
+        QCOMPARE(console.find<QLabel>("display_mode_label")->text(),
+                 QStringLiteral("Received\nadded"));
+        QCOMPARE(console.find<QLabel>("timeout_label")->text(), QStringLiteral("timeout 1s"));
+        QCOMPARE(console.find<QLabel>("wait_label")->text(), QStringLiteral("wait 0.1s"));
+        for (const char* name : {"timeout_label", "timeout_slider", "wait_label", "wait_slider"})
             QVERIFY2(!console.find<QWidget>(name)->isEnabled(), name);
-        for (const char* name : {"console_text", "text_port", "text_fw", "text_cmd_history"}) {
+        for (const char* name :
+             {"received_pane", "port_properties_pane", "firmware_pane", "transmitted_pane"}) {
             QVERIFY2(console.pane(name)->toPlainText().isEmpty(), name);
             QVERIFY2(!console.pane(name)->isReadOnly(), name);
         }
         for (const char* name :
-             {"portmenu", "checkbutton1", "checkbutton2", "b_clear_r", "b_clear_t", "b_save"})
+             {"port_selector", "debug_check_box", "clear_check_box", "clear_received_button",
+              "clear_transmitted_button", "save_button"})
             QVERIFY2(!(console.find<QWidget>(name)->focusPolicy() & Qt::TabFocus), name);
         QVERIFY(trace.lines.first().startsWith("color depth="));
     }
@@ -80,32 +83,30 @@ private slots:
         TraceCapture trace;
         ConsoleFixture console;
         MainWindow& window = *console.window;
-        window.display_output(0, "T");
+        window.display_output(DisplayMode::Add, "T");
         QCOMPARE(console.received(), QStringLiteral("T\n"));
-        window.display_output(0, "U");
+        window.display_output(DisplayMode::Add, "U");
         QCOMPARE(console.received(), QStringLiteral("U\nT\n"));
-        window.display_output(1, "V\n");
+        window.display_output(DisplayMode::Override, "V\n");
         QCOMPARE(console.received(), QStringLiteral("V\n"));
-        window.display_output(1, "W");
+        window.display_output(DisplayMode::Override, "W");
         QCOMPARE(console.received(), QStringLiteral("W"));
-        window.display_output(0, "X"); // back to adding: the present text stays below
+        window.display_output(DisplayMode::Add,
+                              "X"); // back to adding: the present text stays below
         QCOMPARE(console.received(), QStringLiteral("X\nW"));
-        window.display_output(2, "ignored");
-        QCOMPARE(console.received(), QStringLiteral("X\nW"));
-        QCOMPARE(trace.lines.mid(trace.lines.size() - 2),
-                 (QStringList{"text: X", "text: ignored"}));
-        window.clear_window_r();
+        QCOMPARE(trace.lines.mid(trace.lines.size() - 2), (QStringList{"text: W", "text: X"}));
+        window.clear_received();
         QCOMPARE(console.received(), QString());
     }
 
     void display_mode_label_follows_the_check_box()
     {
         ConsoleFixture console;
-        auto* clear = console.find<QCheckBox>("checkbutton2");
-        auto* label = console.find<QLabel>("description");
-        console.window->display_output(0, "old");
+        auto* clear = console.find<QCheckBox>("clear_check_box");
+        auto* label = console.find<QLabel>("display_mode_label");
+        console.window->display_output(DisplayMode::Add, "old");
         clear->click();
-        QCOMPARE(console.window->display_mode(), 1);
+        QCOMPARE(console.window->display_mode(), DisplayMode::Override);
         QCOMPARE(label->text(), QStringLiteral("Received\noverriden"));
         QCOMPARE(console.received(), QStringLiteral("old\n")); // unchanged by the switch
         clear->click();
@@ -118,14 +119,14 @@ private slots:
         console.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(console.window.get()));
         for (int i = 0; i < 200; ++i)
-            console.window->display_output(0, QString::number(i));
-        QScrollBar* bar = console.pane("console_text")->verticalScrollBar();
+            console.window->display_output(DisplayMode::Add, QString::number(i));
+        QScrollBar* bar = console.pane("received_pane")->verticalScrollBar();
         QCOMPARE(bar->value(), 0); // at the top, the newest stays in view
         bar->setValue(100);
         const QString first_visible =
-            console.pane("console_text")->cursorForPosition(QPoint(5, 5)).block().text();
-        console.window->display_output(0, "new\nlines");
-        QCOMPARE(console.pane("console_text")->cursorForPosition(QPoint(5, 5)).block().text(),
+            console.pane("received_pane")->cursorForPosition(QPoint(5, 5)).block().text();
+        console.window->display_output(DisplayMode::Add, "new\nlines");
+        QCOMPARE(console.pane("received_pane")->cursorForPosition(QPoint(5, 5)).block().text(),
                  first_visible);
     }
 
@@ -133,10 +134,10 @@ private slots:
     void keys_act_anywhere_data()
     {
         QTest::addColumn<QString>("focus");
-        QTest::newRow("entry") << "e_command";
-        QTest::newRow("button") << "b_update";
-        QTest::newRow("Received pane") << "console_text";
-        QTest::newRow("Transmitted pane") << "text_cmd_history";
+        QTest::newRow("entry") << "command_entry";
+        QTest::newRow("button") << "update_ports_button";
+        QTest::newRow("Received pane") << "received_pane";
+        QTest::newRow("Transmitted pane") << "transmitted_pane";
     }
 
     void keys_act_anywhere()
@@ -150,9 +151,9 @@ private slots:
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Return);
         // The send cycle ran: the input was recorded and, with no port, refused with Error 5.
-        QCOMPARE(console.pane("text_cmd_history")->toPlainText(), QStringLiteral("ld=1\n"));
+        QCOMPARE(console.pane("transmitted_pane")->toPlainText(), QStringLiteral("ld=1\n"));
         QCOMPARE(console.received(), QStringLiteral("Error 5: no ports found \n\n"));
-        QVERIFY(console.pane("console_text")->toPlainText().count(u'\n') == 2); // no line typed
+        QVERIFY(console.pane("received_pane")->toPlainText().count(u'\n') == 2); // no line typed
 
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Up);
@@ -163,7 +164,7 @@ private slots:
         QCOMPARE(console.entry()->text(), QString());
         QVERIFY(console.entry()->hasFocus());
         QTest::keyClick(console.entry(), Qt::Key_Enter); // the keypad's Enter sends as well
-        QCOMPARE(console.pane("text_cmd_history")->toPlainText(), QStringLiteral("-\nld=1\n"));
+        QCOMPARE(console.pane("transmitted_pane")->toPlainText(), QStringLiteral("-\nld=1\n"));
     }
 
     void update_ports_data()
@@ -193,30 +194,27 @@ private slots:
         QFETCH(QString, selected);
         QFETCH(QString, message);
         ConsoleFixture console({"/dev/x", "/dev/y"});
-        auto* portmenu = console.find<QComboBox>("portmenu");
+        auto* portmenu = console.find<QComboBox>("port_selector");
         portmenu->setCurrentIndex(1);
         console.facility.ports = later_ports;
         if (fails)
             console.facility.list_failure = SerialError(SerialError::Kind::Other, "no bus");
-        console.find<QPushButton>("b_send")->setFocus();
-        console.find<QPushButton>("b_update")->click();
+        console.find<QPushButton>("send_button")->setFocus();
+        console.find<QPushButton>("update_ports_button")->click();
         QStringList shown;
         for (int i = 0; i < portmenu->count(); ++i)
             shown.append(portmenu->itemText(i));
         QCOMPARE(shown, choices);
-        QCOMPARE(console.window->selected_option(), selected);
+        QCOMPARE(console.window->selected_port(), selected);
         QCOMPARE(console.received(), message);
     }
 
     void start_with_a_failed_listing()
     {
-        FakeFacility facility;
-        facility.list_failure = SerialError(SerialError::Kind::Other, "no bus");
-        ConsoleServices services;
-        services.facility = &facility;
-        MainWindow window(false, services);
-        QCOMPARE(window.selected_option(), QString());
-        QCOMPARE(window.findChild<QPlainTextEdit*>("console_text")->toPlainText(),
+        ConsoleFixture console({"/dev/fake0"}, false,
+                               SerialError(SerialError::Kind::Other, "no bus"));
+        QCOMPARE(console.window->selected_port(), QString());
+        QCOMPARE(console.received(),
                  QStringLiteral("Error while trying to retrieve COM port list: no bus\n"));
     }
 };

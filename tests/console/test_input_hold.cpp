@@ -2,9 +2,9 @@
 // handled after the cycle, in the order made. Needs a real X server (run under xvfb-run) and
 // xdotool to type as the operator would.
 
+#include "base/waiting.h"
 #include "console/main_window.h"
-#include "console/waiting.h"
-#include "serial_link/qt_serial_facility.h"
+#include "qt_serial/qt_serial_facility.h"
 #include "simulator_process.h"
 #include "support/real_console.h"
 
@@ -88,7 +88,7 @@ private slots:
             keep_painted();
             seen_during_cycle = entry->text() + '|' + transmitted->toPlainText();
         };
-        QtSerialFacility facility(keep_painted_and_watch);
+        QtSerialFacility facility({paint_slice, keep_painted_and_watch});
         ConsoleServices services;
         services.facility = &facility;
         services.pinned_ports = {sim.device()};
@@ -97,8 +97,8 @@ private slots:
         };
         MainWindow window(false, services);
         main_window = &window;
-        transmitted = window.findChild<QPlainTextEdit*>("text_cmd_history");
-        entry = window.findChild<QLineEdit*>("e_command");
+        transmitted = window.findChild<QPlainTextEdit*>("transmitted_pane");
+        entry = window.findChild<QLineEdit*>("command_entry");
         transmitted->viewport()->installEventFilter(&watch);
         window.installEventFilter(&watch);
         window.show();
@@ -107,7 +107,7 @@ private slots:
         entry->setFocus();
 
         entry->setText("version?");
-        window.findChild<QPushButton*>("b_send")->click();
+        window.findChild<QPushButton*>("send_button")->click();
         QVERIFY(typed);
         QVERIFY2(watch.paints > 0, "the window repainted during the cycle");
         QVERIFY(window.isVisible());

@@ -36,12 +36,14 @@ QByteArray native_bytes(QString text)
     return QStringEncoder(QStringConverter::System).encode(text);
 }
 
+// Mode 0 adds, mode 1 overrides.
 void show_outputs(ConsoleFixture& console, int mode, const QStringList& outputs)
 {
-    console.find<QCheckBox>("checkbutton2")->setChecked(mode == 1);
-    QCOMPARE(console.window->display_mode(), mode);
+    const DisplayMode display_mode = mode == 1 ? DisplayMode::Override : DisplayMode::Add;
+    console.find<QCheckBox>("clear_check_box")->setChecked(mode == 1);
+    QCOMPARE(console.window->display_mode(), display_mode);
     for (const QString& output : outputs)
-        console.window->display_output(mode, output);
+        console.window->display_output(display_mode, output);
 }
 
 const QByteArray previous_log = "an earlier log, longer than any log written here\n";
@@ -158,7 +160,7 @@ private slots:
         services.ask_log_path = nullptr; // no dialog at all counts as cancelled
         MainWindow without_dialog(false, services);
         for (MainWindow* window : {&cancelling, &without_dialog})
-            window->display_output(0, "A\n");
+            window->display_output(DisplayMode::Add, "A\n");
 
         TraceCapture trace;
         cancelling.save_file();
@@ -168,7 +170,7 @@ private slots:
         QCOMPARE(asked_over, &cancelling);
         QVERIFY2(trace.lines.isEmpty(), qPrintable(trace.lines.join(u'|')));
         for (MainWindow* window : {&cancelling, &without_dialog})
-            QCOMPARE(window->findChild<QPlainTextEdit*>("console_text")->toPlainText(),
+            QCOMPARE(window->findChild<QPlainTextEdit*>("received_pane")->toPlainText(),
                      QStringLiteral("A\n\n"));
     }
 

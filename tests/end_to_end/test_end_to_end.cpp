@@ -18,10 +18,10 @@ private slots:
         Simulator sim;
         QVERIFY(sim.started());
         RealConsole console({sim.device()});
-        QCOMPARE(console.window->selected_option(), sim.device());
+        QCOMPARE(console.window->selected_port(), sim.device());
         QCOMPARE(console.send("ld=1"), QStringLiteral("done\n\n"));
         QCOMPARE(console.send("te?"), QStringLiteral("te\t25.0\u00b0C\n\ndone\n\n"));
-        QCOMPARE(console.window->findChild<QPlainTextEdit*>("text_port")->toPlainText(),
+        QCOMPARE(console.window->findChild<QPlainTextEdit*>("port_properties_pane")->toPlainText(),
                  QStringLiteral("Baud: \t19200\nByte: \t8\nTimeout:\t1\nStopbit: \t1"));
         QCOMPARE(open_descriptors_on(sim.device()), 0);
     }

@@ -2,6 +2,7 @@
 // facility, a pseudo-terminal and the controller simulator in its fault modes. After every
 // fault no port is left open and the same window still exchanges with a healthy controller.
 
+#include "base/messages.h"
 #include "serial_link/link_settings.h"
 #include "serial_link/reply.h"
 #include "serial_link/serial_link.h"
@@ -47,12 +48,13 @@ private slots:
         QTest::addColumn<QString>("shown"); // "{port}" stands for the device
         QTest::addColumn<bool>("prefix_only");
 
-        const QString error_2 = error_2_text + '\n';
+        const QString error_2 = message::error_2 + '\n';
         QTest::newRow("silent device")
             << QStringList{"--mode", "silent"} << Setup::Plain << "version?" << error_2 << false;
         QTest::newRow("babbling device")
             << QStringList{"--mode", "babble"} << Setup::Plain << "version?"
-            << reply_cut_text + "\nversion\tV11AEe\ndata 000000\ndata 000001\n"
+            << message::reply_cut_bytes(reply_limit_bytes) +
+                   "\nversion\tV11AEe\ndata 000000\ndata 000001\n"
             << true;
         QTest::newRow("partial last line")
             << QStringList{"--mode", "partial"} << Setup::Plain << "ld=1"
@@ -131,7 +133,7 @@ private slots:
         QCOMPARE(open_descriptors_on(port), held ? 1 : 0);
 
         // The window goes on working with a healthy controller.
-        console.window->findChild<QComboBox*>("portmenu")->setCurrentIndex(1);
+        console.window->findChild<QComboBox*>("port_selector")->setCurrentIndex(1);
         console.clear_received();
         QCOMPARE(console.send("ld=1"), QStringLiteral("done\n\n"));
         QCOMPARE(open_descriptors_on(healthy.device()), 0);

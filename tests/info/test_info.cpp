@@ -2,12 +2,11 @@
 // About windows beside the main window.
 
 #include "commands/command_list.h"
-#include "console/main_window.h"
 #include "info/about_file.h"
 #include "info/help_file.h"
+#include "info/hyperlink_manager.h"
 #include "info/info_windows.h"
-#include "info/tkHyperLinkManager.h"
-#include "support/fake_serial.h"
+#include "support/console_fixture.h"
 #include "support/trace_capture.h"
 
 #include <QApplication>
@@ -26,18 +25,12 @@
 
 namespace {
 
-// A main window over a fake facility, shown on the test screen.
-struct Console {
-    explicit Console(bool dpi_awa = false)
+// A main window over a fake facility, shown on the test screen, with its menu bar.
+struct Console : ConsoleFixture {
+    explicit Console(bool dpi_aware = false)
+        : ConsoleFixture({"/dev/fake0"}, dpi_aware)
     {
-        facility.ports = {"/dev/fake0"};
-        ConsoleServices services;
-        services.facility = &facility;
-        services.pause = [](auto) {};
-        window = std::make_unique<MainWindow>(dpi_awa, services);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            qFatal("main window not exposed");
+        show();
     }
 
     void choose(const QString& menu) const
@@ -60,14 +53,6 @@ struct Console {
                 windows.append(widget);
         return windows;
     }
-
-    QPlainTextEdit* pane(const char* name) const
-    {
-        return window->findChild<QPlainTextEdit*>(QLatin1String(name));
-    }
-
-    FakeFacility facility;
-    std::unique_ptr<MainWindow> window;
 };
 
 // The window that has the keyboard, once the window system's pending events are handled.
@@ -99,6 +84,14 @@ QPoint point_on(const QTextEdit& text, int position, double across = 0.5)
 int find_text(const QTextEdit& text, const QString& what)
 {
     return text.document()->toPlainText().indexOf(what);
+}
+
+// The anchor names of the character at a position.
+QStringList anchor_names_at(const QTextEdit& text, int position)
+{
+    QTextCursor cursor(text.document());
+    cursor.setPosition(position + 1); // the format of the character before the cursor
+    return cursor.charFormat().anchorNames();
 }
 
 } // namespace
@@ -189,7 +182,7 @@ private slots:
 
     void commands_text_whole()
     {
-        QCOMPARE(commands_text(c_list()),
+        QCOMPARE(commands_text(command_catalogue()),
                  QStringLiteral(
                      "Commands for Firmware V11AEe:\n"
                      "cw=, cw?, cwl=, cwl?, EIGserial?, f=, f?, help?, ld=, ld?, ldtec?, ldtemp?, "
@@ -225,17 +218,15 @@ private slots:
         QList<int> counted{0, 0};
         QTextCursor cursor(text.document());
         cursor.insertText(QStringLiteral("Visit "));
-        const auto first = manager.add([&] { ++counted[0]; });
-        text_tags::insert(cursor, QStringLiteral("first"), {first.first, first.second});
+        QCOMPARE(manager.insert(cursor, QStringLiteral("first"), [&] { ++counted[0]; }),
+                 QStringLiteral("hyper-0"));
         cursor.insertText(QStringLiteral(" or "));
-        const auto second = manager.add([&] { ++counted[1]; });
-        text_tags::insert(cursor, QStringLiteral("second"), {second.first, second.second});
+        QCOMPARE(manager.insert(cursor, QStringLiteral("second"), [&] { ++counted[1]; }),
+                 QStringLiteral("hyper-1"));
         cursor.insertText(QStringLiteral("\nplain"));
-        QCOMPARE(first, (std::pair<QString, QString>{"hyper", "hyper-0"}));
-        QCOMPARE(second, (std::pair<QString, QString>{"hyper", "hyper-1"}));
-        QCOMPARE(text_tags::names_at(*text.document(), find_text(text, "second")),
+        QCOMPARE(anchor_names_at(text, find_text(text, "second")),
                  (QStringList{"hyper", "hyper-1"}));
-        QVERIFY(text_tags::names_at(*text.document(), find_text(text, " or")).isEmpty());
+        QVERIFY(anchor_names_at(text, find_text(text, " or")).isEmpty());
         text.show();
         QVERIFY(QTest::qWaitForWindowExposed(&text));
 
@@ -251,16 +242,19 @@ private slots:
         QTextEdit text;
         HyperlinkManager manager(text);
         QTextCursor cursor(text.document());
-        const auto tags = manager.add([] {});
-        text_tags::insert(cursor, QStringLiteral("link"), {tags.first, tags.second});
+        manager.insert(cursor, QStringLiteral("link"), [] {});
+        cursor.insertText(QStringLiteral(" after"));
         cursor.setPosition(1);
         QCOMPARE(cursor.charFormat().foreground().color(), QColor(Qt::blue));
         QVERIFY(cursor.charFormat().fontUnderline());
-        manager.add([] {});
-        QCOMPARE(manager.links.size(), size_t(2));
+        cursor.setPosition(6); // inserted through the same cursor after the link: plain
+        QVERIFY(!cursor.charFormat().isAnchor());
+        QVERIFY(!cursor.charFormat().fontUnderline());
+        manager.insert(cursor, QStringLiteral("other"), [] {});
+        QCOMPARE(manager.link_count(), size_t(2));
         manager.reset();
-        QVERIFY(manager.links.empty());
-        QCOMPARE(manager.add([] {}).second, QStringLiteral("hyper-0"));
+        QCOMPARE(manager.link_count(), size_t(0));
+        QCOMPARE(manager.insert(cursor, QStringLiteral("again"), [] {}), QStringLiteral("hyper-0"));
     }
 
     void leaving_a_link_clears_the_pointer_data()
@@ -278,8 +272,7 @@ private slots:
         HyperlinkManager manager(text);
         QTextCursor cursor(text.document());
         cursor.insertText(QStringLiteral("plain text "));
-        const auto tags = manager.add([] {});
-        text_tags::insert(cursor, QStringLiteral("link"), {tags.first, tags.second});
+        manager.insert(cursor, QStringLiteral("link"), [] {});
         text.show();
         QVERIFY(QTest::qWaitForWindowExposed(&text));
         QWidget* viewport = text.viewport();
@@ -341,7 +334,7 @@ private slots:
         QCOMPARE(active_window(), first.data());
         switch (closing) {
         case Closing::close_button:
-            first->findChild<QPushButton*>("b_close")->click();
+            first->findChild<QPushButton*>("close_button")->click();
             break;
         case Closing::escape:
             QTest::keyClick(first, Qt::Key_Escape);
@@ -396,7 +389,7 @@ private slots:
 
         // The content fills the window above a Close button that spans its width.
         auto* content = window->findChild<QWidget*>("content");
-        auto* close = window->findChild<QPushButton*>("b_close");
+        auto* close = window->findChild<QPushButton*>("close_button");
         QVERIFY(content && close);
         QCOMPARE(close->text(), QStringLiteral("Close"));
         const QRect inside = window->rect().marginsRemoved(window->layout()->contentsMargins());
@@ -407,7 +400,8 @@ private slots:
         QVERIFY(close->geometry().top() > content->geometry().bottom());
 
         if (auto* label = qobject_cast<QLabel*>(content)) {
-            QCOMPARE(label->text(), name == "help_window" ? help_text() : commands_text(c_list()));
+            QCOMPARE(label->text(),
+                     name == "help_window" ? help_text() : commands_text(command_catalogue()));
             QVERIFY(label->width() >= label->sizeHint().width());
             QVERIFY(label->height() >= label->sizeHint().height());
         } else {
@@ -417,7 +411,7 @@ private slots:
 
     void placement_data()
     {
-        QTest::addColumn<bool>("dpi_awa");
+        QTest::addColumn<bool>("dpi_aware");
         QTest::addColumn<QPoint>("moved_to");
         QTest::addColumn<QPoint>("commands_at");
         QTest::addColumn<QRect>("about");
@@ -431,11 +425,11 @@ private slots:
 
     void placement()
     {
-        QFETCH(bool, dpi_awa);
+        QFETCH(bool, dpi_aware);
         QFETCH(QPoint, moved_to);
         QFETCH(QPoint, commands_at);
         QFETCH(QRect, about);
-        Console console(dpi_awa);
+        Console console(dpi_aware);
         if (!moved_to.isNull())
             console.window->move(moved_to);
 
@@ -474,10 +468,36 @@ private slots:
                  QStringLiteral("For updates visit Support at ") + host);
 
         const int link = text->document()->findBlockByNumber(4).position() + 29;
-        QCOMPARE(text_tags::names_at(*text->document(), link), (QStringList{"hyper", "hyper-0"}));
+        QCOMPARE(anchor_names_at(*text, link), (QStringList{"hyper", "hyper-0"}));
         QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, point_on(*text, link));
         QCOMPARE(opened_, QList<QUrl>{QUrl(QStringLiteral("https://") + host)});
         QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, point_on(*text, 2));
+        QCOMPARE(opened_.size(), 1);
+    }
+
+    // The operator may edit the About text: what is typed right after the link stays plain.
+    void typing_after_the_link_stays_plain()
+    {
+        Console console;
+        console.choose("About");
+        QWidget* window = console.open("about_window").value(0);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* text = window->findChild<AboutText*>();
+        const QTextBlock line = text->document()->findBlockByNumber(4);
+        const int typed = line.position() + line.length() - 1; // right after the link
+        QTextCursor at_link_end(text->document());
+        at_link_end.setPosition(typed);
+        text->setTextCursor(at_link_end);
+        QTest::keyClicks(text, QStringLiteral("xy"));
+
+        QCOMPARE(text->document()->findBlockByNumber(4).text().right(2), QStringLiteral("xy"));
+        QTextCursor after_typed(text->document());
+        after_typed.setPosition(typed + 1);
+        QVERIFY(!after_typed.charFormat().isAnchor());
+        QVERIFY(!after_typed.charFormat().fontUnderline());
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, point_on(*text, typed - 1));
+        QCOMPARE(opened_.size(), 1); // the link itself still works
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, point_on(*text, typed));
         QCOMPARE(opened_.size(), 1);
     }
 
@@ -489,12 +509,12 @@ private slots:
         for (const char* name : {"help_window", "commands_window", "about_window"})
             QCOMPARE(console.open(name).size(), 1);
 
-        auto* entry = console.window->findChild<QLineEdit*>("e_command");
+        auto* entry = console.window->findChild<QLineEdit*>("command_entry");
         entry->setText(QStringLiteral("version?"));
-        console.window->findChild<QPushButton*>("b_send")->click();
-        QCOMPARE(console.pane("text_cmd_history")->toPlainText(), QStringLiteral("version?\n"));
+        console.window->findChild<QPushButton*>("send_button")->click();
+        QCOMPARE(console.pane("transmitted_pane")->toPlainText(), QStringLiteral("version?\n"));
         QCOMPARE(console.facility.opened.size(), size_t(1));
-        QVERIFY(!console.pane("console_text")->toPlainText().isEmpty());
+        QVERIFY(!console.pane("received_pane")->toPlainText().isEmpty());
         for (const char* name : {"help_window", "commands_window", "about_window"})
             QCOMPARE(console.open(name).size(), 1);
     }
@@ -516,7 +536,7 @@ private slots:
         QFETCH(QString, menu);
         QFETCH(QString, name);
         Console console;
-        auto* entry = console.window->findChild<QLineEdit*>("e_command");
+        auto* entry = console.window->findChild<QLineEdit*>("command_entry");
         entry->setText(QStringLiteral("version?"));
         console.choose(menu);
         QWidget* window = console.open(name).value(0);
@@ -525,13 +545,13 @@ private slots:
 
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Up, Qt::Key_Down})
             QTest::keyClick(focus, key);
-        QVERIFY(console.pane("text_cmd_history")->toPlainText().isEmpty());
+        QVERIFY(console.pane("transmitted_pane")->toPlainText().isEmpty());
         QCOMPARE(entry->text(), QStringLiteral("version?"));
         QVERIFY(console.facility.opened.empty());
 
         // The same key in the main window sends.
         QTest::keyClick(entry, Qt::Key_Return);
-        QCOMPARE(console.pane("text_cmd_history")->toPlainText(), QStringLiteral("version?\n"));
+        QCOMPARE(console.pane("transmitted_pane")->toPlainText(), QStringLiteral("version?\n"));
     }
 };
 

@@ -1,6 +1,7 @@
 // The serial link over a fake port and a fake clock: reading until silent, decoding, opening,
 // sending, listing, and what the operator and the trace are told.
 
+#include "base/messages.h"
 #include "serial_link/reply.h"
 #include "serial_link/serial_link.h"
 #include "support/fake_serial.h"
@@ -36,7 +37,7 @@ private slots:
         QTest::newRow("degree sign") << QByteArrayList{"te\t25.0\xb0"
                                                        "C\r\n"}
                                      << QStringLiteral("te\t25.0\u00b0C\n");
-        QTest::newRow("nothing") << QByteArrayList{} << error_2_text;
+        QTest::newRow("nothing") << QByteArrayList{} << message::error_2;
     }
 
     void format_output()
@@ -57,7 +58,7 @@ private slots:
             if (b != '\r')
                 QVERIFY(text.contains(QChar(b)));
         }
-        QCOMPARE(::format_output(std::nullopt), error_2_text);
+        QCOMPARE(::format_output(std::nullopt), message::error_2);
     }
 
     // Replies scripted in time; the timeout is one second unless the row says otherwise.

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/waiting.h"
 #include "console/main_window.h"
-#include "console/waiting.h"
-#include "serial_link/qt_serial_facility.h"
+#include "qt_serial/qt_serial_facility.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -17,32 +17,31 @@
 // A main window over the real serial facility, with the given devices first in its port list.
 struct RealConsole {
     explicit RealConsole(const QStringList& devices)
-        : facility(keep_painted)
+        : facility({paint_slice, keep_painted})
     {
         ConsoleServices services;
         services.facility = &facility;
         services.pinned_ports = devices;
-        services.pause = [](std::chrono::duration<double> wait) { wait_for(wait, keep_painted); };
         window = std::make_unique<MainWindow>(false, services);
     }
 
     // Types a command, presses Send, and returns the Received pane after the cycle.
     QString send(const QString& command)
     {
-        window->findChild<QLineEdit*>("e_command")->setText(command);
-        window->findChild<QPushButton*>("b_send")->click();
+        window->findChild<QLineEdit*>("command_entry")->setText(command);
+        window->findChild<QPushButton*>("send_button")->click();
         return received();
     }
     // The pane's text as held, characters such as the non-breaking space included.
     QString received() const
     {
-        QString text = window->findChild<QPlainTextEdit*>("console_text")->document()->toRawText();
+        QString text = window->findChild<QPlainTextEdit*>("received_pane")->document()->toRawText();
         return text.replace(QChar::ParagraphSeparator, u'\n');
     }
-    void clear_received() { window->clear_window_r(); }
+    void clear_received() { window->clear_received(); }
     void set_debug(bool on)
     {
-        auto* debug = window->findChild<QCheckBox*>("checkbutton1");
+        auto* debug = window->findChild<QCheckBox*>("debug_check_box");
         if (debug->isChecked() != on)
             debug->click();
     }

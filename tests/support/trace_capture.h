@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/trace.h"
+#include "base/trace.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "console/waiting.h"
+#include "base/waiting.h"
 
 #include <QCoreApplication>
 
@@ -19,4 +19,9 @@ void wait_for(std::chrono::duration<double> duration, const std::function<void()
 void keep_painted()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void wait_painted(std::chrono::duration<double> duration)
+{
+    wait_for(duration, keep_painted);
 }

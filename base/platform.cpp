@@ -1,6 +1,6 @@
-#include "console/platform.h"
+#include "base/platform.h"
 
-#include "console/trace.h"
+#include "base/trace.h"
 
 #include <QCoreApplication>
 #include <QDir>

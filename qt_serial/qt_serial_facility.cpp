@@ -1,12 +1,12 @@
-#include "serial_link/qt_serial_facility.h"
-
-#include "console/waiting.h"
+#include "qt_serial/qt_serial_facility.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+#include <algorithm>
+#include <limits>
 #include <thread>
 
 #ifdef Q_OS_UNIX
@@ -40,9 +40,21 @@ Parity from_qt(QSerialPort::Parity parity)
     }
 }
 
+QSerialPort::StopBits to_qt_stop_bits(int count)
+{
+    return count == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop;
+}
+
 int stop_bits_count(QSerialPort::StopBits stop_bits)
 {
     return stop_bits == QSerialPort::TwoStop ? 2 : 1;
+}
+
+// A wait in the whole milliseconds that Qt takes.
+int slice_ms(std::chrono::milliseconds slice)
+{
+    return static_cast<int>(
+        std::min<std::chrono::milliseconds::rep>(slice.count(), std::numeric_limits<int>::max()));
 }
 
 // Qt reports a port held by another program and a device the user may not open alike, as a
@@ -92,17 +104,16 @@ SerialError io_error(const QSerialPort& port, const QString& name)
 
 class QtSerialPort : public SerialPort {
 public:
-    QtSerialPort(const QString& name, const LinkSettings& settings,
-                 const std::function<void()>& between_slices)
+    QtSerialPort(const QString& name, const LinkSettings& settings, const WaitSlicing& slicing)
         : name_(name)
         , timeout_s_(settings.timeout_s)
-        , between_slices_(between_slices)
+        , slicing_(slicing)
     {
         port_.setPortName(name);
         port_.setBaudRate(settings.baud_rate);
         port_.setDataBits(static_cast<QSerialPort::DataBits>(settings.data_bits));
         port_.setParity(to_qt(settings.parity));
-        port_.setStopBits(settings.stop_bits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+        port_.setStopBits(to_qt_stop_bits(settings.stop_bits));
         port_.setFlowControl(QSerialPort::NoFlowControl);
         if (!port_.open(QIODevice::ReadWrite))
             throw open_error(port_, name_);
@@ -123,7 +134,7 @@ public:
             throw io_error(port_, name_);
         // No write timeout: wait until the line has taken every byte.
         while (port_.bytesToWrite() > 0) {
-            if (!port_.waitForBytesWritten(static_cast<int>(paint_slice.count())))
+            if (!port_.waitForBytesWritten(slice_ms(slicing_.slice)))
                 settle_timeout();
             idle();
         }
@@ -142,10 +153,10 @@ public:
                 return false;
             // Qt waits in whole milliseconds: the last fraction is slept, then looked at once,
             // so that a silence ends on time rather than up to a millisecond late.
-            const auto slice = std::min(duration_cast<milliseconds>(left), paint_slice);
+            const auto slice = std::min(duration_cast<milliseconds>(left), slicing_.slice);
             if (slice == milliseconds::zero())
                 std::this_thread::sleep_for(left);
-            if (port_.waitForReadyRead(static_cast<int>(slice.count())))
+            if (port_.waitForReadyRead(slice_ms(slice)))
                 return true;
             settle_timeout();
             idle();
@@ -179,20 +190,20 @@ private:
 
     void idle()
     {
-        if (between_slices_)
-            between_slices_();
+        if (slicing_.between_slices)
+            slicing_.between_slices();
     }
 
     QSerialPort port_;
     QString name_;
     int timeout_s_;
-    std::function<void()> between_slices_;
+    WaitSlicing slicing_;
 };
 
 } // namespace
 
-QtSerialFacility::QtSerialFacility(std::function<void()> between_slices)
-    : between_slices_(std::move(between_slices))
+QtSerialFacility::QtSerialFacility(WaitSlicing slicing)
+    : slicing_(std::move(slicing))
 {
 }
 
@@ -234,5 +245,5 @@ QStringList QtSerialFacility::list_ports()
 std::unique_ptr<SerialPort> QtSerialFacility::open(const QString& name,
                                                    const LinkSettings& settings)
 {
-    return std::make_unique<QtSerialPort>(name, settings, between_slices_);
+    return std::make_unique<QtSerialPort>(name, settings, slicing_);
 }

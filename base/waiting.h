@@ -12,3 +12,6 @@ void keep_painted();
 
 // Blocks for `duration`, calling `between_slices` at least every paint_slice.
 void wait_for(std::chrono::duration<double> duration, const std::function<void()>& between_slices);
+
+// A window's wait: blocks for `duration` and keeps the windows painted meanwhile.
+void wait_painted(std::chrono::duration<double> duration);

@@ -2,14 +2,21 @@
 
 #include "serial_link/serial_facility.h"
 
+#include <chrono>
 #include <functional>
 #include <future>
 
-// The serial facility on Qt SerialPort. Waits are cut into short slices and `between_slices`
-// runs after each, so that a caller can keep its windows painted during a long read.
+// How a caller wants long waits cut: into slices of at most `slice`, with `between_slices` run
+// after each, so that it can keep its windows painted during a long read.
+struct WaitSlicing {
+    std::chrono::milliseconds slice{std::chrono::milliseconds::max()};
+    std::function<void()> between_slices;
+};
+
+// The serial facility on Qt SerialPort.
 class QtSerialFacility : public SerialFacility {
 public:
-    explicit QtSerialFacility(std::function<void()> between_slices = {});
+    explicit QtSerialFacility(WaitSlicing slicing = {});
 
     // Starts listing the ports in the background; the next list_ports() takes that result.
     // Listing takes tens of milliseconds, which start-up can spend building its window.
@@ -21,6 +28,6 @@ public:
     std::unique_ptr<SerialPort> open(const QString& name, const LinkSettings& settings) override;
 
 private:
-    std::function<void()> between_slices_;
+    WaitSlicing slicing_;
     std::future<QStringList> pending_listing_;
 };

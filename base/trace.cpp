@@ -1,4 +1,4 @@
-#include "console/trace.h"
+#include "base/trace.h"
 
 #include <charconv>
 #include <cstdio>

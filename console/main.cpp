@@ -1,10 +1,11 @@
 // Start-up of the TAVRO serial console.
 
+#include "base/platform.h"
+#include "base/version.h"
+#include "base/waiting.h"
 #include "console/main_window.h"
-#include "console/platform.h"
 #include "console/theme.h"
-#include "console/waiting.h"
-#include "serial_link/qt_serial_facility.h"
+#include "qt_serial/qt_serial_facility.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -39,17 +40,17 @@ QString root_of_current_drive()
 
 int main(int argc, char* argv[])
 {
-    const bool dpi_awa = dpi(); // before any window exists
+    const bool dpi_aware = dpi(); // before any window exists
 
     // The ports are listed while Qt starts up; the window takes the list when it is built.
-    QtSerialFacility facility(keep_painted);
+    QtSerialFacility facility({paint_slice, keep_painted});
     facility.start_listing();
 
     if (asks_for_text_only(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "minimal");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TAVRO Serial Console"));
-    QApplication::setApplicationVersion(QStringLiteral("5.0"));
+    QApplication::setApplicationVersion(QLatin1String(tavro_version));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -70,7 +71,6 @@ int main(int argc, char* argv[])
     ConsoleServices services;
     services.facility = &facility;
     services.pinned_ports = parser.values(port_option);
-    services.pause = [](std::chrono::duration<double> wait) { wait_for(wait, keep_painted); };
     services.ask_log_path = [](QWidget* parent) {
         QFileDialog dialog(parent, QStringLiteral("Create Log File"), root_of_current_drive());
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -80,7 +80,7 @@ int main(int argc, char* argv[])
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
 
-    MainWindow root(dpi_awa, services);
+    MainWindow root(dpi_aware, services);
     root.show();
     return QApplication::exec();
 }

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+
+// Every message the console shows the operator in the Received pane, worded once, in the order
+// of the messages table: the numbered errors, then the port, exchange, save and mode messages.
+namespace message {
+
+inline const QString error_1 = QStringLiteral("Error 1: no COM ports found \n");
+inline const QString error_2 =
+    QStringLiteral("Error 2: no communication possible. Probably wrong port selected. \n");
+inline const QString error_3 = QStringLiteral("Error 3: check ports, device, connection...\n");
+// A refused input leaves nothing to send, so Error 4 always names an empty command.
+inline constexpr QStringView refused_command = u"";
+inline const QString error_4 =
+    QStringLiteral("Error 4: command %1 not accepted \n").arg(refused_command);
+inline const QString error_5 = QStringLiteral("Error 5: no ports found \n");
+
+// What failed in Error 3's exchange.
+inline QString error_3_reason(const QString& reason)
+{
+    return QStringLiteral("Error message is: %1").arg(reason);
+}
+
+inline const QString ports_updated = QStringLiteral("COM port list updated \n");
+
+inline QString port_listing_failed(const QString& reason)
+{
+    return QStringLiteral("Error while trying to retrieve COM port list: %1").arg(reason);
+}
+
+inline QString port_busy(const QString& port)
+{
+    return QStringLiteral("Can not connect to Port %1. The device is busy. Used by another "
+                          "resource probably.\n")
+        .arg(port);
+}
+
+inline QString port_gone(const QString& port)
+{
+    return QStringLiteral("Can not connect to Port %1. The device is not available anymore. "
+                          "Device switched off probably.\n")
+        .arg(port);
+}
+
+inline QString port_failed(const QString& reason)
+{
+    return QStringLiteral("Please check serial interface. Got the following SerialException "
+                          "Error: %1\n")
+        .arg(reason);
+}
+
+inline QString send_failed(const QString& command, const QString& reason)
+{
+    return QStringLiteral("Error while trying to send command %1: %2").arg(command, reason);
+}
+
+inline QString read_failed(const QString& reason)
+{
+    return QStringLiteral("Error while trying to read from device: %1").arg(reason);
+}
+
+inline QString reply_cut_bytes(qsizetype limit)
+{
+    return QStringLiteral("Reply cut after %1 bytes: the device did not fall silent.\n").arg(limit);
+}
+
+inline QString save_failed(const QString& reason)
+{
+    return QStringLiteral("Error while accessing file: ") + reason;
+}
+
+inline const QString debug_on = QStringLiteral("Debug Mode Enabled! All inputs accepted. \n");
+inline const QString debug_off =
+    QStringLiteral("Debug Mode Disabled! Only listed commands accepted. \n");
+
+} // namespace message

@@ -1,0 +1,45 @@
+// The main window's information windows: Help, Commands and About, each open at most once.
+
+#include "commands/command_list.h"
+#include "console/main_window.h"
+#include "info/help_file.h"
+
+#include <QLabel>
+
+void MainWindow::open_help_window()
+{
+    help_window_.open([this] {
+        auto* window = new InfoWindow(this, QStringLiteral("help_window"), QStringLiteral("Help"),
+                                      make_text_label(help_text()));
+        place(*window, {25, 50});
+        return window;
+    });
+}
+
+void MainWindow::open_commands_window()
+{
+    commands_window_.open([this] {
+        auto* window = new InfoWindow(this, QStringLiteral("commands_window"),
+                                      QStringLiteral("TAVRO remote commands"),
+                                      make_text_label(commands_text(command_catalogue())));
+        place(*window, {scaling().x0, dpi_aware_ ? 250 : 150});
+        return window;
+    });
+}
+
+void MainWindow::open_about_window()
+{
+    about_window_.open([this] {
+        auto* window = new InfoWindow(this, QStringLiteral("about_window"), QStringLiteral("About"),
+                                      new AboutText);
+        // Each value asks the screen afresh, as the main window's own placement does.
+        const int x0 = scaling().x0;
+        const int w = scaling().w;
+        const int y0 = scaling().y0;
+        if (dpi_aware_)
+            place(*window, {x0 + w + 50, y0}, QSize(700, 700));
+        else
+            place(*window, {x0 + w + 30, y0}, QSize(600, 600));
+        return window;
+    });
+}

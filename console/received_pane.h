@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+// How new output meets what the Received pane already shows.
+enum class DisplayMode {
+    Add,      // on top of the earlier output, followed by a line break
+    Override, // in place of the earlier output
+};
+
+// The Received pane: the newest output on top. An operator who scrolled down to read keeps the
+// same lines in view while output arrives.
+class ReceivedPane : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    ReceivedPane();
+
+    void show_output(DisplayMode mode, const QString& text);
+
+    // The pane's text as it is written to a log file.
+    QString text_for_saving() const;
+};

@@ -1,0 +1,139 @@
+// The main window's command handlers: acceptance and the send cycle, recall, Debug mode.
+
+#include "base/messages.h"
+#include "base/trace.h"
+#include "commands/acceptance.h"
+#include "commands/command_list.h"
+#include "commands/debug_labels.h"
+#include "console/debug_timing_box.h"
+#include "console/main_window.h"
+#include "serial_link/link_settings.h"
+#include "serial_link/serial_link.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+namespace {
+
+// The busy pointer for the length of a send cycle.
+class BusyPointer {
+public:
+    BusyPointer() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+} // namespace
+
+void MainWindow::start_work()
+{
+    const QString to_send = check_command();
+    const std::optional<QStringList> ports = link_->serial_ports();
+    if (to_send.isEmpty()) {
+        display_output(display_mode(), message::error_4);
+        return;
+    }
+    if (ports == no_ports) {
+        display_output(display_mode(), message::error_5);
+        return;
+    }
+    // While the cycle waits and reads, the windows repaint but the operator's input waits in
+    // the window system's queue: nothing else of the console runs until the cycle ends.
+    BusyPointer busy;
+    std::unique_ptr<SerialPort> port;
+    try {
+        port = link_->open_serial(selected_port(), read_timeout_s(), [this](const QString& text) {
+            port_properties_pane_->setPlainText(text);
+        });
+        if (!port)
+            return;
+        link_->send_command(*port, to_send);
+        services_.pause(std::chrono::duration<double>(wait_s()));
+        const std::optional<Reply> reply = link_->get_output(*port);
+        display_output(display_mode(),
+                       format_output(reply ? std::optional(reply->lines) : std::nullopt));
+        if (reply && reply->cut)
+            display_output(display_mode(), message::reply_cut_bytes(reply_limit_bytes));
+        port->close();
+    } catch (const std::exception& e) {
+        const QString reason = QString::fromStdString(e.what());
+        trace::line({"exception caught: ", reason});
+        if (port)
+            port->close();
+        display_output(display_mode(), message::error_3);
+        display_output(display_mode(), message::error_3_reason(reason));
+    }
+}
+
+QString MainWindow::check_command()
+{
+    const QString to_send = clean_input(command_entry_->text());
+    trace::line({"to_send:", to_send, "length:", to_send.size()});
+    if (!to_send.isEmpty())
+        recall_.record_sent(to_send);
+    record_transmitted(to_send);
+    command_entry_->clear();
+    command_entry_->setFocus();
+
+    const CommandCatalogue catalogue = command_catalogue();
+    firmware_pane_->setPlainText(QStringLiteral("commands from firmware: ") + catalogue.fw);
+
+    const AcceptanceResult result = accept_command(to_send, catalogue, debug());
+    switch (result.verdict) {
+    case Acceptance::Setting:
+        trace::line({"command accepted", "\nFW:", catalogue.fw});
+        trace::line({"from liste2: ", result.matched});
+        return to_send;
+    case Acceptance::Query:
+        trace::line({"command accepted", "\nFW:", catalogue.fw});
+        return to_send;
+    case Acceptance::Debug:
+        return to_send;
+    case Acceptance::Refused:
+        break;
+    }
+    return {};
+}
+
+void MainWindow::record_transmitted(const QString& input)
+{
+    QTextCursor cursor(transmitted_pane_->document());
+    cursor.insertText(transmitted_line(input) + u'\n');
+}
+
+void MainWindow::walk_recall(Qt::Key key)
+{
+    const RecallList::Step step = key == Qt::Key_Up ? recall_.up() : recall_.down();
+    if (step.clear_entry) {
+        command_entry_->clear();
+        command_entry_->setFocus();
+    }
+    if (step.put)
+        command_entry_->insert(*step.put);
+}
+
+void MainWindow::clear_transmitted()
+{
+    transmitted_pane_->clear();
+    recall_.clear();
+}
+
+void MainWindow::switch_debug_mode(bool on)
+{
+    if (on) {
+        display_output(display_mode(), message::debug_on);
+    } else {
+        debug_box_->reset_timing();
+        display_output(display_mode(), message::debug_off);
+    }
+    debug_box_->set_timing_enabled(on);
+}
+
+int MainWindow::read_timeout_s() const
+{
+    return debug() ? whole_seconds(timeout_s()) : standard_timeout_s;
+}

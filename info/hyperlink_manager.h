@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+
+class QPoint;
+class QTextCursor;
+class QTextEdit;
+
+// Makes stretches of a text area clickable. A link is an anchor, blue and underlined, named
+// "hyper" and "hyper-<n>"; its address "hyper-<n>" selects its action.
+class HyperlinkManager : public QObject {
+    Q_OBJECT
+
+public:
+    using Action = std::function<void()>;
+
+    explicit HyperlinkManager(QTextEdit& text);
+
+    // Forgets every link; numbering starts again at 0.
+    void reset();
+    // Inserts a link's text at the cursor and returns the link's name; what the cursor
+    // inserts next is plain text.
+    QString insert(QTextCursor& cursor, const QString& text, Action action);
+    std::size_t link_count() const { return links_.size(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void pointer_at(const QPoint& viewport_point);
+    void click();
+
+    QTextEdit& text_;
+    std::map<QString, Action> links_;
+    QString current_; // the address of the link under the pointer, if any
+};
