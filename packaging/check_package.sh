@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks, from its listing, that a tavro-serial-console .deb holds everything the console needs:
 # the program with its icon and logo beside it, the simulator, their links in /usr/bin, the
-# desktop entry and the menu icons. Usage: check_package.sh PACKAGE.deb
+# desktop entry, the menu icons and the manual pages; then that the packaged manual pages render
+# without a warning. Needs man-db and groff-base. Usage: check_package.sh PACKAGE.deb
 set -euo pipefail
 
 deb=${1:?usage: check_package.sh PACKAGE.deb}
@@ -42,9 +43,26 @@ expect_link usr/bin/tavro-sim ../libexec/tavro-serial-console/tavro-sim
 expect_file usr/share/applications/tavro-serial-console.desktop '^-rw-r--r--$'
 expect_file usr/share/icons/hicolor/16x16/apps/tavro-serial-console.png '^-rw-r--r--$'
 expect_file usr/share/icons/hicolor/32x32/apps/tavro-serial-console.png '^-rw-r--r--$'
+man_pages=(tavro-serial-console tavro-send tavro-sim)
+for page in "${man_pages[@]}"; do
+  expect_file "usr/share/man/man1/$page.1.gz" '^-rw-r--r--$'
+done
 
 for library in libqt6widgets6 libqt6serialport6; do
   [[ $depends == *"$library"* ]] || fail "dependency on $library (Depends: $depends)"
+done
+
+[[ $bad -eq 0 ]] || exit 1
+
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+
+# Rendered as man shows them, but with groff's warnings on; any remark on stderr is a fault.
+for page in "${man_pages[@]}"; do
+  remarks=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings=w -l \
+    "$unpacked/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null) || fail "man -l $page.1.gz failed"
+  [[ -z $remarks ]] || fail "man -l $page.1.gz: $remarks"
 done
 
 [[ $bad -eq 0 ]] || exit 1
