@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the console needs to build, run, test and package, when
-# missing.
+# missing; given package names, installs those instead.
 set -euo pipefail
 
 packages=(
@@ -9,8 +9,9 @@ packages=(
   fonts-dejavu-core
   xvfb xauth xdotool libxcb1-dev
   clang libclang-rt-14-dev
-  man-db groff-base
+  man-db groff-base desktop-file-utils
 )
+[[ $# -eq 0 ]] || packages=("$@")
 
 missing=()
 for package in "${packages[@]}"; do
