@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the console needs to build, run and test, when missing.
+# Installs the Debian 12 packages the console needs to build, run, test and package, when
+# missing; given package names, installs those instead.
 set -euo pipefail
 
 packages=(
@@ -8,7 +9,9 @@ packages=(
   fonts-dejavu-core
   xvfb xauth xdotool libxcb1-dev
   clang libclang-rt-14-dev
+  man-db groff-base desktop-file-utils
 )
+[[ $# -eq 0 ]] || packages=("$@")
 
 missing=()
 for package in "${packages[@]}"; do
