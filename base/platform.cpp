@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QLibrary>
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
 bool dpi()
 {
 #ifdef Q_OS_WIN
@@ -26,6 +30,13 @@ bool dpi()
 #else
     trace::line({"posix"});
     return false;
+#endif
+}
+
+void precise_timers()
+{
+#ifdef Q_OS_LINUX
+    prctl(PR_SET_TIMERSLACK, 1UL); // one nanosecond; zero would restore the default
 #endif
 }
 

@@ -6,5 +6,9 @@
 // nothing and returns false. Writes the platform family ("nt" or "posix") to the trace.
 bool dpi();
 
+// Lets the timed waits of the calling thread end on time: Linux otherwise lets them run up to
+// 50 microseconds late, to save wake-ups. Does nothing elsewhere.
+void precise_timers();
+
 // Full path of a resource file shipped next to the program.
 QString resource_path(const QString& relative_path);

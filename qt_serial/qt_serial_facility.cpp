@@ -1,6 +1,5 @@
 #include "qt_serial/qt_serial_facility.h"
 
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
@@ -142,25 +141,14 @@ public:
 
     bool wait_for_bytes(std::chrono::milliseconds timeout) override
     {
-        using namespace std::chrono;
-        const QDeadlineTimer deadline(timeout, Qt::PreciseTimer);
-        for (;;) {
-            // waitForReadyRead only reports new bytes, so look at the buffer first.
-            if (port_.bytesAvailable() > 0)
-                return true;
-            const nanoseconds left(deadline.remainingTimeNSecs());
-            if (left <= nanoseconds::zero())
-                return false;
-            // Qt waits in whole milliseconds: the last fraction is slept, then looked at once,
-            // so that a silence ends on time rather than up to a millisecond late.
-            const auto slice = std::min(duration_cast<milliseconds>(left), slicing_.slice);
-            if (slice == milliseconds::zero())
-                std::this_thread::sleep_for(left);
-            if (port_.waitForReadyRead(slice_ms(slice)))
-                return true;
-            settle_timeout();
-            idle();
-        }
+        // waitForReadyRead only reports new bytes, so look at the buffer first.
+        if (port_.bytesAvailable() > 0)
+            return true;
+        // Measured from now, the moment the last byte was taken, to the nanosecond.
+        return sliced_wait(
+            WaitClock::now() + timeout, slicing_.slice,
+            [this](WaitClock::duration block) { return wait_for_ready_read(block); },
+            slicing_.between_slices);
     }
 
     QByteArray read_buffered(qsizetype max_bytes) override
@@ -192,6 +180,20 @@ private:
     {
         if (slicing_.between_slices)
             slicing_.between_slices();
+    }
+
+    // Qt waits in whole milliseconds: the last fraction is slept, then looked at once, so that
+    // a wait ends on time rather than up to a millisecond late.
+    bool wait_for_ready_read(WaitClock::duration block)
+    {
+        using namespace std::chrono;
+        const auto whole = duration_cast<milliseconds>(block);
+        if (whole == milliseconds::zero())
+            std::this_thread::sleep_for(block);
+        if (port_.waitForReadyRead(slice_ms(whole)))
+            return true;
+        settle_timeout();
+        return false;
     }
 
     QSerialPort port_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/waiting.h"
 #include "serial_link/serial_facility.h"
 
 #include <chrono>
@@ -7,9 +8,10 @@
 #include <future>
 
 // How a caller wants long waits cut: into slices of at most `slice`, with `between_slices` run
-// after each, so that it can keep its windows painted during a long read.
+// after each while more than a slice is left, so that it can keep its windows painted during a
+// long read. Short slices also let a silence end on time.
 struct WaitSlicing {
-    std::chrono::milliseconds slice{std::chrono::milliseconds::max()};
+    std::chrono::milliseconds slice{paint_slice};
     std::function<void()> between_slices;
 };
 
