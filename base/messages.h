@@ -74,4 +74,12 @@ inline const QString debug_on = QStringLiteral("Debug Mode Enabled! All inputs a
 inline const QString debug_off =
     QStringLiteral("Debug Mode Disabled! Only listed commands accepted. \n");
 
+// tavro-send's own: a command-line value out of its range.
+inline QString option_out_of_range(const QString& option, const QString& range,
+                                   const QString& value)
+{
+    return QStringLiteral("--%1 takes a number of seconds from %2, not '%3'")
+        .arg(option, range, value);
+}
+
 } // namespace message

@@ -1,0 +1,87 @@
+#include "send/exchange_report.h"
+
+#include "serial_link/reply.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstdio>
+
+namespace {
+
+bool write_to(std::FILE* stream, const QByteArray& bytes)
+{
+    const bool written =
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream) ==
+        static_cast<size_t>(bytes.size());
+    return std::fflush(stream) == 0 && written;
+}
+
+} // namespace
+
+int exit_status(ExchangeStatus status)
+{
+    switch (status) {
+    case ExchangeStatus::Ok:
+        return 0;
+    case ExchangeStatus::Refused:
+        return 2;
+    case ExchangeStatus::Silent:
+    case ExchangeStatus::Cut:
+        return 3;
+    case ExchangeStatus::PortError:
+    case ExchangeStatus::IoError:
+        break;
+    }
+    return 4;
+}
+
+QString one_line(const QString& message)
+{
+    QString line = message.trimmed();
+    line.replace(u'\n', u' ');
+    return line;
+}
+
+QJsonObject exchange_record(const QString& port, const QString& command,
+                            const ExchangeOutcome& outcome)
+{
+    return {
+        {QStringLiteral("time"), outcome.written_at.toUTC().toString(Qt::ISODateWithMs)},
+        {QStringLiteral("port"), port},
+        {QStringLiteral("command"), command},
+        {QStringLiteral("reply"), QJsonArray::fromStringList(reply_text_lines(outcome.lines))},
+        {QStringLiteral("status"), status_name(outcome.status)},
+        {QStringLiteral("message"),
+         outcome.message.isEmpty() ? QJsonValue() : QJsonValue(one_line(outcome.message))},
+    };
+}
+
+bool ExchangeReport::write(const QString& port, const QString& command,
+                           const ExchangeOutcome& outcome) const
+{
+    bool written = true;
+    if (json_) {
+        written = write_to(stdout, QJsonDocument(exchange_record(port, command, outcome))
+                                           .toJson(QJsonDocument::Compact) +
+                                       '\n');
+    } else if (!outcome.lines.isEmpty()) {
+        QString text = format_output(outcome.lines);
+        if (!text.endsWith(u'\n'))
+            text += u'\n'; // a partial last line still ends its line
+        written = write_output(text);
+    }
+    if (!outcome.message.isEmpty())
+        write_error(outcome.message);
+    return written;
+}
+
+void write_error(const QString& text)
+{
+    write_to(stderr, one_line(text).toUtf8() + '\n');
+}
+
+bool write_output(const QString& text)
+{
+    return write_to(stdout, text.toUtf8());
+}

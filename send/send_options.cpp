@@ -1,0 +1,110 @@
+#include "send/send_options.h"
+
+#include "base/messages.h"
+
+#include <QCommandLineParser>
+#include <QLocale>
+
+namespace {
+
+// A number of seconds within [low, high], or nothing.
+std::optional<double> seconds_in_range(const QString& text, double low, double high)
+{
+    bool ok = false;
+    const double seconds = QLocale::c().toDouble(text, &ok);
+    if (!ok || !(seconds >= low && seconds <= high)) // also refuses "nan"
+        return std::nullopt;
+    return seconds;
+}
+
+QString range_text(double low, double high)
+{
+    return QStringLiteral("%1 to %2").arg(QString::number(low), QString::number(high));
+}
+
+} // namespace
+
+ParsedOptions parse_options(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Sends commands to a TAVRO laser controller over a serial line, as the Send button of "
+        "tavro-serial-console does, and prints each reply. The commands come from the "
+        "arguments or, without any, from standard input, one a line; empty lines and lines "
+        "starting with # are skipped. It stops at the first command that fails.\n\n"
+        "Exit status: 0 every command got its reply, 1 usage error, 2 a command was refused "
+        "(nothing sent), 3 the device stayed silent or did not fall silent, 4 the port could "
+        "not be opened or failed; 130, 143 or 129 stopped by SIGINT, SIGTERM or SIGHUP."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QStringLiteral("The serial port to use (default: the first port the system lists)."),
+        QStringLiteral("DEVICE"));
+    const QCommandLineOption list_ports(QStringLiteral("list-ports"),
+                                        QStringLiteral("Prints the ports, one a line, and exits."));
+    const QCommandLineOption debug(
+        QStringLiteral("debug"),
+        QStringLiteral("Lets any command of up to 32 characters through, listed or not."));
+    const QCommandLineOption timeout(
+        QStringLiteral("timeout"),
+        QStringLiteral("The silence that ends a reply, from %1 seconds (default 1). A script "
+                       "whose controller answers in one burst runs ten times faster with "
+                       "--timeout 0.1.")
+            .arg(range_text(silence_min_s, silence_max_s)),
+        QStringLiteral("SECONDS"));
+    const QCommandLineOption wait(
+        QStringLiteral("wait"),
+        QStringLiteral("The wait between sending and reading, from %1 seconds (default 0.1).")
+            .arg(range_text(send_wait_min_s, send_wait_max_s)),
+        QStringLiteral("SECONDS"));
+    const QCommandLineOption json(
+        QStringLiteral("json"),
+        QStringLiteral("Writes one JSON object a line for each command: time, port, command, "
+                       "reply, status and message."));
+    const QCommandLineOption keep_going(
+        QStringLiteral("keep-going"),
+        QStringLiteral("Carries on after a failed command; exits with the first failure's "
+                       "status."));
+    parser.addOptions({port, list_ports, debug, timeout, wait, json, keep_going});
+    parser.addPositionalArgument(QStringLiteral("COMMAND"),
+                                 QStringLiteral("The commands to send, in order."),
+                                 QStringLiteral("[COMMAND...]"));
+
+    if (!parser.parse(arguments))
+        return {std::nullopt, parser.errorText()};
+    if (parser.isSet(help))
+        parser.showHelp(0);
+    if (parser.isSet(version))
+        parser.showVersion();
+
+    SendOptions options;
+    options.port = parser.value(port);
+    options.list_ports = parser.isSet(list_ports);
+    options.debug = parser.isSet(debug);
+    options.json = parser.isSet(json);
+    options.keep_going = parser.isSet(keep_going);
+    options.commands = parser.positionalArguments();
+    if (parser.isSet(timeout)) {
+        const QString text = parser.value(timeout);
+        const auto seconds = seconds_in_range(text, silence_min_s, silence_max_s);
+        if (!seconds)
+            return {std::nullopt,
+                    message::option_out_of_range(timeout.names().constFirst(),
+                                                 range_text(silence_min_s, silence_max_s),
+                                                 text)};
+        options.silence = std::chrono::round<std::chrono::milliseconds>(
+            std::chrono::duration<double>(*seconds));
+    }
+    if (parser.isSet(wait)) {
+        const QString text = parser.value(wait);
+        const auto seconds = seconds_in_range(text, send_wait_min_s, send_wait_max_s);
+        if (!seconds)
+            return {std::nullopt,
+                    message::option_out_of_range(wait.names().constFirst(),
+                                                 range_text(send_wait_min_s, send_wait_max_s),
+                                                 text)};
+        options.wait = std::chrono::duration<double>(*seconds);
+    }
+    return {options, {}};
+}

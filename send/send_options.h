@@ -1,0 +1,35 @@
+#pragma once
+
+#include "commands/debug_labels.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+// The ranges of the timing options, in seconds.
+inline constexpr double silence_min_s = 0.05;
+inline constexpr double silence_max_s = timeout_max_s;
+inline constexpr double send_wait_min_s = 0.0;
+inline constexpr double send_wait_max_s = wait_max_s;
+
+// What the command line asks for.
+struct SendOptions {
+    QString port; // empty: the first port the system lists
+    bool list_ports = false;
+    bool debug = false;
+    std::chrono::milliseconds silence{std::chrono::seconds(1)};
+    std::chrono::duration<double> wait{wait_min_s}; // the window's wait outside Debug mode
+    bool json = false;
+    bool keep_going = false;
+    QStringList commands; // empty: one a line from standard input
+};
+
+// The options, or nothing and a one-line usage error. --help and --version print their text
+// and end the program here.
+struct ParsedOptions {
+    std::optional<SendOptions> options;
+    QString usage_error;
+};
+ParsedOptions parse_options(const QStringList& arguments);
