@@ -1,0 +1,366 @@
+// tavro-send as a script runs it, against the controller simulator on a pseudo-terminal: its
+// commands from the arguments or standard input, its output plain and as JSON records, every
+// exit status, --keep-going, bad option values, and stop signals that close the port first.
+
+#include "base/messages.h"
+#include "base/version.h"
+#include "qt_serial/qt_serial_facility.h"
+#include "serial_link/link_settings.h"
+#include "simulator_process.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+enum class Setup {
+    Plain,
+    PortHeldElsewhere, // another program holds the port
+    PortAbsent,        // --port names a device that does not exist
+};
+
+struct Run {
+    int exit_code = -1;
+    QString out;
+    QString err;
+};
+
+QString tavro_send_path()
+{
+    return QCoreApplication::applicationDirPath() + "/tavro-send";
+}
+
+Run run_tavro_send(const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess process;
+    process.start(tavro_send_path(), arguments);
+    if (!process.waitForStarted(10000))
+        qFatal("tavro-send did not start");
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000))
+        qFatal("tavro-send did not end");
+    if (process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Where Qt keeps the lock file of a device it holds, if it keeps one.
+QString lock_file_of(const QString& device)
+{
+    QString name = device;
+    name.remove(QRegularExpression("^/dev/")).replace(u'/', u'_');
+    for (const char* folder : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"}) {
+        const QString path = QString::fromLatin1(folder) + "/LCK.." + name;
+        if (QFile::exists(path))
+            return path;
+    }
+    return {};
+}
+
+QString line_of(const QString& message)
+{
+    return message.trimmed() + u'\n';
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Setup)
+
+class TestTavroSend : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each row runs twice on a fresh device: plain, comparing the output, and with --json,
+    // comparing the records' statuses and messages.
+    void exchanges_data()
+    {
+        QTest::addColumn<QStringList>("device_mode");
+        QTest::addColumn<Setup>("setup");
+        QTest::addColumn<QStringList>("arguments"); // "{port}" stands for the device
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<bool>("out_prefix_only");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<int>("exit_code");
+        QTest::addColumn<QStringList>("statuses"); // of the JSON records, in order
+
+        const QStringList normal;
+        const QString none;
+        const QString refused = line_of(message::error_4);
+        QTest::newRow("one command") << normal << Setup::Plain << QStringList{"ld=1"}
+                                     << QByteArray() << "done\n" << false << none << 0
+                                     << QStringList{"ok"};
+        QTest::newRow("commands in order, decoded")
+            << normal << Setup::Plain << QStringList{"ld=1", "ld?", "te?"} << QByteArray()
+            << QStringLiteral("done\nld\t1\nte\t25.0\u00b0C\n") << false << none << 0
+            << QStringList{"ok", "ok", "ok"};
+        QTest::newRow("standard input, comments and blank lines skipped")
+            << normal << Setup::Plain << QStringList{}
+            << QByteArray("# set up\n\nld=1\n   \n  # note\r\nld?\r\nstate?")
+            << "done\nld\t1\nstate\tlaser on\nmode\tpulsed\n" << false << none << 0
+            << QStringList{"ok", "ok", "ok"};
+        QTest::newRow("cleaned like the window's input")
+            << normal << Setup::Plain << QStringList{QStringLiteral("lht\u00f6?")} << QByteArray()
+            << QStringLiteral("lht\t31.5\u00b0C\n") << false << none << 0 << QStringList{"ok"};
+        QTest::newRow("a refused command stops the run")
+            << normal << Setup::Plain << QStringList{"LHT?", "ld=1"} << QByteArray() << none
+            << false << refused << 2 << QStringList{"refused"};
+        QTest::newRow("--keep-going carries on with the first failure's status")
+            << QStringList{"--mode", "partial"} << Setup::Plain
+            << QStringList{"--keep-going", "LHT?", "ld=1", QString(33, u'x')} << QByteArray()
+            << "done\n" << false << refused + refused << 2
+            << QStringList{"refused", "ok", "refused"};
+        QTest::newRow("--debug lets an unlisted command through")
+            << normal << Setup::Plain << QStringList{"--debug", "hello"} << QByteArray()
+            << "invalid command!\n" << false << none << 0 << QStringList{"ok"};
+        QTest::newRow("33 characters refused with --debug too")
+            << normal << Setup::Plain << QStringList{"--debug", QString(33, u'x')}
+            << QByteArray() << none << false << refused << 2 << QStringList{"refused"};
+        QTest::newRow("silent device")
+            << QStringList{"--mode", "silent"} << Setup::Plain
+            << QStringList{"--timeout", "0.05", "ld=1", "ld?"} << QByteArray() << none << false
+            << line_of(message::error_2) << 3 << QStringList{"silent"};
+        QTest::newRow("babbling device")
+            << QStringList{"--mode", "babble"} << Setup::Plain
+            << QStringList{"--timeout", "0.05", "version?"} << QByteArray()
+            << "version\tV11AEe\ndata 000000\ndata 000001\n" << true
+            << line_of(message::reply_cut_bytes(reply_limit_bytes)) << 3 << QStringList{"cut"};
+        QTest::newRow("device vanishing mid-reply")
+            << QStringList{"--mode", "vanish"} << Setup::Plain << QStringList{"version?", "ld?"}
+            << QByteArray() << none << false
+            << line_of(message::read_failed("The device {port} stopped answering: it was "
+                                            "disconnected or switched off."))
+            << 4 << QStringList{"io_error"};
+        QTest::newRow("port held by another program")
+            << normal << Setup::PortHeldElsewhere << QStringList{"ld=1"} << QByteArray() << none
+            << false << line_of(message::port_busy("{port}")) << 4
+            << QStringList{"port_error"};
+        QTest::newRow("port that does not exist")
+            << normal << Setup::PortAbsent << QStringList{"ld=1"} << QByteArray() << none
+            << false << line_of(message::port_gone("{port}")) << 4 << QStringList{"port_error"};
+        // The silence is the one asked for: 0.1 s ends the reply at the first gap of 0.5 s,
+        // where the default second waits the gaps out.
+        QTest::newRow("--timeout 0.1 ends a line at a gap of 0.5 s")
+            << QStringList{"--mode", "slow", "--gap-ms", "500"} << Setup::Plain
+            << QStringList{"--timeout", "0.1", "ld=1"} << QByteArray() << "d\n" << false << none
+            << 0 << QStringList{"ok"};
+        QTest::newRow("the default timeout waits gaps of 0.5 s out")
+            << QStringList{"--mode", "slow", "--gap-ms", "500"} << Setup::Plain
+            << QStringList{"ld=1"} << QByteArray() << "done\n" << false << none << 0
+            << QStringList{"ok"};
+        QTest::newRow("nothing to send") << normal << Setup::Plain << QStringList{}
+                                         << QByteArray("\n# nothing\n") << none << false << none
+                                         << 0 << QStringList{};
+    }
+
+    void exchanges()
+    {
+        QFETCH(QStringList, device_mode);
+        QFETCH(Setup, setup);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, out);
+        QFETCH(bool, out_prefix_only);
+        QFETCH(QString, err);
+        QFETCH(int, exit_code);
+        QFETCH(QStringList, statuses);
+
+        for (const bool json : {false, true}) {
+            Simulator sim(device_mode);
+            QVERIFY(sim.started());
+            const QString port =
+                setup == Setup::PortAbsent ? QStringLiteral("/dev/tavro-absent") : sim.device();
+            QtSerialFacility other_program;
+            std::unique_ptr<SerialPort> held;
+            if (setup == Setup::PortHeldElsewhere)
+                held = other_program.open(port, link_settings(standard_timeout_s));
+
+            QStringList command_line{"--port", port};
+            if (json)
+                command_line << "--json";
+            const Run run = run_tavro_send(command_line + arguments, input);
+            const QString expected_err = QString(err).replace("{port}", port);
+            QCOMPARE(run.exit_code, exit_code);
+            QCOMPARE(run.err, expected_err);
+            if (!json) {
+                if (out_prefix_only)
+                    QVERIFY2(run.out.startsWith(out), qPrintable(run.out.left(200)));
+                else
+                    QCOMPARE(run.out, out);
+                continue;
+            }
+            const QStringList records = run.out.split(u'\n', Qt::SkipEmptyParts);
+            QCOMPARE(records.size(), statuses.size());
+            QStringList messages = expected_err.split(u'\n', Qt::SkipEmptyParts);
+            for (qsizetype i = 0; i < records.size(); ++i) {
+                const QJsonObject record = QJsonDocument::fromJson(records[i].toUtf8()).object();
+                QCOMPARE(record.value("status").toString(), statuses[i]);
+                QCOMPARE(record.value("port").toString(), port);
+                if (statuses[i] == "ok")
+                    QVERIFY(record.value("message").isNull());
+                else
+                    QCOMPARE(record.value("message").toString() + u'\n',
+                             line_of(messages.takeFirst()));
+            }
+            QVERIFY(messages.isEmpty());
+        }
+    }
+
+    void json_records_read_back()
+    {
+        Simulator sim;
+        QVERIFY(sim.started());
+        const Run run = run_tavro_send({"--port", sim.device(), "--json", "--keep-going", "ld=1",
+                                        "LHT?", "state?"});
+        QCOMPARE(run.exit_code, 2);
+        const QStringList lines = run.out.split(u'\n');
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.last(), QString()); // every record ends its line
+        const QRegularExpression utc_with_ms(
+            R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)");
+        struct Expected {
+            const char* command;
+            QStringList reply;
+            const char* status;
+            QJsonValue message;
+        };
+        const Expected expected[] = {
+            {"ld=1", {"done"}, "ok", QJsonValue()},
+            {"LHT?", {}, "refused", message::error_4.trimmed()},
+            {"state?", {"state\tlaser on", "mode\tpulsed"}, "ok", QJsonValue()},
+        };
+        QDateTime previous;
+        for (int i = 0; i < 3; ++i) {
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(lines[i].toUtf8(), &error);
+            QCOMPARE(error.error, QJsonParseError::NoError);
+            const QJsonObject record = document.object();
+            QCOMPARE(record.keys(), (QStringList{"command", "message", "port", "reply", "status",
+                                                 "time"}));
+            const QString time = record.value("time").toString();
+            QVERIFY2(utc_with_ms.match(time).hasMatch(), qPrintable(time));
+            const QDateTime at = QDateTime::fromString(time, Qt::ISODateWithMs);
+            QVERIFY(at.isValid() && (!previous.isValid() || previous <= at));
+            previous = at;
+            QCOMPARE(record.value("port").toString(), sim.device());
+            QCOMPARE(record.value("command").toString(), QString(expected[i].command));
+            QCOMPARE(record.value("reply").toArray(),
+                     QJsonArray::fromStringList(expected[i].reply));
+            QCOMPARE(record.value("status").toString(), QString(expected[i].status));
+            QCOMPARE(record.value("message"), expected[i].message);
+        }
+    }
+
+    void bad_option_values_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("err");
+        const QString timeout_range = "tavro-send: --timeout takes a number of seconds from "
+                                      "0.05 to 9, not '%1'\n";
+        const QString wait_range = "tavro-send: --wait takes a number of seconds from 0 to 9, "
+                                   "not '%1'\n";
+        QTest::newRow("timeout below") << QStringList{"--timeout", "0.049"}
+                                       << timeout_range.arg("0.049");
+        QTest::newRow("timeout above") << QStringList{"--timeout", "9.01"}
+                                       << timeout_range.arg("9.01");
+        QTest::newRow("timeout not a number") << QStringList{"--timeout", "1s"}
+                                              << timeout_range.arg("1s");
+        QTest::newRow("timeout nan") << QStringList{"--timeout=nan"} << timeout_range.arg("nan");
+        QTest::newRow("timeout decimal comma") << QStringList{"--timeout", "0,5"}
+                                               << timeout_range.arg("0,5");
+        QTest::newRow("wait negative") << QStringList{"--wait", "-0.1"} << wait_range.arg("-0.1");
+        QTest::newRow("wait above") << QStringList{"--wait", "10"} << wait_range.arg("10");
+        QTest::newRow("wait empty") << QStringList{"--wait="} << wait_range.arg("");
+        QTest::newRow("value missing") << QStringList{"--timeout"}
+                                       << "tavro-send: Missing value after '--timeout'.\n";
+        QTest::newRow("unknown option") << QStringList{"--verbose"}
+                                        << "tavro-send: Unknown option 'verbose'.\n";
+    }
+
+    void bad_option_values()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, err);
+        // Nothing is opened: the port named does not exist, and would fail with status 4.
+        const Run run =
+            run_tavro_send(QStringList{"--port", "/dev/tavro-absent", "ld=1"} + arguments);
+        QCOMPARE(run.exit_code, 1);
+        QCOMPARE(run.err, err);
+        QCOMPARE(run.out, QString());
+    }
+
+    void edge_values_accepted()
+    {
+        Simulator sim;
+        QVERIFY(sim.started());
+        const Run run = run_tavro_send(
+            {"--port", sim.device(), "--timeout", "0.05", "--wait", "0", "ld=1", "ld?"});
+        QCOMPARE(run.exit_code, 0);
+        QCOMPARE(run.out, QStringLiteral("done\nld\t1\n"));
+    }
+
+    void texts_for_scripts()
+    {
+        QCOMPARE(run_tavro_send({"--version"}).out,
+                 QStringLiteral("tavro-send %1\n").arg(tavro_version));
+        const Run help = run_tavro_send({"--help"});
+        QCOMPARE(help.exit_code, 0);
+        QVERIFY(help.out.contains("ten times faster"));
+        const Run listed = run_tavro_send({"--list-ports"});
+        QCOMPARE(listed.exit_code, 0);
+        const QStringList ports = QtSerialFacility().list_ports();
+        QCOMPARE(listed.out, ports.isEmpty() ? QString() : ports.join(u'\n') + u'\n');
+    }
+
+    // A stop signal during a long exchange closes the port, with its lock file, before the
+    // program ends; the port opens again at once.
+    void stop_signal_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<int>("exit_code");
+        QTest::newRow("SIGTERM while reading") << int(SIGTERM) << "0" << 143;
+        QTest::newRow("SIGINT while waiting") << int(SIGINT) << "9" << 130;
+        QTest::newRow("SIGHUP while reading") << int(SIGHUP) << "0" << 129;
+    }
+
+    void stop_signal()
+    {
+        QFETCH(int, signal);
+        QFETCH(QString, wait);
+        QFETCH(int, exit_code);
+        Simulator sim({"--mode", "silent"});
+        QVERIFY(sim.started());
+        QProcess process;
+        process.start(tavro_send_path(),
+                      {"--port", sim.device(), "--timeout", "9", "--wait", wait, "version?"});
+        QVERIFY(process.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!lock_file_of(sim.device()).isEmpty(), 10000);
+        const QString lock_file = lock_file_of(sim.device());
+
+        QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), exit_code);
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+        QVERIFY2(!QFile::exists(lock_file), qPrintable(lock_file));
+
+        QtSerialFacility facility;
+        const auto port = facility.open(sim.device(), link_settings(standard_timeout_s));
+        QVERIFY(port);
+        port->close();
+    }
+};
+
+QTEST_MAIN(TestTavroSend)
+#include "test_tavro_send.moc"
