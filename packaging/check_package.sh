@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks, from its listing, that a tavro-serial-console .deb holds everything the console needs:
-# the program with its icon and logo beside it, the simulator, their links in /usr/bin, the
-# desktop entry, the menu icons and the manual pages; then that the packaged manual pages render
-# without a warning and the desktop entry validates without a remark.
+# the program with its icon and logo beside it, tavro-send, the simulator, their links in
+# /usr/bin, the desktop entry, the menu icons and the manual pages; then that the packaged manual
+# pages render without a warning and the desktop entry validates without a remark.
 # Needs man-db, groff-base and desktop-file-utils. Usage: check_package.sh PACKAGE.deb
 set -euo pipefail
 
@@ -35,12 +35,13 @@ expect_link() { # path target
   [[ $found == "l"*" $2" ]] || fail "$1 -> $2 (${found:-absent})"
 }
 
-expect_file "$app/tavro-serial-console" '^-rwxr-xr-x$'
-expect_file "$app/tavro-sim" '^-rwxr-xr-x$'
+programs=(tavro-serial-console tavro-send tavro-sim)
+for program in "${programs[@]}"; do
+  expect_file "$app/$program" '^-rwxr-xr-x$'
+  expect_link "usr/bin/$program" "../libexec/tavro-serial-console/$program"
+done
 expect_file "$app/RedPulse.ico" '^-rw-r--r--$'
 expect_file "$app/Quellwave_RGB_820x185.png" '^-rw-r--r--$'
-expect_link usr/bin/tavro-serial-console ../libexec/tavro-serial-console/tavro-serial-console
-expect_link usr/bin/tavro-sim ../libexec/tavro-serial-console/tavro-sim
 expect_file usr/share/applications/tavro-serial-console.desktop '^-rw-r--r--$'
 for size in 16 24 32 48 64 128 256; do
   expect_file "usr/share/icons/hicolor/${size}x$size/apps/tavro-serial-console.png" '^-rw-r--r--$'
