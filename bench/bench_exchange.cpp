@@ -1,11 +1,15 @@
-// One whole exchange with the simulated controller on a pseudo-terminal: the time it takes
-// above its floor (the wait plus one silence timeout), and the longest stretch the window goes
-// unpainted during a long Debug exchange.
+// One whole exchange with the simulated controller on a pseudo-terminal, with an answer of one
+// line: the time it takes above its floor (the wait plus one silence timeout) in the window, in
+// tavro-send and in a pyserial client, taken in turns so that they share the machine's load;
+// and the longest stretch the window goes unpainted during a long Debug exchange (left out with
+// --exchanges-only).
 
+#include "base/platform.h"
 #include "base/trace.h"
 #include "base/waiting.h"
 #include "bench_common.h"
 #include "console/main_window.h"
+#include "external_exchanges.h"
 #include "qt_serial/qt_serial_facility.h"
 #include "serial_link/link_settings.h"
 #include "serial_link/serial_link.h"
@@ -22,26 +26,102 @@
 
 namespace {
 
-double exchange_overhead_ms()
+constexpr double wait_s = 0.1;
+constexpr double floor_ms = (wait_s + standard_timeout_s) * 1000.0;
+constexpr int rounds = 4;
+constexpr int exchanges_per_round = 5;
+
+struct WindowFigures {
+    std::vector<double> overheads;
+    std::vector<double> opening_and_closing;
+    std::vector<double> listings;
+};
+
+// The window's exchange, as start_work makes it after the port listing: over the window's
+// sliced facility, with its painted wait. The listing is timed on its own.
+void window_exchanges(const QString& device, SerialLink& link, WindowFigures& figures)
+{
+    for (int i = 0; i < exchanges_per_round; ++i) {
+        const auto listing = Clock::now();
+        link.serial_ports();
+        figures.listings.push_back(ms_since(listing));
+        const auto start = Clock::now();
+        auto port = link.open_serial(device, standard_timeout_s, [](const QString&) {});
+        const double opened_ms = ms_since(start);
+        link.send_command(*port, QStringLiteral("ld=1"));
+        wait_painted(std::chrono::duration<double>(wait_s));
+        const auto reply = link.get_output(*port);
+        const auto closing = Clock::now();
+        port->close();
+        figures.overheads.push_back(ms_since(start) - floor_ms);
+        figures.opening_and_closing.push_back(opened_ms + ms_since(closing));
+        if (!reply || reply->lines != QByteArrayList{"done\r\n"})
+            qFatal("unexpected reply");
+    }
+}
+
+QStringList repeated(const QString& text, int count)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list.append(text);
+    return list;
+}
+
+void append_overheads(std::vector<double>& to, const std::vector<double>& intervals_ms)
+{
+    for (const double interval : intervals_ms)
+        to.push_back(interval - floor_ms);
+}
+
+void exchange_overheads()
 {
     Simulator sim;
     QtSerialFacility facility({paint_slice, keep_painted});
     SerialLink link(facility, {}, [](const QString& text) { qFatal("%s", qPrintable(text)); });
-    constexpr double wait_s = 0.1;
-    const double floor_ms = (wait_s + standard_timeout_s) * 1000.0;
-    std::vector<double> overheads;
-    for (int i = 0; i < 20; ++i) {
-        const auto start = Clock::now();
-        auto port = link.open_serial(sim.device(), standard_timeout_s, [](const QString&) {});
-        link.send_command(*port, QStringLiteral("ld=1"));
-        wait_painted(std::chrono::duration<double>(wait_s));
-        const auto reply = link.get_output(*port);
-        port->close();
-        overheads.push_back(ms_since(start) - floor_ms);
-        if (!reply || reply->lines != QByteArrayList{"done\r\n"})
-            qFatal("unexpected reply");
+    const bool with_pyserial = pyserial_available();
+    const int lines = exchanges_per_round + 1; // the first exchange carries the start
+    WindowFigures window;
+    std::vector<double> tavro_send;
+    std::vector<double> pyserial;
+    for (int round = 0; round < rounds; ++round) {
+        window_exchanges(sim.device(), link, window);
+        append_overheads(tavro_send, exchange_intervals_ms(
+                                         QCoreApplication::applicationDirPath() + "/tavro-send",
+                                         QStringList{"--port", sim.device()} +
+                                             repeated(QStringLiteral("ld=1"), lines),
+                                         lines));
+        if (with_pyserial) {
+            append_overheads(pyserial,
+                             exchange_intervals_ms(debian_python,
+                                                   {pyserial_client(), "exchanges", sim.device(),
+                                                    QString::number(lines), QString::number(wait_s),
+                                                    QString::number(standard_timeout_s)},
+                                                   lines));
+        }
     }
-    return median(overheads);
+    const int count = rounds * exchanges_per_round;
+    const double window_ms = median(window.overheads);
+    const double send_ms = median(tavro_send);
+    print_row(QStringLiteral("exchange above the floor, window (median of %1)").arg(count),
+              window_ms, "ms", "<= 1 ms");
+    print_row(QStringLiteral("  of which Qt opening and closing the port"),
+              median(window.opening_and_closing), "ms", "");
+    print_row(QStringLiteral("  before it, the port listing of each Send"), median(window.listings),
+              "ms", "");
+    print_row(QStringLiteral("exchange above the floor, tavro-send (median of %1)").arg(count),
+              send_ms, "ms", "<= 1 ms");
+    if (!with_pyserial) {
+        std::printf("pyserial client: not run, python3-serial is missing\n");
+        return;
+    }
+    const double pyserial_ms = median(pyserial);
+    print_row(QStringLiteral("exchange above the floor, pyserial (median of %1)").arg(count),
+              pyserial_ms, "ms", "");
+    print_row(QStringLiteral("exchange ratio window / pyserial"), window_ms / pyserial_ms, "",
+              "<= 0.5");
+    print_row(QStringLiteral("exchange ratio tavro-send / pyserial"), send_ms / pyserial_ms, "",
+              "<= 0.5");
 }
 
 double longest_paint_gap_ms()
@@ -89,11 +169,13 @@ double longest_paint_gap_ms()
 
 int main(int argc, char* argv[])
 {
+    precise_timers(); // as the window and tavro-send do
     use_offscreen_screen();
     QApplication app(argc, argv);
     trace::set_sink([](const QString&) {});
-    print_row("exchange overhead above wait + timeout (median of 20)", exchange_overhead_ms(), "ms",
-              "<= 1 ms");
+    exchange_overheads();
+    if (QCoreApplication::arguments().contains(QStringLiteral("--exchanges-only")))
+        return 0;
     print_row("longest paint gap, Debug exchange, 9 s timeout", longest_paint_gap_ms(), "ms",
               "<= 50 ms");
     return 0;

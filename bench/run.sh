@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds in Release and prints every benchmark figure in one table, each beside its target.
-# Needs about ten minutes, mostly the soak run. Usage: bench/run.sh [soak cycles]
+# Needs about twelve minutes, mostly the soak run. Usage: bench/run.sh [soak cycles]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
+scripts/deps.sh python3-serial # the pyserial client that the exchange figures are set beside
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-release --target tavro-serial-console tavro-sim bench_display \
-  bench_exchange bench_save bench_soak bench_minimal_window bench_startup >/dev/null
+cmake --build build-release --target tavro-serial-console tavro-send tavro-sim bench_display \
+  bench_exchange bench_send bench_save bench_soak bench_minimal_window bench_startup >/dev/null
 bin=build-release/bin
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
@@ -40,5 +41,16 @@ row "memory ratio console / minimal" "$(awk -v a="$cm" -v b="$mm" 'BEGIN { print
 export QT_QPA_PLATFORM=offscreen
 "$bin/bench_display" 2>/dev/null | grep -v '^This plugin'
 "$bin/bench_exchange" 2>/dev/null | grep -v '^This plugin'
+# Qt SerialPort writes a lock file in /run/lock at every opening of a port and syncs it to disk.
+# On a Debian 12 host /run is a tmpfs, where that costs nothing; where the folder is on a disk
+# (in some containers) the figures above carry a journal commit per exchange, so they are taken
+# again with a tmpfs on /run/lock, private to the benchmark.
+if [[ $(stat -f -c %T /run/lock) != tmpfs && $(id -u) -eq 0 ]] && unshare --mount true 2>/dev/null
+then
+  echo "exchange figures again, with /run/lock on a tmpfs as on a Debian 12 host:"
+  unshare --mount sh -c 'mount -t tmpfs tmpfs /run/lock && exec "$@"' sh \
+    "$bin/bench_exchange" --exchanges-only 2>/dev/null | grep -v '^This plugin'
+fi
+"$bin/bench_send" 2>/dev/null
 "$bin/bench_save" 2>/dev/null | grep -v '^This plugin'
 "$bin/bench_soak" "${1:-300}" 2>/dev/null | grep -v '^This plugin'

@@ -41,6 +41,7 @@ QString root_of_current_drive()
 int main(int argc, char* argv[])
 {
     const bool dpi_aware = dpi(); // before any window exists
+    precise_timers();             // so that a wait and a silence end on time
 
     // The ports are listed while Qt starts up; the window takes the list when it is built.
     QtSerialFacility facility({paint_slice, keep_painted});

@@ -11,9 +11,8 @@ namespace {
 
 bool write_to(std::FILE* stream, const QByteArray& bytes)
 {
-    const bool written =
-        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream) ==
-        static_cast<size_t>(bytes.size());
+    const bool written = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()),
+                                     stream) == static_cast<size_t>(bytes.size());
     return std::fflush(stream) == 0 && written;
 }
 
@@ -62,9 +61,10 @@ bool ExchangeReport::write(const QString& port, const QString& command,
 {
     bool written = true;
     if (json_) {
-        written = write_to(stdout, QJsonDocument(exchange_record(port, command, outcome))
-                                           .toJson(QJsonDocument::Compact) +
-                                       '\n');
+        written = write_to(
+            stdout,
+            QJsonDocument(exchange_record(port, command, outcome)).toJson(QJsonDocument::Compact) +
+                '\n');
     } else if (!outcome.lines.isEmpty()) {
         QString text = format_output(outcome.lines);
         if (!text.endsWith(u'\n'))

@@ -101,13 +101,12 @@ int main(int argc, char* argv[])
     const ExchangeReport report(options.json);
     qsizetype next_argument = 0;
     const std::function<std::optional<QString>()> next_command =
-        options.commands.isEmpty()
-            ? std::function(next_input_line)
-            : std::function([&]() -> std::optional<QString> {
-                  if (next_argument == options.commands.size())
-                      return std::nullopt;
-                  return options.commands[next_argument++];
-              });
+        options.commands.isEmpty() ? std::function(next_input_line)
+                                   : std::function([&]() -> std::optional<QString> {
+                                         if (next_argument == options.commands.size())
+                                             return std::nullopt;
+                                         return options.commands[next_argument++];
+                                     });
 
     int first_failure = 0;
     try {

@@ -7,19 +7,27 @@
 
 namespace {
 
-// A number of seconds within [low, high], or nothing.
-std::optional<double> seconds_in_range(const QString& text, double low, double high)
-{
-    bool ok = false;
-    const double seconds = QLocale::c().toDouble(text, &ok);
-    if (!ok || !(seconds >= low && seconds <= high)) // also refuses "nan"
-        return std::nullopt;
-    return seconds;
-}
-
 QString range_text(double low, double high)
 {
     return QStringLiteral("%1 to %2").arg(QString::number(low), QString::number(high));
+}
+
+// Reads a number of seconds within [low, high] into `seconds` when the option is given;
+// returns the usage error when its value is no such number.
+std::optional<QString> read_seconds(const QCommandLineParser& parser,
+                                    const QCommandLineOption& option, double low, double high,
+                                    double& seconds)
+{
+    if (!parser.isSet(option))
+        return std::nullopt;
+    const QString text = parser.value(option);
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text, &ok);
+    if (!ok || !(value >= low && value <= high)) // also refuses "nan"
+        return message::option_out_of_range(option.names().constFirst(), range_text(low, high),
+                                            text);
+    seconds = value;
+    return std::nullopt;
 }
 
 } // namespace
@@ -85,26 +93,14 @@ ParsedOptions parse_options(const QStringList& arguments)
     options.json = parser.isSet(json);
     options.keep_going = parser.isSet(keep_going);
     options.commands = parser.positionalArguments();
-    if (parser.isSet(timeout)) {
-        const QString text = parser.value(timeout);
-        const auto seconds = seconds_in_range(text, silence_min_s, silence_max_s);
-        if (!seconds)
-            return {std::nullopt,
-                    message::option_out_of_range(timeout.names().constFirst(),
-                                                 range_text(silence_min_s, silence_max_s),
-                                                 text)};
-        options.silence = std::chrono::round<std::chrono::milliseconds>(
-            std::chrono::duration<double>(*seconds));
-    }
-    if (parser.isSet(wait)) {
-        const QString text = parser.value(wait);
-        const auto seconds = seconds_in_range(text, send_wait_min_s, send_wait_max_s);
-        if (!seconds)
-            return {std::nullopt,
-                    message::option_out_of_range(wait.names().constFirst(),
-                                                 range_text(send_wait_min_s, send_wait_max_s),
-                                                 text)};
-        options.wait = std::chrono::duration<double>(*seconds);
-    }
+    double silence_s = std::chrono::duration<double>(options.silence).count();
+    double wait_s = options.wait.count();
+    if (auto error = read_seconds(parser, timeout, silence_min_s, silence_max_s, silence_s))
+        return {std::nullopt, *error};
+    if (auto error = read_seconds(parser, wait, send_wait_min_s, send_wait_max_s, wait_s))
+        return {std::nullopt, *error};
+    options.silence =
+        std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(silence_s));
+    options.wait = std::chrono::duration<double>(wait_s);
     return {options, {}};
 }

@@ -19,8 +19,8 @@ private slots:
     void sliced_wait_data()
     {
         QTest::addColumn<int>("duration_us");
-        QTest::addColumn<int>("work_us");    // what one between-slices call costs
-        QTest::addColumn<int>("late_us");    // how late every block ends
+        QTest::addColumn<int>("work_us");     // what one between-slices call costs
+        QTest::addColumn<int>("late_us");     // how late every block ends
         QTest::addColumn<int>("bytes_at_us"); // -1: no bytes come
         QTest::addColumn<int>("ended_at_us");
         QTest::addColumn<bool>("bytes_came");

@@ -97,9 +97,9 @@ private slots:
         const QStringList normal;
         const QString none;
         const QString refused = line_of(message::error_4);
-        QTest::newRow("one command") << normal << Setup::Plain << QStringList{"ld=1"}
-                                     << QByteArray() << "done\n" << false << none << 0
-                                     << QStringList{"ok"};
+        QTest::newRow("one command")
+            << normal << Setup::Plain << QStringList{"ld=1"} << QByteArray() << "done\n"
+            << false << none << 0 << QStringList{"ok"};
         QTest::newRow("commands in order, decoded")
             << normal << Setup::Plain << QStringList{"ld=1", "ld?", "te?"} << QByteArray()
             << QStringLiteral("done\nld\t1\nte\t25.0\u00b0C\n") << false << none << 0
@@ -107,8 +107,8 @@ private slots:
         QTest::newRow("standard input, comments and blank lines skipped")
             << normal << Setup::Plain << QStringList{}
             << QByteArray("# set up\n\nld=1\n   \n  # note\r\nld?\r\nstate?")
-            << "done\nld\t1\nstate\tlaser on\nmode\tpulsed\n" << false << none << 0
-            << QStringList{"ok", "ok", "ok"};
+            << "done\nld\t1\nstate\tlaser on\nmode\tpulsed\n"
+            << false << none << 0 << QStringList{"ok", "ok", "ok"};
         QTest::newRow("cleaned like the window's input")
             << normal << Setup::Plain << QStringList{QStringLiteral("lht\u00f6?")} << QByteArray()
             << QStringLiteral("lht\t31.5\u00b0C\n") << false << none << 0 << QStringList{"ok"};
@@ -118,14 +118,15 @@ private slots:
         QTest::newRow("--keep-going carries on with the first failure's status")
             << QStringList{"--mode", "partial"} << Setup::Plain
             << QStringList{"--keep-going", "LHT?", "ld=1", QString(33, u'x')} << QByteArray()
-            << "done\n" << false << refused + refused << 2
-            << QStringList{"refused", "ok", "refused"};
+            << "done\n"
+            << false << refused + refused << 2 << QStringList{"refused", "ok", "refused"};
         QTest::newRow("--debug lets an unlisted command through")
             << normal << Setup::Plain << QStringList{"--debug", "hello"} << QByteArray()
-            << "invalid command!\n" << false << none << 0 << QStringList{"ok"};
+            << "invalid command!\n"
+            << false << none << 0 << QStringList{"ok"};
         QTest::newRow("33 characters refused with --debug too")
-            << normal << Setup::Plain << QStringList{"--debug", QString(33, u'x')}
-            << QByteArray() << none << false << refused << 2 << QStringList{"refused"};
+            << normal << Setup::Plain << QStringList{"--debug", QString(33, u'x')} << QByteArray()
+            << none << false << refused << 2 << QStringList{"refused"};
         QTest::newRow("silent device")
             << QStringList{"--mode", "silent"} << Setup::Plain
             << QStringList{"--timeout", "0.05", "ld=1", "ld?"} << QByteArray() << none << false
@@ -133,8 +134,9 @@ private slots:
         QTest::newRow("babbling device")
             << QStringList{"--mode", "babble"} << Setup::Plain
             << QStringList{"--timeout", "0.05", "version?"} << QByteArray()
-            << "version\tV11AEe\ndata 000000\ndata 000001\n" << true
-            << line_of(message::reply_cut_bytes(reply_limit_bytes)) << 3 << QStringList{"cut"};
+            << "version\tV11AEe\ndata 000000\ndata 000001\n"
+            << true << line_of(message::reply_cut_bytes(reply_limit_bytes)) << 3
+            << QStringList{"cut"};
         QTest::newRow("device vanishing mid-reply")
             << QStringList{"--mode", "vanish"} << Setup::Plain << QStringList{"version?", "ld?"}
             << QByteArray() << none << false
@@ -143,24 +145,23 @@ private slots:
             << 4 << QStringList{"io_error"};
         QTest::newRow("port held by another program")
             << normal << Setup::PortHeldElsewhere << QStringList{"ld=1"} << QByteArray() << none
-            << false << line_of(message::port_busy("{port}")) << 4
-            << QStringList{"port_error"};
+            << false << line_of(message::port_busy("{port}")) << 4 << QStringList{"port_error"};
         QTest::newRow("port that does not exist")
-            << normal << Setup::PortAbsent << QStringList{"ld=1"} << QByteArray() << none
-            << false << line_of(message::port_gone("{port}")) << 4 << QStringList{"port_error"};
+            << normal << Setup::PortAbsent << QStringList{"ld=1"} << QByteArray() << none << false
+            << line_of(message::port_gone("{port}")) << 4 << QStringList{"port_error"};
         // The silence is the one asked for: 0.1 s ends the reply at the first gap of 0.5 s,
         // where the default second waits the gaps out.
         QTest::newRow("--timeout 0.1 ends a line at a gap of 0.5 s")
             << QStringList{"--mode", "slow", "--gap-ms", "500"} << Setup::Plain
-            << QStringList{"--timeout", "0.1", "ld=1"} << QByteArray() << "d\n" << false << none
-            << 0 << QStringList{"ok"};
+            << QStringList{"--timeout", "0.1", "ld=1"} << QByteArray() << "d\n"
+            << false << none << 0 << QStringList{"ok"};
         QTest::newRow("the default timeout waits gaps of 0.5 s out")
             << QStringList{"--mode", "slow", "--gap-ms", "500"} << Setup::Plain
-            << QStringList{"ld=1"} << QByteArray() << "done\n" << false << none << 0
-            << QStringList{"ok"};
-        QTest::newRow("nothing to send") << normal << Setup::Plain << QStringList{}
-                                         << QByteArray("\n# nothing\n") << none << false << none
-                                         << 0 << QStringList{};
+            << QStringList{"ld=1"} << QByteArray() << "done\n"
+            << false << none << 0 << QStringList{"ok"};
+        QTest::newRow("nothing to send")
+            << normal << Setup::Plain << QStringList{} << QByteArray("\n# nothing\n") << none
+            << false << none << 0 << QStringList{};
     }
 
     void exchanges()
@@ -220,14 +221,13 @@ private slots:
     {
         Simulator sim;
         QVERIFY(sim.started());
-        const Run run = run_tavro_send({"--port", sim.device(), "--json", "--keep-going", "ld=1",
-                                        "LHT?", "state?"});
+        const Run run = run_tavro_send(
+            {"--port", sim.device(), "--json", "--keep-going", "ld=1", "LHT?", "state?"});
         QCOMPARE(run.exit_code, 2);
         const QStringList lines = run.out.split(u'\n');
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines.last(), QString()); // every record ends its line
-        const QRegularExpression utc_with_ms(
-            R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)");
+        const QRegularExpression utc_with_ms(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)");
         struct Expected {
             const char* command;
             QStringList reply;
@@ -245,8 +245,8 @@ private slots:
             const QJsonDocument document = QJsonDocument::fromJson(lines[i].toUtf8(), &error);
             QCOMPARE(error.error, QJsonParseError::NoError);
             const QJsonObject record = document.object();
-            QCOMPARE(record.keys(), (QStringList{"command", "message", "port", "reply", "status",
-                                                 "time"}));
+            QCOMPARE(record.keys(),
+                     (QStringList{"command", "message", "port", "reply", "status", "time"}));
             const QString time = record.value("time").toString();
             QVERIFY2(utc_with_ms.match(time).hasMatch(), qPrintable(time));
             const QDateTime at = QDateTime::fromString(time, Qt::ISODateWithMs);
@@ -269,22 +269,22 @@ private slots:
                                       "0.05 to 9, not '%1'\n";
         const QString wait_range = "tavro-send: --wait takes a number of seconds from 0 to 9, "
                                    "not '%1'\n";
-        QTest::newRow("timeout below") << QStringList{"--timeout", "0.049"}
-                                       << timeout_range.arg("0.049");
-        QTest::newRow("timeout above") << QStringList{"--timeout", "9.01"}
-                                       << timeout_range.arg("9.01");
-        QTest::newRow("timeout not a number") << QStringList{"--timeout", "1s"}
-                                              << timeout_range.arg("1s");
+        QTest::newRow("timeout below")
+            << QStringList{"--timeout", "0.049"} << timeout_range.arg("0.049");
+        QTest::newRow("timeout above")
+            << QStringList{"--timeout", "9.01"} << timeout_range.arg("9.01");
+        QTest::newRow("timeout not a number")
+            << QStringList{"--timeout", "1s"} << timeout_range.arg("1s");
         QTest::newRow("timeout nan") << QStringList{"--timeout=nan"} << timeout_range.arg("nan");
-        QTest::newRow("timeout decimal comma") << QStringList{"--timeout", "0,5"}
-                                               << timeout_range.arg("0,5");
+        QTest::newRow("timeout decimal comma")
+            << QStringList{"--timeout", "0,5"} << timeout_range.arg("0,5");
         QTest::newRow("wait negative") << QStringList{"--wait", "-0.1"} << wait_range.arg("-0.1");
         QTest::newRow("wait above") << QStringList{"--wait", "10"} << wait_range.arg("10");
         QTest::newRow("wait empty") << QStringList{"--wait="} << wait_range.arg("");
-        QTest::newRow("value missing") << QStringList{"--timeout"}
-                                       << "tavro-send: Missing value after '--timeout'.\n";
-        QTest::newRow("unknown option") << QStringList{"--verbose"}
-                                        << "tavro-send: Unknown option 'verbose'.\n";
+        QTest::newRow("value missing")
+            << QStringList{"--timeout"} << "tavro-send: Missing value after '--timeout'.\n";
+        QTest::newRow("unknown option")
+            << QStringList{"--verbose"} << "tavro-send: Unknown option 'verbose'.\n";
     }
 
     void bad_option_values()

@@ -39,32 +39,31 @@ private slots:
         QTest::newRow("reply") << "ld=1" << QByteArray("done\r\n") << Fault::None
                                << ExchangeStatus::Ok << QStringList{"done"} << QString() << ld;
         QTest::newRow("two lines, degree sign, partial last line")
-            << "state?" << QByteArray("te\t25.0\xb0" "C\r\nsta") << Fault::None
-            << ExchangeStatus::Ok << QStringList{QStringLiteral("te\t25.0\u00b0C"), "sta"}
-            << QString() << QByteArrayList{"state?\r"};
+            << "state?"
+            << QByteArray("te\t25.0\xb0"
+                          "C\r\nsta")
+            << Fault::None << ExchangeStatus::Ok
+            << QStringList{QStringLiteral("te\t25.0\u00b0C"), "sta"} << QString()
+            << QByteArrayList{"state?\r"};
         QTest::newRow("cleaned before sending")
             << QStringLiteral("lht\u00f6?") << QByteArray("lht\r\n") << Fault::None
             << ExchangeStatus::Ok << QStringList{"lht"} << QString() << QByteArrayList{"lht?\r"};
-        QTest::newRow("refused") << "LHT?" << QByteArray() << Fault::None
-                                 << ExchangeStatus::Refused << QStringList{} << message::error_4
-                                 << QByteArrayList{};
-        QTest::newRow("silent") << "ld=1" << QByteArray() << Fault::None
-                                << ExchangeStatus::Silent << QStringList{} << message::error_2
-                                << ld;
+        QTest::newRow("refused") << "LHT?" << QByteArray() << Fault::None << ExchangeStatus::Refused
+                                 << QStringList{} << message::error_4 << QByteArrayList{};
+        QTest::newRow("silent") << "ld=1" << QByteArray() << Fault::None << ExchangeStatus::Silent
+                                << QStringList{} << message::error_2 << ld;
         QTest::newRow("cut") << "ld=1" << QByteArray(reply_limit_bytes + 1, 'x') << Fault::None
-                             << ExchangeStatus::Cut
-                             << QStringList{QString(reply_limit_bytes, u'x')}
+                             << ExchangeStatus::Cut << QStringList{QString(reply_limit_bytes, u'x')}
                              << message::reply_cut_bytes(reply_limit_bytes) << ld;
-        QTest::newRow("port busy") << "ld=1" << QByteArray() << Fault::OpenBusy
-                                   << ExchangeStatus::PortError << QStringList{}
-                                   << message::port_busy("/dev/fake0") << QByteArrayList{};
-        QTest::newRow("port gone") << "ld=1" << QByteArray() << Fault::OpenGone
-                                   << ExchangeStatus::PortError << QStringList{}
-                                   << message::port_gone("/dev/fake0") << QByteArrayList{};
-        QTest::newRow("write fails") << "ld=1" << QByteArray() << Fault::WriteFails
-                                     << ExchangeStatus::IoError << QStringList{}
-                                     << message::send_failed("ld=1", "line down")
-                                     << QByteArrayList{};
+        QTest::newRow("port busy")
+            << "ld=1" << QByteArray() << Fault::OpenBusy << ExchangeStatus::PortError
+            << QStringList{} << message::port_busy("/dev/fake0") << QByteArrayList{};
+        QTest::newRow("port gone")
+            << "ld=1" << QByteArray() << Fault::OpenGone << ExchangeStatus::PortError
+            << QStringList{} << message::port_gone("/dev/fake0") << QByteArrayList{};
+        QTest::newRow("write fails")
+            << "ld=1" << QByteArray() << Fault::WriteFails << ExchangeStatus::IoError
+            << QStringList{} << message::send_failed("ld=1", "line down") << QByteArrayList{};
         QTest::newRow("device vanishes mid-reply")
             << "ld=1" << QByteArray("partial da") << Fault::ReadFails << ExchangeStatus::IoError
             << QStringList{} << message::read_failed("gone") << ld;
@@ -151,8 +150,7 @@ private slots:
         FakeFacility facility;
         ExchangeHooks hooks;
         hooks.pause = [](std::chrono::duration<double>) { throw PauseStopped{}; };
-        QVERIFY_THROWS_EXCEPTION(PauseStopped,
-                                 ::exchange(facility, "ld=1", {"/dev/fake0"}, hooks));
+        QVERIFY_THROWS_EXCEPTION(PauseStopped, ::exchange(facility, "ld=1", {"/dev/fake0"}, hooks));
         QCOMPARE(facility.opened.size(), size_t(1));
         QCOMPARE(facility.opened[0]->writes, QByteArrayList{"ld=1\r"});
         QCOMPARE(facility.opened[0]->closes, 1);
@@ -162,9 +160,12 @@ private slots:
     void status_names()
     {
         const std::pair<ExchangeStatus, const char*> names[] = {
-            {ExchangeStatus::Ok, "ok"},         {ExchangeStatus::Refused, "refused"},
-            {ExchangeStatus::Silent, "silent"}, {ExchangeStatus::Cut, "cut"},
-            {ExchangeStatus::PortError, "port_error"}, {ExchangeStatus::IoError, "io_error"},
+            {ExchangeStatus::Ok, "ok"},
+            {ExchangeStatus::Refused, "refused"},
+            {ExchangeStatus::Silent, "silent"},
+            {ExchangeStatus::Cut, "cut"},
+            {ExchangeStatus::PortError, "port_error"},
+            {ExchangeStatus::IoError, "io_error"},
         };
         for (const auto& [status, name] : names)
             QCOMPARE(status_name(status), QString::fromLatin1(name));
