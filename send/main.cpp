@@ -13,7 +13,7 @@
 
 #include <QCoreApplication>
 
-#include <functional>
+#include <exception>
 #include <iostream>
 #include <string>
 
@@ -38,6 +38,30 @@ std::optional<QString> next_input_line()
     }
     return std::nullopt;
 }
+
+// The commands in order: the arguments, or else the lines of standard input.
+class CommandSource {
+public:
+    explicit CommandSource(QStringList arguments)
+        : arguments_(std::move(arguments))
+        , from_input_(arguments_.isEmpty())
+    {
+    }
+
+    std::optional<QString> next()
+    {
+        if (from_input_)
+            return next_input_line();
+        if (next_ == arguments_.size())
+            return std::nullopt;
+        return arguments_[next_++];
+    }
+
+private:
+    QStringList arguments_;
+    bool from_input_;
+    qsizetype next_ = 0;
+};
 
 // The port to use: the one asked for, else the first the system lists.
 std::optional<QString> chosen_port(SerialFacility& facility, const QString& asked_for)
@@ -99,19 +123,12 @@ int main(int argc, char* argv[])
     ExchangeHooks hooks;
     hooks.pause = [](std::chrono::duration<double> wait) { wait_for(wait, stop_if_signalled); };
     const ExchangeReport report(options.json);
-    qsizetype next_argument = 0;
-    const std::function<std::optional<QString>()> next_command =
-        options.commands.isEmpty() ? std::function(next_input_line)
-                                   : std::function([&]() -> std::optional<QString> {
-                                         if (next_argument == options.commands.size())
-                                             return std::nullopt;
-                                         return options.commands[next_argument++];
-                                     });
+    CommandSource commands(options.commands);
 
     int first_failure = 0;
     try {
-        for (auto command = next_command(); command && stop_signal() == 0;
-             command = next_command()) {
+        for (auto command = commands.next(); command && stop_signal() == 0;
+             command = commands.next()) {
             const ExchangeOutcome outcome = send_input(facility, *command, settings, hooks);
             if (!report.write(*port, *command, outcome))
                 return broken_output_status();
@@ -123,6 +140,11 @@ int main(int argc, char* argv[])
         }
     } catch (const StopRequested& stop) {
         return stopped_status(stop.signal); // the port was closed on the way out
+    } catch (const std::exception& e) {
+        // What the facility does not foresee, told as the window tells it.
+        write_error(message::error_3);
+        write_error(message::error_3_reason(QString::fromStdString(e.what())));
+        return port_failure;
     }
     if (stop_signal() != 0)
         return stopped_status(stop_signal());
