@@ -56,7 +56,7 @@ cp "$win_build/stage/bin/"* "$dist/"
 for program in "${programs[@]}"; do
   if [[ ! -f $dist/$program.exe ]]; then
     cp "$win_build/bin/$program.exe" "$dist/"
-    x86_64-w64-mingw32-strip "$dist/$program.exe"
+    "$mingw_strip" "$dist/$program.exe"
   fi
 done
 sed 's/$/\r/' packaging/windows/README.txt >"$dist/README.txt"
@@ -88,7 +88,7 @@ while [[ ${#queue[@]} -gt 0 ]]; do
     seen[${dll,,}]=1
     if source_dll=$(shipped_dll "$dll"); then
       cp "$source_dll" "$dist/"
-      x86_64-w64-mingw32-strip --strip-unneeded "$dist/$(basename "$source_dll")"
+      "$mingw_strip" --strip-unneeded "$dist/$(basename "$source_dll")"
       queue+=("$dist/$(basename "$source_dll")")
     else
       system_dlls+=("$dll")

@@ -26,7 +26,8 @@ lap() {
 }
 
 scripts/build-windows.sh
-scripts/deps.sh wine64 xvfb xauth xdotool
+lap "Windows build and folder"
+scripts/deps.sh wine64 xvfb xdotool
 if [[ -n ${TAVRO_WINE_SHOT:-} ]]; then scripts/deps.sh imagemagick; fi
 if [[ -f build/CMakeCache.txt ]]; then
   cmake --build build --target tavro-sim
@@ -34,7 +35,7 @@ else
   scripts/build.sh
 fi
 cmake --build "$win_build" -j2 # the test programs as Windows programs
-lap "build"
+lap "test programs build"
 
 wine_dir=$PWD/$win_build/wine
 dist=$(find "$PWD/$win_build/dist" -mindepth 1 -maxdepth 1 -type d)
@@ -71,7 +72,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [[ -s $wine_dir/display ]] || { echo "Xvfb did not start:" >&2; cat "$wine_dir/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(<"$wine_dir/display")
+DISPLAY=:$(<"$wine_dir/display")
+export DISPLAY
 
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
   echo "Preparing the Wine prefix (first start)"
@@ -145,7 +147,8 @@ fi
 lap "COM5 mapping"
 
 trace=$wine_dir/trace.txt
-(cd "$dist" && exec "${offline[@]}" "$wine64" tavro-serial-console.exe >"$trace" 2>"$wine_dir/console.err") &
+(cd "$dist" && exec "${offline[@]}" "$wine64" tavro-serial-console.exe >"$trace" \
+  2>"$wine_dir/console.err") &
 console_pid=$!
 pids+=("$console_pid")
 
@@ -207,6 +210,7 @@ if [[ -n $window ]]; then
 fi
 echo "not checked: the busy message; Wine lets a second program open a COM port that one holds"
 
+# tavro-send's options as expected: --list-ports, and --port NAME COMMAND.
 if [[ -f $dist/tavro-send.exe ]]; then
   ports=$(cd "$dist" && wine tavro-send.exe --list-ports 2>&1 || true)
   if grep -qw COM5 <<<"$ports"; then
@@ -223,10 +227,7 @@ if [[ -f $dist/tavro-send.exe ]]; then
   fi
 fi
 
-running() {
-  local state
-  state=$(ps -o stat= -p "$1") && [[ $state != Z* ]]
-}
+running() { [[ -e /proc/$1 ]] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status"; }
 wine taskkill /im tavro-serial-console.exe >/dev/null 2>&1 || true
 if wait_until 15 eval "! running $console_pid"; then
   ok "the console closed when asked"

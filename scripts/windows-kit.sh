@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # the names are used by the scripts that source this
 # Sourced by the Windows scripts (from the checkout's top folder): where the kit for the Windows
 # build is, and the names the scripts share. The kit is a folder holding Qt for Windows built
 # with MinGW-w64 (the archive below) and the matching CMake toolchain file.
@@ -10,6 +11,7 @@ qt_windows_prefix=$win_deps/qt6-mingw
 wine64=/usr/lib/wine/wine64    # Debian's wine64 package installs no wrapper in PATH
 mingw_cxx=x86_64-w64-mingw32-g++-posix
 mingw_objdump=x86_64-w64-mingw32-objdump
+mingw_strip=x86_64-w64-mingw32-strip
 
 # Prints the kit's folder, looked up in TAVRO_WINDOWS_KIT, then in shared/windows beside this
 # checkout, then beside the local checkout this one was cloned from (CI's clean clone);
