@@ -71,7 +71,11 @@ for _ in $(seq 100); do
   [[ -s $wine_dir/display ]] && break
   sleep 0.1
 done
-[[ -s $wine_dir/display ]] || { echo "Xvfb did not start:" >&2; cat "$wine_dir/xvfb.log" >&2; exit 1; }
+if [[ ! -s $wine_dir/display ]]; then
+  echo "Xvfb did not start:" >&2
+  cat "$wine_dir/xvfb.log" >&2
+  exit 1
+fi
 DISPLAY=:$(<"$wine_dir/display")
 export DISPLAY
 
@@ -155,7 +159,9 @@ pids+=("$console_pid")
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win_build/CMakeCache.txt")
 title="TAVRO serial console - V$version"
 window=""
-find_window() { window=$(xdotool search --name "^${title//./\\.}\$" | head -n 1) && [[ -n $window ]]; }
+find_window() {
+  window=$(xdotool search --name "^${title//./\\.}\$" | head -n 1) && [[ -n $window ]]
+}
 if wait_until 60 find_window; then
   ok "main window \"$title\""
 else
@@ -199,7 +205,7 @@ if [[ -n $window ]]; then
   if wait_until 30 texts_after; then
     ok "exchange ended: $(grep '^text:' "$trace" | tail -n 1)"
     grep -q '^text: version' "$trace" ||
-      echo "note: no reply read; expected under Wine 8.0, whose serial events never reach QSerialPort"
+      echo "note: no reply read, as expected under Wine 8.0 (QSerialPort gets no serial events)"
   else
     fail "the exchange did not end"
   fi
