@@ -163,20 +163,13 @@ bool parse_args(int argc, char** argv, Options& opt, bool& help)
                 return false;
             }
             (a == "--gap-ms" ? opt.gap_ms : opt.report_delay_ms) = *n;
-        } else if (a == "--line-log") {
+        } else if (a == "--device" || a == "--line-log") {
             auto v = take();
             if (!v || v->empty()) {
-                std::fprintf(stderr, "tavro-sim: --line-log needs a file\n");
+                std::fprintf(stderr, "tavro-sim: %.*s needs a path\n", int(a.size()), a.data());
                 return false;
             }
-            opt.line_log = std::string(*v);
-        } else if (a == "--device") {
-            auto v = take();
-            if (!v || v->empty()) {
-                std::fprintf(stderr, "tavro-sim: --device needs a path\n");
-                return false;
-            }
-            opt.device = std::string(*v);
+            (a == "--device" ? opt.device : opt.line_log) = std::string(*v);
         } else {
             std::fprintf(stderr, "tavro-sim: unknown option '%s'\n", argv[i]);
             usage(stderr);
