@@ -3,6 +3,7 @@
 //
 //   tavro-sim [--mode normal|silent|babble|partial|slow|vanish|bytes] [--gap-ms N]
 //             [--device PATH] [--report-delay-ms N] [--no-report] [--quiet] [--verbose]
+//             [--line-log FILE]
 //
 // The first line on stdout is the device to open (e.g. /dev/pts/5).
 // Commands end in CR; replies end in CR LF and are ISO 8859-1 bytes.
@@ -48,6 +49,7 @@ struct Options {
     bool quiet = false;
     bool verbose = false;
     std::string device;
+    std::string line_log;
 };
 
 volatile sig_atomic_t g_stop = 0;
@@ -77,6 +79,9 @@ void usage(std::FILE* to)
                "  --no-report           write no power-on status report\n"
                "  --quiet               print nothing on stdout but the device path\n"
                "  --verbose             log each received command on stderr\n"
+               "  --line-log FILE       append each received command's bytes, its CR\n"
+               "                        included, and the line settings then in force\n"
+               "                        (e.g. 19200 8N1) to FILE\n"
                "  --help                show this text\n",
                to);
 }
@@ -158,13 +163,13 @@ bool parse_args(int argc, char** argv, Options& opt, bool& help)
                 return false;
             }
             (a == "--gap-ms" ? opt.gap_ms : opt.report_delay_ms) = *n;
-        } else if (a == "--device") {
+        } else if (a == "--device" || a == "--line-log") {
             auto v = take();
             if (!v || v->empty()) {
-                std::fprintf(stderr, "tavro-sim: --device needs a path\n");
+                std::fprintf(stderr, "tavro-sim: %.*s needs a path\n", int(a.size()), a.data());
                 return false;
             }
-            opt.device = std::string(*v);
+            (a == "--device" ? opt.device : opt.line_log) = std::string(*v);
         } else {
             std::fprintf(stderr, "tavro-sim: unknown option '%s'\n", argv[i]);
             usage(stderr);
@@ -371,6 +376,36 @@ private:
     Settings saved_;
 };
 
+// The line settings of a terminal in the usual short form, e.g. "19200 8N1 flow=none".
+std::string line_settings_text(int fd)
+{
+    termios t{};
+    if (tcgetattr(fd, &t) != 0)
+        return "no line settings";
+    static const std::pair<speed_t, const char*> speeds[] = {
+        {B1200, "1200"},   {B2400, "2400"},     {B4800, "4800"},
+        {B9600, "9600"},   {B19200, "19200"},   {B38400, "38400"},
+        {B57600, "57600"}, {B115200, "115200"}, {B230400, "230400"},
+    };
+    std::string text = "speed?";
+    for (const auto& [code, name] : speeds) {
+        if (cfgetospeed(&t) == code)
+            text = name;
+    }
+    const tcflag_t size = t.c_cflag & CSIZE;
+    text += ' ';
+    text += size == CS5 ? '5' : size == CS6 ? '6' : size == CS7 ? '7' : '8';
+    text += !(t.c_cflag & PARENB) ? 'N' : (t.c_cflag & PARODD) ? 'O' : 'E';
+    text += (t.c_cflag & CSTOPB) ? '2' : '1';
+    const bool rtscts = t.c_cflag & CRTSCTS;
+    const bool xonxoff = t.c_iflag & (IXON | IXOFF);
+    text += rtscts && xonxoff ? " flow=rtscts+xonxoff"
+            : rtscts          ? " flow=rtscts"
+            : xonxoff         ? " flow=xonxoff"
+                              : " flow=none";
+    return text;
+}
+
 void make_raw(int fd)
 {
     termios t{};
@@ -396,6 +431,14 @@ public:
     {
         if (!open_line())
             return 1;
+        if (!opt_.line_log.empty()) {
+            line_log_ = std::fopen(opt_.line_log.c_str(), "a");
+            if (!line_log_) {
+                std::fprintf(stderr, "tavro-sim: cannot open %s: %s\n", opt_.line_log.c_str(),
+                             std::strerror(errno));
+                return 1;
+            }
+        }
         std::printf("%s\n", path_.c_str());
         std::fflush(stdout);
 
@@ -568,12 +611,27 @@ private:
     {
         if (vanishing_)
             return;
+        if (line_log_ && raw_line_.size() < kMaxLine)
+            raw_line_ += c;
         if (c == '\r') {
+            log_line();
             command(line_);
             line_.clear();
         } else if (c != '\n' && c != '\0' && line_.size() < kMaxLine) {
             line_ += c;
         }
+    }
+
+    // The settings are read from the terminal when the CR arrives: those the sender set. A Linux
+    // pseudo-terminal always reports 8 data bits and no parity, whatever was asked for.
+    void log_line()
+    {
+        if (!line_log_)
+            return;
+        const std::string settings = line_settings_text(slave_ >= 0 ? slave_ : fd_);
+        std::fprintf(line_log_, "%s \"%s\"\n", settings.c_str(), printable(raw_line_).c_str());
+        std::fflush(line_log_);
+        raw_line_.clear();
     }
 
     void command(const std::string& cmd)
@@ -667,6 +725,8 @@ private:
     int wake_r_ = -1;
 
     std::string line_;
+    std::string raw_line_; // every byte of the line, for the line log
+    std::FILE* line_log_ = nullptr;
     std::string out_;
     std::size_t fast_ = 0; // leading bytes of out_ that go without pacing
 
