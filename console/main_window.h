@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/waiting.h"
+#include "commands/acceptance.h"
 #include "commands/recall.h"
 #include "console/geometry.h"
 #include "console/received_pane.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class DebugTimingBox;
 class QCheckBox;
@@ -50,7 +52,9 @@ public:
 
     // Commands
     void start_work();
-    QString check_command();
+    // The text to send (empty when the input is not accepted), or the characters that keep
+    // the input from being sent at all.
+    std::variant<QString, RefusedCharacters> check_command();
     // Up and Down: walks the recall list into the command entry.
     void walk_recall(Qt::Key key);
     void clear_transmitted();

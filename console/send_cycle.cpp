@@ -31,7 +31,12 @@ public:
 
 void MainWindow::start_work()
 {
-    const QString to_send = check_command();
+    const std::variant<QString, RefusedCharacters> checked = check_command();
+    if (const auto* refused = std::get_if<RefusedCharacters>(&checked)) {
+        display_output(display_mode(), message::not_sent(*refused));
+        return;
+    }
+    const QString& to_send = std::get<QString>(checked);
     const std::optional<QStringList> ports = link_->serial_ports();
     if (to_send.isEmpty()) {
         display_output(display_mode(), message::error_4);
@@ -69,18 +74,32 @@ void MainWindow::start_work()
     }
 }
 
-QString MainWindow::check_command()
+std::variant<QString, RefusedCharacters> MainWindow::check_command()
 {
-    const QString to_send = clean_input(command_entry_->text());
-    trace::line({"to_send:", to_send, "length:", to_send.size()});
-    if (!to_send.isEmpty())
-        recall_.record_sent(to_send);
-    record_transmitted(to_send);
+    const QString entered = command_entry_->text();
+    const std::variant<QString, RefusedCharacters> cleaned = clean_input(entered, debug());
+    const auto* refused = std::get_if<RefusedCharacters>(&cleaned);
+    // A refused input is recorded as typed, so that Up brings it back to be corrected.
+    const QString to_send = refused ? QString() : std::get<QString>(cleaned);
+    const QString& recorded = refused ? entered : to_send;
+    if (refused) {
+        QStringList codes;
+        for (const char32_t c : *refused)
+            codes.append(message::code_point(c));
+        trace::line({"refused:", codes.join(u' ')});
+    } else {
+        trace::line({"to_send:", to_send, "length:", to_send.size()});
+    }
+    if (!recorded.isEmpty())
+        recall_.record_sent(recorded);
+    record_transmitted(recorded);
     command_entry_->clear();
     command_entry_->setFocus();
 
     const CommandCatalogue catalogue = command_catalogue();
     firmware_pane_->setPlainText(QStringLiteral("commands from firmware: ") + catalogue.fw);
+    if (refused)
+        return *refused;
 
     const AcceptanceResult result = accept_command(to_send, catalogue, debug());
     switch (result.verdict) {

@@ -6,6 +6,7 @@
 #include "support/trace_capture.h"
 
 #include <QTest>
+#include <QTextDocument>
 
 using namespace std::chrono_literals;
 
@@ -21,7 +22,7 @@ private slots:
                                          "lht\t31.5\xb0"
                                          "C\r\n",
                                          std::nullopt}};
-        console.send(QStringLiteral("lht\u00f6?"));
+        console.send(QStringLiteral("lht?\u200b")); // the zero-width space is dropped
         QCOMPARE(console.received(), QStringLiteral("lht\t31.5\u00b0C\n\n"));
         QCOMPARE(console.facility.opened.size(), size_t(1));
         const FakePortRecord& port = *console.facility.opened[0];
@@ -59,8 +60,9 @@ private slots:
         QTest::addColumn<QStringList>("recall");
         QTest::newRow("wrong case") << "LHT?" << false << "LHT?\n" << QStringList{"LHT?"};
         QTest::newRow("trailing blank") << "lht? " << false << "-\n" << QStringList{};
-        QTest::newRow("only non-ascii") << QStringLiteral("\u00e4\u00f6") << false << "-\n"
-                                        << QStringList{};
+        QTest::newRow("only invisible non-ascii")
+            << QStringLiteral("\u200b\u00a0") << false << "-\n"
+            << QStringList{};
         QTest::newRow("33 chars in debug") << QString(33, u'x') << true << QString(33, u'x') + "\n"
                                            << QStringList{QString(33, u'x')};
     }
@@ -79,10 +81,122 @@ private slots:
         QCOMPARE(console.received(), QStringLiteral("Error 4: command  not accepted \n\n"));
         QCOMPARE(console.pane("transmitted_pane")->toPlainText(), transmitted);
         QCOMPARE(console.window->recall().entries(), recall);
-        QCOMPARE(console.window->recall().cursor().has_value(), !clean_input(input).isEmpty());
+        QCOMPARE(console.window->recall().cursor().has_value(),
+                 !std::get<QString>(clean_input(input, debug)).isEmpty());
         QVERIFY(console.facility.opened.empty());
         QCOMPARE(console.pane("firmware_pane")->toPlainText(),
                  QStringLiteral("commands from firmware: V11AEe"));
+    }
+
+    // Characters outside plain ASCII, line breaks and controls: what reaches the port, or the
+    // refusal and no port at all; the Transmitted pane and the recall list keep the input as
+    // typed when it is refused, so that Up brings it back.
+    void characters_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("debug");
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<QByteArrayList>("written"); // empty: no port opened
+        QTest::addColumn<QString>("transmitted");
+        QTest::addColumn<QString>("trace");
+
+        const auto not_sent = [](const QString& named) {
+            return "Not sent: " + named +
+                   " cannot be sent to the controller. Type the command in plain ASCII.\n\n";
+        };
+        const QString done = QStringLiteral("done\n\n");
+        const QString with_escape = QStringLiteral("ld=1\x1b") + "foo";
+        const QString with_nul = "ld=1" + QString(QChar(u'\0')) + "foo";
+        const QString mix = QStringLiteral("\u00a0te=\u22125\u00b5\x1b\u2212\r\u00b5");
+        for (const bool debug : {false, true}) {
+            const auto row = [debug](const char* name, const QString& input) -> QTestData& {
+                const QByteArray tag = QByteArray(name) + (debug ? ", Debug" : "");
+                return QTest::newRow(tag.constData()) << input << debug;
+            };
+            row("minus in a setting", QStringLiteral("te=\u22125"))
+                << QStringLiteral("Not sent: \"\u2212\" (U+2212) cannot be sent to the controller. "
+                                  "Type the command in plain ASCII.\n\n")
+                << QByteArrayList{} << QStringLiteral("te=\u22125\n") << "refused: U+2212";
+            row("micro in a setting", QStringLiteral("te=2\u00b55"))
+                << not_sent(QStringLiteral("\"\u00b5\" (U+00B5)")) << QByteArrayList{}
+                << QStringLiteral("te=2\u00b55\n") << "refused: U+00B5";
+            row("umlaut in a query", QStringLiteral("lht\u00f6?"))
+                << not_sent(QStringLiteral("\"\u00f6\" (U+00F6)")) << QByteArrayList{}
+                << QStringLiteral("lht\u00f6?\n") << "refused: U+00F6";
+            row("micro in a query", QStringLiteral("\u00b5ld?"))
+                << not_sent(QStringLiteral("\"\u00b5\" (U+00B5)")) << QByteArrayList{}
+                << QStringLiteral("\u00b5ld?\n") << "refused: U+00B5";
+            row("zero-width space dropped", QStringLiteral("ld=\u200b1"))
+                << done << QByteArrayList{"ld=1\r"} << "ld=1\n"
+                << "to_send: ld=1 length: 4";
+            row("non-breaking space dropped", QStringLiteral("lht?\u00a0"))
+                << done << QByteArrayList{"lht?\r"} << "lht?\n"
+                << "to_send: lht? length: 4";
+            // A carriage return or line feed shows as a line break in the Transmitted pane.
+            row("carriage return", "ld=1\rfoo?bar")
+                << not_sent("U+000D") << QByteArrayList{} << "ld=1\nfoo?bar\n"
+                << "refused: U+000D";
+            row("line feed", "ld=1\nfoo?bar")
+                << not_sent("U+000A") << QByteArrayList{} << "ld=1\nfoo?bar\n"
+                << "refused: U+000A";
+            // The other ASCII controls go out in Debug mode only.
+            for (const auto& [input, code] : {std::pair{with_escape, QStringLiteral("U+001B")},
+                                              std::pair{with_nul, QStringLiteral("U+0000")}}) {
+                QTestData& data = row(code == u"U+0000" ? "NUL" : "escape", input);
+                if (debug) {
+                    data << done << QByteArrayList{input.toLatin1() + '\r'} << input + '\n'
+                         << "to_send: " + input + " length: 8";
+                } else {
+                    data << not_sent(code) << QByteArrayList{} << input + '\n'
+                         << "refused: " + code;
+                }
+            }
+            row("mix, each once in order of first appearance", mix)
+                << not_sent(QStringLiteral("\"\u2212\" (U+2212), \"\u00b5\" (U+00B5), ") +
+                            (debug ? "U+000D" : "U+001B, U+000D"))
+                << QByteArrayList{} << QStringLiteral("\u00a0te=\u22125\u00b5\x1b\u2212\n\u00b5\n")
+                << (debug ? "refused: U+2212 U+00B5 U+000D"
+                          : "refused: U+2212 U+00B5 U+001B U+000D");
+        }
+    }
+
+    void characters()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, debug);
+        QFETCH(QString, received);
+        QFETCH(QByteArrayList, written);
+        QFETCH(QString, transmitted);
+        QFETCH(QString, trace);
+        TraceCapture traced;
+        ConsoleFixture console;
+        console.facility.next_script = {{5ms, "done\r\n", std::nullopt}};
+        if (debug)
+            console.find<QCheckBox>("debug_check_box")->click();
+        console.window->clear_received();
+        console.send(input);
+
+        QCOMPARE(console.received(), received);
+        if (written.isEmpty()) {
+            QVERIFY(console.facility.opened.empty());
+            QVERIFY(console.waits.empty());
+        } else {
+            QCOMPARE(console.facility.opened.size(), size_t(1));
+            QCOMPARE(console.facility.opened[0]->writes, written);
+        }
+        QVERIFY2(traced.lines.contains(trace), qPrintable(traced.lines.join('|')));
+        // As held, the non-breaking space included; a paragraph break reads as a line feed.
+        const QString pane = console.pane("transmitted_pane")->document()->toRawText();
+        QCOMPARE(QString(pane).replace(QChar::ParagraphSeparator, u'\n'), transmitted);
+        QCOMPARE(console.pane("firmware_pane")->toPlainText(),
+                 QStringLiteral("commands from firmware: V11AEe"));
+        QVERIFY(console.entry()->text().isEmpty());
+        // Up brings back what was recorded: the input as typed when refused, else as sent.
+        const QString recalled =
+            written.isEmpty() ? input : QString::fromLatin1(written[0].chopped(1));
+        QCOMPARE(console.window->recall().entries(), QStringList{recalled});
+        console.window->walk_recall(Qt::Key_Up);
+        QCOMPARE(console.entry()->text(), recalled);
     }
 
     void debug_mode_lets_any_short_input_through()
