@@ -1,7 +1,8 @@
 // tavro-sim: plays the controller's end of the RS-232 line on a pseudo-terminal,
 // so the console can be tried and tested without the instrument.
 //
-//   tavro-sim [--mode normal|silent|babble|drip|partial|slow|vanish|bytes] [--gap-ms N]
+//   tavro-sim [--mode normal|silent|babble|drip|partial|slow|vanish|bytes|stall]
+//             [--gap-ms N]
 //             [--device PATH] [--report-delay-ms N] [--no-report] [--quiet] [--verbose]
 //
 // The first line on stdout is the device to open (e.g. /dev/pts/5).
@@ -38,7 +39,7 @@ constexpr char kDegree = '\xB0'; // ISO 8859-1 degree sign, one byte
 constexpr auto kBackoff = Ms(100);
 constexpr auto kStallPause = Ms(10);
 
-enum class Mode { Normal, Silent, Babble, Drip, Partial, Slow, Vanish, Bytes };
+enum class Mode { Normal, Silent, Babble, Drip, Partial, Slow, Vanish, Bytes, Stall };
 
 struct Options {
     Mode mode = Mode::Normal;
@@ -70,11 +71,13 @@ void usage(std::FILE* to)
                "path as the first line of standard output.\n"
                "\n"
                "  --mode NAME           normal (default), silent, babble, drip, partial,\n"
-               "                        slow, vanish or bytes\n"
+               "                        slow, vanish, bytes or stall\n"
                "                        babble: after a command, its reply and then numbered\n"
                "                        data lines forever, as fast as the line goes\n"
                "                        drip: the same, one byte every --gap-ms forever, so\n"
                "                        the device never falls silent\n"
+               "                        stall: the line takes no byte from the console, as\n"
+               "                        when its output is stopped (pseudo-terminal only)\n"
                "  --gap-ms N            pause between reply bytes in slow and drip modes\n"
                "                        (default 300)\n"
                "  --device PATH         use this existing device instead of a new pty\n"
@@ -104,6 +107,8 @@ std::optional<Mode> parse_mode(std::string_view s)
         return Mode::Vanish;
     if (s == "bytes")
         return Mode::Bytes;
+    if (s == "stall")
+        return Mode::Stall;
     return std::nullopt;
 }
 
@@ -152,7 +157,7 @@ bool parse_args(int argc, char** argv, Options& opt, bool& help)
             auto m = v ? parse_mode(*v) : std::nullopt;
             if (!m) {
                 std::fprintf(stderr, "tavro-sim: --mode needs one of normal, silent, babble, "
-                                     "drip, partial, slow, vanish, bytes\n");
+                                     "drip, partial, slow, vanish, bytes, stall\n");
                 return false;
             }
             opt.mode = *m;
@@ -512,6 +517,11 @@ private:
         }
         make_raw(slave_);
         fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        // Output stopped on the console's side: its writes wait until the line takes them.
+        if (opt_.mode == Mode::Stall && tcflow(slave_, TCOOFF) != 0) {
+            std::perror("tavro-sim: cannot stop the line's output");
+            return false;
+        }
         return true;
     }
 
@@ -592,6 +602,7 @@ private:
             std::fprintf(stderr, "tavro-sim: rx \"%s\"\n", printable(cmd).c_str());
         switch (opt_.mode) {
         case Mode::Silent:
+        case Mode::Stall:
             return;
         case Mode::Babble:
         case Mode::Drip:
