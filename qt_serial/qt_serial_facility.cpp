@@ -152,7 +152,8 @@ public:
             }
             if (!port_.waitForBytesWritten(slice_ms(std::min(left, slicing_.slice))))
                 settle_timeout();
-            if (!idle()) {
+            // A request the line took whole is sent, stop or not.
+            if (!idle() && port_.bytesToWrite() > 0) {
                 drop_output();
                 throw WaitStopped();
             }
