@@ -118,6 +118,20 @@ inline QString reply_cut_bytes(qsizetype limit)
     return QStringLiteral("Reply cut after %1 bytes: the device did not fall silent.\n").arg(limit);
 }
 
+inline QString reply_cut_time(long long seconds)
+{
+    return QStringLiteral("Reply cut after %1 s: the device did not fall silent.\n").arg(seconds);
+}
+
+// Why a command was not sent, in send_failed's form, when the line did not take it in time.
+inline QString command_not_taken(long long seconds)
+{
+    return QStringLiteral("the device did not take the command within %1 s").arg(seconds);
+}
+
+inline const QString exchange_cancelled =
+    QStringLiteral("Exchange cancelled: the port was closed.\n");
+
 inline QString save_failed(const QString& reason)
 {
     return QStringLiteral("Error while accessing file: ") + reason;

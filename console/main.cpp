@@ -1,6 +1,7 @@
 // Start-up of the TAVRO serial console.
 
 #include "base/platform.h"
+#include "base/termination_signals.h"
 #include "base/version.h"
 #include "base/waiting.h"
 #include "console/main_window.h"
@@ -11,6 +12,8 @@
 #include <QCommandLineParser>
 #include <QFileDialog>
 #include <QStorageInfo>
+
+#include <optional>
 
 namespace {
 
@@ -40,6 +43,7 @@ QString root_of_current_drive()
 
 int main(int argc, char* argv[])
 {
+    ignore_broken_pipes();        // before the first trace line
     const bool dpi_aware = dpi(); // before any window exists
 
     // The ports are listed while Qt starts up; the window takes the list when it is built.
@@ -49,6 +53,7 @@ int main(int argc, char* argv[])
     if (asks_for_text_only(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "minimal");
     QApplication app(argc, argv);
+    TerminationSignals ending_signals;
     QApplication::setApplicationName(QStringLiteral("TAVRO Serial Console"));
     QApplication::setApplicationVersion(QLatin1String(tavro_version));
 
@@ -81,6 +86,16 @@ int main(int argc, char* argv[])
     };
 
     MainWindow root(dpi_aware, services);
+    // SIGINT, SIGTERM and SIGHUP end the program as a close of its window does, also during an
+    // exchange, which ends first with the port closed; the status tells which signal it was.
+    std::optional<int> signal_status;
+    QObject::connect(&ending_signals, &TerminationSignals::arrived, &root,
+                     [&root, &signal_status](int signal_number) {
+                         signal_status = TerminationSignals::exit_status(signal_number);
+                         root.close_at_once();
+                         QCoreApplication::exit(*signal_status);
+                     });
     root.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return signal_status.value_or(status);
 }

@@ -5,6 +5,7 @@
 #include "base/trace.h"
 #include "base/version.h"
 #include "console/debug_timing_box.h"
+#include "console/input_hold.h"
 #include "console/layout_helpers.h"
 #include "serial_link/serial_link.h"
 
@@ -122,6 +123,7 @@ MainWindow::MainWindow(bool dpi_aware, ConsoleServices services)
 
     // Return, Up and Down act wherever the focus is inside this window.
     qApp->installEventFilter(this);
+    input_hold_ = std::make_unique<InputHold>(*this);
     command_entry_->setFocus();
 }
 

@@ -1,6 +1,7 @@
 #include "qt_serial/qt_serial_facility.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
@@ -117,6 +118,7 @@ public:
         port_.setFlowControl(QSerialPort::NoFlowControl);
         if (!port_.open(QIODevice::ReadWrite))
             throw open_error(port_, name_);
+        since_idle_.start();
     }
 
     LinkSettings settings() const override
@@ -128,21 +130,42 @@ public:
     void discard_input() override { discard(QSerialPort::Input); }
     void discard_output() override { discard(QSerialPort::Output); }
 
-    void write(const QByteArray& bytes) override
+    std::chrono::steady_clock::time_point now() const override
     {
+        return std::chrono::steady_clock::now();
+    }
+
+    void write(const QByteArray& bytes, std::chrono::milliseconds limit) override
+    {
+        const QDeadlineTimer deadline(limit, Qt::PreciseTimer);
         if (port_.write(bytes) != bytes.size())
             throw io_error(port_, name_);
-        // No write timeout: wait until the line has taken every byte.
         while (port_.bytesToWrite() > 0) {
-            if (!port_.waitForBytesWritten(slice_ms(slicing_.slice)))
+            const auto left = std::chrono::milliseconds(deadline.remainingTime());
+            if (left <= std::chrono::milliseconds::zero()) {
+                drop_output();
+                throw SerialError(SerialError::Kind::WriteTimeout,
+                                  QStringLiteral("%1 did not take %2 bytes within %3 ms")
+                                      .arg(name_)
+                                      .arg(port_.bytesToWrite())
+                                      .arg(limit.count()));
+            }
+            if (!port_.waitForBytesWritten(slice_ms(std::min(left, slicing_.slice))))
                 settle_timeout();
-            idle();
+            // A request the line took whole is sent, stop or not.
+            if (!idle() && port_.bytesToWrite() > 0) {
+                drop_output();
+                throw WaitStopped();
+            }
         }
     }
 
     bool wait_for_bytes(std::chrono::milliseconds timeout) override
     {
         using namespace std::chrono;
+        // Bytes that keep coming must not keep the caller from its slices.
+        if (milliseconds(since_idle_.elapsed()) >= slicing_.slice && !idle())
+            throw WaitStopped();
         const QDeadlineTimer deadline(timeout, Qt::PreciseTimer);
         for (;;) {
             // waitForReadyRead only reports new bytes, so look at the buffer first.
@@ -159,7 +182,8 @@ public:
             if (port_.waitForReadyRead(slice_ms(slice)))
                 return true;
             settle_timeout();
-            idle();
+            if (!idle())
+                throw WaitStopped();
         }
     }
 
@@ -188,16 +212,22 @@ private:
         port_.clearError();
     }
 
-    void idle()
+    // Runs the caller's between-slices work; false when the caller wants the wait stopped.
+    bool idle()
     {
-        if (slicing_.between_slices)
-            slicing_.between_slices();
+        since_idle_.restart();
+        return !slicing_.between_slices || slicing_.between_slices();
     }
+
+    // A write given up leaves nothing queued, in Qt's buffer or the system's, so that closing
+    // the port does not wait for a line that takes nothing.
+    void drop_output() { port_.clear(QSerialPort::Output); }
 
     QSerialPort port_;
     QString name_;
     int timeout_s_;
     WaitSlicing slicing_;
+    QElapsedTimer since_idle_;
 };
 
 } // namespace

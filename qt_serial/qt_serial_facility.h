@@ -7,10 +7,12 @@
 #include <future>
 
 // How a caller wants long waits cut: into slices of at most `slice`, with `between_slices` run
-// after each, so that it can keep its windows painted during a long read.
+// after each (and at least every `slice` while bytes keep coming), so that it can keep its
+// windows painted during a long read. When `between_slices` returns false, the port's wait
+// ends with WaitStopped: the caller's way to cancel an exchange.
 struct WaitSlicing {
     std::chrono::milliseconds slice{std::chrono::milliseconds::max()};
-    std::function<void()> between_slices;
+    std::function<bool()> between_slices;
 };
 
 // The serial facility on Qt SerialPort.

@@ -1,7 +1,8 @@
 // tavro-sim: plays the controller's end of the RS-232 line on a pseudo-terminal,
 // so the console can be tried and tested without the instrument.
 //
-//   tavro-sim [--mode normal|silent|babble|partial|slow|vanish|bytes] [--gap-ms N]
+//   tavro-sim [--mode normal|silent|babble|drip|partial|slow|vanish|bytes|stall]
+//             [--gap-ms N]
 //             [--device PATH] [--report-delay-ms N] [--no-report] [--quiet] [--verbose]
 //             [--line-log FILE]
 //
@@ -39,7 +40,7 @@ constexpr char kDegree = '\xB0'; // ISO 8859-1 degree sign, one byte
 constexpr auto kBackoff = Ms(100);
 constexpr auto kStallPause = Ms(10);
 
-enum class Mode { Normal, Silent, Babble, Partial, Slow, Vanish, Bytes };
+enum class Mode { Normal, Silent, Babble, Drip, Partial, Slow, Vanish, Bytes, Stall };
 
 struct Options {
     Mode mode = Mode::Normal;
@@ -71,9 +72,16 @@ void usage(std::FILE* to)
                "Simulates the laser controller on a pseudo-terminal and prints the device\n"
                "path as the first line of standard output.\n"
                "\n"
-               "  --mode NAME           normal (default), silent, babble, partial, slow,\n"
-               "                        vanish or bytes\n"
-               "  --gap-ms N            pause between reply bytes in slow mode (default 300)\n"
+               "  --mode NAME           normal (default), silent, babble, drip, partial,\n"
+               "                        slow, vanish, bytes or stall\n"
+               "                        babble: after a command, its reply and then numbered\n"
+               "                        data lines forever, as fast as the line goes\n"
+               "                        drip: the same, one byte every --gap-ms forever, so\n"
+               "                        the device never falls silent\n"
+               "                        stall: the line takes no byte from the console, as\n"
+               "                        when its output is stopped (pseudo-terminal only)\n"
+               "  --gap-ms N            pause between reply bytes in slow and drip modes\n"
+               "                        (default 300)\n"
                "  --device PATH         use this existing device instead of a new pty\n"
                "  --report-delay-ms N   write the power-on status report N ms after start\n"
                "  --no-report           write no power-on status report\n"
@@ -94,6 +102,8 @@ std::optional<Mode> parse_mode(std::string_view s)
         return Mode::Silent;
     if (s == "babble")
         return Mode::Babble;
+    if (s == "drip")
+        return Mode::Drip;
     if (s == "partial")
         return Mode::Partial;
     if (s == "slow")
@@ -102,6 +112,8 @@ std::optional<Mode> parse_mode(std::string_view s)
         return Mode::Vanish;
     if (s == "bytes")
         return Mode::Bytes;
+    if (s == "stall")
+        return Mode::Stall;
     return std::nullopt;
 }
 
@@ -150,7 +162,7 @@ bool parse_args(int argc, char** argv, Options& opt, bool& help)
             auto m = v ? parse_mode(*v) : std::nullopt;
             if (!m) {
                 std::fprintf(stderr, "tavro-sim: --mode needs one of normal, silent, babble, "
-                                     "partial, slow, vanish, bytes\n");
+                                     "drip, partial, slow, vanish, bytes, stall\n");
                 return false;
             }
             opt.mode = *m;
@@ -470,7 +482,7 @@ public:
                 if (!vanishing_)
                     events |= POLLIN;
                 if (!out_.empty()) {
-                    const bool paced = fast_ == 0 && opt_.mode == Mode::Slow;
+                    const bool paced = fast_ == 0 && paced_mode();
                     auto ready = std::max(write_pause_until_, paced ? next_paced_ : now);
                     if (now >= ready)
                         events |= POLLOUT;
@@ -512,6 +524,9 @@ public:
     void set_wake_fd(int r) { wake_r_ = r; }
 
 private:
+    // Modes whose reply bytes go one at a time, --gap-ms apart.
+    bool paced_mode() const { return opt_.mode == Mode::Slow || opt_.mode == Mode::Drip; }
+
     bool open_line()
     {
         if (!opt_.device.empty()) {
@@ -545,6 +560,11 @@ private:
         }
         make_raw(slave_);
         fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        // Output stopped on the console's side: its writes wait until the line takes them.
+        if (opt_.mode == Mode::Stall && tcflow(slave_, TCOOFF) != 0) {
+            std::perror("tavro-sim: cannot stop the line's output");
+            return false;
+        }
         return true;
     }
 
@@ -640,8 +660,10 @@ private:
             std::fprintf(stderr, "tavro-sim: rx \"%s\"\n", printable(cmd).c_str());
         switch (opt_.mode) {
         case Mode::Silent:
+        case Mode::Stall:
             return;
         case Mode::Babble:
+        case Mode::Drip:
             if (!babbling_) {
                 queue(ctl_.handle(cmd), false, false);
                 babbling_ = true;
@@ -669,7 +691,7 @@ private:
 
     void write_out(Clock::time_point now)
     {
-        const bool paced = fast_ == 0 && opt_.mode == Mode::Slow;
+        const bool paced = fast_ == 0 && paced_mode();
         const std::size_t len = paced ? 1 : (fast_ ? fast_ : out_.size());
         const ssize_t n = write(fd_, out_.data(), len);
         if (n > 0) {

@@ -258,6 +258,21 @@ private slots:
         QVERIFY(console.waits.empty());
     }
 
+    // A line that never takes the request: the cycle ends without waiting or reading.
+    void line_that_does_not_take_the_command()
+    {
+        ConsoleFixture console;
+        console.facility.prepare_port = [](FakePort& port) { port.line_takes = 1h; };
+        console.send("ld=1");
+        QCOMPARE(console.received(),
+                 QStringLiteral("Error while trying to send command ld=1: the device did not take "
+                                "the command within 2 s\n"));
+        QCOMPARE(console.facility.clock.now, 2s);
+        QVERIFY(console.waits.empty());
+        QCOMPARE(console.facility.opened[0]->input_discards, 1); // before the request only
+        QCOMPARE(console.facility.opened[0]->closes, 1);
+    }
+
     void other_failure_shows_error_3_data()
     {
         QTest::addColumn<bool>("override");
@@ -296,6 +311,105 @@ private slots:
         QVERIFY(text.startsWith(
             QStringLiteral("Reply cut after 65536 bytes: the device did not fall silent.\n\n")));
         QCOMPARE(console.facility.opened[0]->closes, 1);
+    }
+
+    // A device that sends a byte every 0.9 s: the reply is cut at its time limit.
+    void reply_cut_after_its_time_limit_data()
+    {
+        QTest::addColumn<int>("debug_timeout_s"); // 0: standard timing
+        QTest::addColumn<int>("limit_s");
+        QTest::newRow("standard timeout") << 0 << 60;
+        QTest::newRow("Debug timeout of 9 s") << 9 << 90;
+    }
+
+    void reply_cut_after_its_time_limit()
+    {
+        QFETCH(int, debug_timeout_s);
+        QFETCH(int, limit_s);
+        TraceCapture trace;
+        ConsoleFixture console;
+        if (debug_timeout_s) {
+            console.find<QCheckBox>("debug_check_box")->click();
+            console.find<QSlider>("timeout_slider")->setValue(debug_timeout_s * 100);
+            console.window->clear_received();
+        }
+        const auto read_ends = 100ms + std::chrono::seconds(limit_s); // after the 0.1 s wait
+        QByteArray read;
+        for (int i = 1; i < 200; ++i) {
+            const QByteArray byte(1, "drip\r\n"[i % 6]);
+            const std::chrono::milliseconds at(900 * i);
+            console.facility.next_script.push_back({at, byte, {}});
+            if (at <= read_ends)
+                read += byte;
+        }
+        console.send("version?");
+        QCOMPARE(console.received(),
+                 QStringLiteral("Reply cut after %1 s: the device did not fall silent.\n\n")
+                         .arg(limit_s) +
+                     QString::fromLatin1(read).remove('\r') + '\n');
+        QCOMPARE(console.facility.clock.now, read_ends);
+        QVERIFY(trace.lines.contains(QStringLiteral("reply cut after %1 s").arg(limit_s)));
+        QCOMPARE(console.facility.opened[0]->closes, 1);
+    }
+
+    // Escape in the main window, a close of it by the window manager, or a close asked for
+    // (as a signal does), made at 3 s into the read or during the wait before it: the port is
+    // closed, the reply so far shown, then the cancel message. Input typed before is handed on
+    // after an Escape and dropped with a close.
+    void exchange_cancelled_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("in_pause");
+        QTest::addColumn<bool>("closes_window");
+        QTest::newRow("Escape during the read") << "Escape" << false << false;
+        QTest::newRow("Escape during the wait") << "Escape" << true << false;
+        QTest::newRow("window manager's close") << "close" << false << true;
+        QTest::newRow("close asked for") << "close at once" << false << true;
+    }
+
+    void exchange_cancelled()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, in_pause);
+        QFETCH(bool, closes_window);
+        ConsoleFixture console;
+        console.show();
+        QWindow* window = console.window->windowHandle();
+        for (int i = 1; i < 200; ++i)
+            console.facility.next_script.push_back({std::chrono::milliseconds(900 * i), "a\n", {}});
+        bool done = false;
+        const auto operator_acts = [&] {
+            if (done || (!in_pause && console.facility.clock.now < 3s))
+                return;
+            done = true;
+            for (const char key : QByteArray("ld=1"))
+                QTest::keyClick(window, key);
+            if (how == "Escape") {
+                QTest::keyClick(window, Qt::Key_Escape);
+                QTest::keyClick(window, '0');
+            } else {
+                QTest::keyClick(window, Qt::Key_Return);
+                if (how == "close")
+                    window->close();
+                else
+                    console.window->close_at_once();
+            }
+        };
+        console.during_pause = operator_acts;
+        console.facility.prepare_port = [&](FakePort& port) { port.on_wait = operator_acts; };
+
+        console.send("version?");
+        QVERIFY(done);
+        // The fake waits are not sliced: the one begun at 2.7 s ran until the line at 3.6 s.
+        const QString reply_so_far = in_pause ? QString() : QStringLiteral("a\na\na\na\n\n");
+        QCOMPARE(console.received(),
+                 QStringLiteral("Exchange cancelled: the port was closed.\n\n") + reply_so_far);
+        QCOMPARE(console.facility.opened.size(), size_t(1));
+        QCOMPARE(console.facility.opened[0]->closes, 1);
+        QCOMPARE(console.facility.clock.now, in_pause ? 100ms : 3600ms); // no waiting on
+        QCOMPARE(console.pane("transmitted_pane")->toPlainText(), QStringLiteral("version?\n"));
+        QCOMPARE(console.window->isVisible(), !closes_window);
+        QCOMPARE(console.entry()->text(), closes_window ? QString() : QStringLiteral("ld=10"));
     }
 
     void debug_timing_comes_from_the_sliders()

@@ -64,6 +64,11 @@ private slots:
             << QStringList{"--mode", "slow", "--gap-ms", "700"} << Setup::Plain << "ld=1"
             << "done\n\n"
             << false;
+        QTest::newRow("line that takes no byte")
+            << QStringList{"--mode", "stall"} << Setup::Plain << "ld=1"
+            << "Error while trying to send command ld=1: the device did not take the command "
+               "within 2 s\n"
+            << false;
         QTest::newRow("device vanishing mid-reply")
             << QStringList{"--mode", "vanish"} << Setup::Plain << "version?"
             << error_2 + "Error while trying to read from device: The device {port} stopped "
