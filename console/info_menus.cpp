@@ -2,6 +2,7 @@
 
 #include "commands/command_list.h"
 #include "console/main_window.h"
+#include "console/window_placement.h"
 #include "info/help_file.h"
 
 #include <QLabel>
@@ -11,7 +12,7 @@ void MainWindow::open_help_window()
     help_window_.open([this] {
         auto* window = new InfoWindow(this, QStringLiteral("help_window"), QStringLiteral("Help"),
                                       make_text_label(help_text()));
-        place(*window, {25, 50});
+        place_window(*window, {25, 50});
         return window;
     });
 }
@@ -22,7 +23,7 @@ void MainWindow::open_commands_window()
         auto* window = new InfoWindow(this, QStringLiteral("commands_window"),
                                       QStringLiteral("TAVRO remote commands"),
                                       make_text_label(commands_text(command_catalogue())));
-        place(*window, {scaling().x0, dpi_aware_ ? 250 : 150});
+        place_window(*window, {scaling().x0, dpi_aware_ ? 250 : 150});
         return window;
     });
 }
@@ -37,9 +38,9 @@ void MainWindow::open_about_window()
         const int w = scaling().w;
         const int y0 = scaling().y0;
         if (dpi_aware_)
-            place(*window, {x0 + w + 50, y0}, QSize(700, 700));
+            place_window(*window, {x0 + w + 50, y0}, QSize(700, 700));
         else
-            place(*window, {x0 + w + 30, y0}, QSize(600, 600));
+            place_window(*window, {x0 + w + 30, y0}, QSize(600, 600));
         return window;
     });
 }

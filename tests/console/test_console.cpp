@@ -61,12 +61,22 @@ private slots:
                               "scaling: 1.3333333333333333"}));
     }
 
+    void window_placed_on_the_screen_data()
+    {
+        QTest::addColumn<bool>("dpi_aware");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("small geometry: as centred") << false << QRect(110, 35, 1060, 650);
+        // 1360 by 850 at (-40, -65) would hide the top and the right edge.
+        QTest::newRow("large geometry: shrunk to the screen") << true << QRect(0, 0, 1280, 720);
+    }
+
     void window_placed_on_the_screen()
     {
-        ConsoleFixture console;
-        console.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(console.window.get()));
-        QCOMPARE(console.window->geometry(), QRect(110, 35, 1060, 650));
+        QFETCH(bool, dpi_aware);
+        QFETCH(QRect, geometry);
+        ConsoleFixture console({"/dev/fake0"}, dpi_aware);
+        console.show();
+        QCOMPARE(console.window->geometry(), geometry);
     }
 
     void logo()
