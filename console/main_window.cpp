@@ -50,6 +50,21 @@ TextPane* make_side_pane(const char* name, int lines)
     return pane;
 }
 
+// The command entry: 35 characters wide where there is room, down to 20 on a narrow screen, so
+// that the main window fits a screen 1024 pixels wide. Measured in the font it is laid out with.
+class CommandEntry : public QLineEdit {
+public:
+    QSize sizeHint() const override
+    {
+        return {std::max(QLineEdit::sizeHint().width(), char_width(*this, 35)),
+                QLineEdit::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {char_width(*this, 20), QLineEdit::minimumSizeHint().height()};
+    }
+};
+
 bool is_console_key(const QKeyEvent& key)
 {
     if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
@@ -184,9 +199,8 @@ QWidget* MainWindow::build_top_band()
     auto* command_label = new QLabel(QStringLiteral("Enter command:"));
     command_label->setObjectName(QStringLiteral("command_label"));
     command_column->addWidget(padded(command_label, 0, 10));
-    command_entry_ = new QLineEdit;
+    command_entry_ = new CommandEntry;
     command_entry_->setObjectName(QStringLiteral("command_entry"));
-    command_entry_->setMinimumWidth(char_width(*command_entry_, 35));
     command_column->addWidget(padded(command_entry_, 3, 0));
     band->addWidget(command_group, 1);
 

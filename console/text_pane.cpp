@@ -21,11 +21,12 @@ TextPane::TextPane(const char* name, int lines, int chars)
 
 QSize TextPane::size_for(int lines, int chars) const
 {
-    // Lines are laid out at the font's real line spacing; the document margin stands above the
-    // first and below the last, and the frame around both.
-    const QFontMetricsF metrics(font());
-    const int margins = 2 * frameWidth() + 2 * qCeil(document()->documentMargin());
-    return {char_width(*this, chars) + margins, qCeil(metrics.lineSpacing() * lines) + margins};
+    // The lines at the font's line spacing, rounded up to whole pixels as each text line is; the
+    // document margin above and below them, the one pixel below the text that QPlainTextEdit
+    // counts as not shown, and the frame.
+    const int line_spacing = qCeil(QFontMetricsF(font()).lineSpacing());
+    const int margins = 2 * qCeil(document()->documentMargin()) + 2 * frameWidth();
+    return {char_width(*this, chars) + margins, line_spacing * lines + margins + 1};
 }
 
 void TextPane::set_minimum_text_size(int lines, int chars)

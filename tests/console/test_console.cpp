@@ -2,12 +2,65 @@
 // and Update Ports.
 
 #include "console/geometry.h"
+#include "console/layout_helpers.h"
+#include "console/theme.h"
 #include "support/console_fixture.h"
 #include "support/trace_capture.h"
 
+#include <QApplication>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
+#include <QtMath>
+
+namespace {
+
+// The console's theme, put on for one test when asked and taken off again. The program applies
+// it before the window is built; the other tests run without it.
+class Theme {
+public:
+    explicit Theme(bool on)
+        : style_(QApplication::style()->name())
+    {
+        if (on && !apply_theme(*qApp, QStringLiteral("quellwave")))
+            qFatal("theme not built in");
+    }
+    ~Theme()
+    {
+        qApp->setStyleSheet(QString());
+        QApplication::setStyle(style_);
+    }
+    Theme(const Theme&) = delete;
+    Theme& operator=(const Theme&) = delete;
+
+private:
+    QString style_;
+};
+
+void add_theme_rows()
+{
+    QTest::addColumn<bool>("themed");
+    QTest::newRow("without the theme") << false;
+    QTest::newRow("with the theme") << true;
+}
+
+// The height that shows a number of lines: the lines at the font's line spacing, rounded up to
+// whole pixels as a text line is, and the frame, which holds the document margin above and
+// below them and the pixel below the text that QPlainTextEdit counts as not shown.
+int line_spacing(const QPlainTextEdit& pane)
+{
+    return qCeil(QFontMetricsF(pane.font()).lineSpacing());
+}
+
+int height_of_lines(const QPlainTextEdit& pane, int lines)
+{
+    const int frame = 2 * qCeil(pane.document()->documentMargin()) + 1 + 2 * pane.frameWidth();
+    return line_spacing(pane) * lines + frame;
+}
+
+} // namespace
 
 class TestConsole : public QObject {
     Q_OBJECT
@@ -77,6 +130,92 @@ private slots:
         ConsoleFixture console({"/dev/fake0"}, dpi_aware);
         console.show();
         QCOMPARE(console.window->geometry(), geometry);
+    }
+
+    // The main window fits a screen 1024 pixels wide with room for a window frame, and its
+    // command entry still shows 35 characters at the intended width of 1060.
+    void fits_a_narrow_screen_data() { add_theme_rows(); }
+
+    void fits_a_narrow_screen()
+    {
+        QFETCH(bool, themed);
+        Theme theme(themed);
+        ConsoleFixture console;
+        console.show();
+        QVERIFY(console.window->minimumSizeHint().width() <= 1024 - 32);
+        QCOMPARE(console.window->width(), 1060);
+        QVERIFY(console.entry()->width() >= char_width(*console.entry(), 35));
+    }
+
+    // The side panes are as high as the layout table says, in the font they show, and the
+    // Transmitted pane takes the rest of the column.
+    void side_panes_data() { add_theme_rows(); }
+
+    void side_panes()
+    {
+        QFETCH(bool, themed);
+        Theme theme(themed);
+        ConsoleFixture console;
+        console.show();
+        if (themed) // the theme's font, set when the panes were polished
+            QCOMPARE(console.pane("firmware_pane")->font().pointSizeF(), 10.0);
+
+        for (const auto& [name, lines] :
+             {std::pair("port_properties_pane", 4), std::pair("firmware_pane", 3)}) {
+            QPlainTextEdit* pane = console.pane(name);
+            QCOMPARE(pane->height(), height_of_lines(*pane, lines));
+            // Exactly that many lines show: one more needs scrolling.
+            pane->setPlainText(QStringList(lines, QStringLiteral("x")).join(u'\n'));
+            QVERIFY2(pane->verticalScrollBar()->maximum() == 0, name);
+            pane->appendPlainText(QStringLiteral("x"));
+            QVERIFY2(pane->verticalScrollBar()->maximum() > 0, name);
+        }
+
+        QPlainTextEdit* transmitted = console.pane("transmitted_pane");
+        QVERIFY(transmitted->height() >= height_of_lines(*transmitted, 9));
+        QCOMPARE(transmitted->minimumSizeHint().height(), height_of_lines(*transmitted, 9));
+        const int height = transmitted->height();
+        console.window->resize(console.window->width(), console.window->height() + 100);
+        QTRY_COMPARE(transmitted->height(), height + 100);
+    }
+
+    void transmitted_pane_scrolls()
+    {
+        ConsoleFixture console;
+        console.show();
+        QPlainTextEdit* pane = console.pane("transmitted_pane");
+        pane->setPlainText(QStringLiteral("ld?"));
+        QCoreApplication::processEvents();
+        QVERIFY(!pane->verticalScrollBar()->isVisible());
+        const int shown =
+            int(pane->viewport()->height() / QFontMetricsF(pane->font()).lineSpacing());
+        pane->setPlainText(QStringList(shown + 1, QStringLiteral("ld?")).join(u'\n'));
+        QTRY_VERIFY(pane->verticalScrollBar()->isVisible());
+    }
+
+    // A word longer than a line is broken, never hidden behind a horizontal scroll bar.
+    void long_words_wrap_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("length");
+        QTest::newRow("Transmitted: a 32-character Debug input") << "transmitted_pane" << 32;
+        QTest::newRow("port properties") << "port_properties_pane" << 40;
+        QTest::newRow("firmware") << "firmware_pane" << 40;
+        QTest::newRow("Received: a long reply token") << "received_pane" << 400;
+    }
+
+    void long_words_wrap()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, length);
+        ConsoleFixture console;
+        console.show();
+        QPlainTextEdit* pane = console.pane(name.toLatin1().constData());
+        QCOMPARE(pane->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        pane->setPlainText(QString(length, u'W'));
+        QCoreApplication::processEvents();
+        QVERIFY(pane->document()->firstBlock().layout()->lineCount() > 1);
+        QCOMPARE(pane->horizontalScrollBar()->maximum(), 0);
     }
 
     void logo()
