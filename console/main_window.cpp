@@ -4,6 +4,7 @@
 #include "base/platform.h"
 #include "base/trace.h"
 #include "base/version.h"
+#include "console/control_texts.h"
 #include "console/debug_timing_box.h"
 #include "console/layout_helpers.h"
 #include "console/window_placement.h"
@@ -159,6 +160,7 @@ void MainWindow::build_controls()
     size_grip->setObjectName(QStringLiteral("size_grip"));
     layout->addWidget(size_grip, 0, Qt::AlignBottom | Qt::AlignRight);
     setCentralWidget(central);
+    describe_controls(*this);
 }
 
 QWidget* MainWindow::build_top_band()

@@ -7,8 +7,10 @@
 #include "support/console_fixture.h"
 #include "support/trace_capture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QStyle>
 #include <QTest>
 #include <QTextBlock>
@@ -216,6 +218,132 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(pane->document()->firstBlock().layout()->lineCount() > 1);
         QCOMPARE(pane->horizontalScrollBar()->maximum(), 0);
+    }
+
+    // What a screen reader says for each control and pane.
+    void accessible_names_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("port selector") << "port_selector"
+                                       << "Serial port";
+        QTest::newRow("command entry") << "command_entry"
+                                       << "Command";
+        QTest::newRow("timeout slider") << "timeout_slider"
+                                        << "Read timeout";
+        QTest::newRow("wait slider") << "wait_slider"
+                                     << "Wait before reading";
+        QTest::newRow("Received pane") << "received_pane"
+                                       << "Received";
+        QTest::newRow("port properties pane") << "port_properties_pane"
+                                              << "Port properties";
+        QTest::newRow("firmware pane") << "firmware_pane"
+                                       << "Firmware";
+        QTest::newRow("Transmitted pane") << "transmitted_pane"
+                                          << "Transmitted";
+        QTest::newRow("logo") << "logo"
+                              << "Quellwave logo";
+        QTest::newRow("size grip") << "size_grip"
+                                   << "Resize window";
+        // Buttons and check boxes are known by their visible text.
+        QTest::newRow("Update Ports") << "update_ports_button"
+                                      << "Update\n Ports";
+        QTest::newRow("Send") << "send_button"
+                              << "Send";
+        QTest::newRow("Debug") << "debug_check_box"
+                               << "Debug";
+        QTest::newRow("Clear check box") << "clear_check_box"
+                                         << "Clear";
+        QTest::newRow("Clear Received") << "clear_received_button"
+                                        << "Clear\nReceived";
+        QTest::newRow("Clear Transmitted") << "clear_transmitted_button"
+                                           << "Clear\nTransmitted";
+        QTest::newRow("Save Received") << "save_button"
+                                       << "Save\nReceived";
+    }
+
+    void accessible_names()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        ConsoleFixture console;
+        auto* widget = console.find<QWidget>(control.toLatin1().constData());
+        QVERIFY(widget);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+#ifdef Q_OS_UNIX
+        // Here Qt gives a drop-down list's selection as its name (screen readers name it by
+        // relations); Windows gets the accessible name.
+        if (qobject_cast<QComboBox*>(widget)) {
+            QCOMPARE(widget->accessibleName(), name);
+            return;
+        }
+#endif
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+    }
+
+    // No control or pane, of those there are now or any added later, goes without a name.
+    void every_control_is_named()
+    {
+        ConsoleFixture console;
+        int controls = 0;
+        for (QWidget* widget : console.window->findChildren<QWidget*>()) {
+            const bool is_control =
+                qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSlider*>(widget) ||
+                qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QSizeGrip*>(widget) ||
+                (qobject_cast<QLabel*>(widget) && qobject_cast<QLabel*>(widget)->text().isEmpty());
+            // Unnamed parts (scroll bars) and Qt's own (the menu bar's extension button) speak
+            // through their owners.
+            if (!is_control || widget->objectName().isEmpty() ||
+                widget->objectName().startsWith(QStringLiteral("qt_")))
+                continue;
+            ++controls;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(),
+                     qPrintable(widget->objectName()));
+        }
+        QCOMPARE(controls, 17);
+    }
+
+    // Every button, check box and slider, the information windows' Close buttons included,
+    // explains itself in a short tooltip that starts with the name it goes by.
+    void tooltips()
+    {
+        ConsoleFixture console;
+        console.show();
+        console.window->open_help_window();
+        console.window->open_commands_window();
+        console.window->open_about_window();
+        QList<QWidget*> controls;
+        for (QAbstractButton* button : console.window->findChildren<QAbstractButton*>())
+            if (!button->objectName().startsWith(QStringLiteral("qt_"))) // the menu bar's own
+                controls.append(button);
+        for (QAbstractSlider* slider : console.window->findChildren<QAbstractSlider*>())
+            if (!qobject_cast<QScrollBar*>(slider))
+                controls.append(slider);
+        QCOMPARE(controls.size(), 5 + 2 + 2 + 3); // buttons, check boxes, sliders, Close buttons
+        QSet<QString> tips;
+        for (QWidget* control : std::as_const(controls)) {
+            const QString tip = control->toolTip();
+            const QByteArray name = control->objectName().toLatin1();
+            QVERIFY2(!tip.isEmpty() && tip.size() <= 70 && !tip.contains(u'\n'), name);
+            if (auto* button = qobject_cast<QAbstractButton*>(control))
+                QVERIFY2(tip.startsWith(button->text().simplified() + QStringLiteral(": ")), name);
+            else // a slider: named by its label's word
+                QVERIFY2(tip.startsWith(QStringLiteral("Timeout: ")) ||
+                             tip.startsWith(QStringLiteral("Wait: ")),
+                         name);
+            tips.insert(tip);
+        }
+        QCOMPARE(tips.size(), 5 + 2 + 2 + 1); // each its own text; the Close buttons share one
+        QCOMPARE(console.find<QWidget>("clear_check_box")->toolTip(),
+                 QStringLiteral("Clear: new replies replace the Received pane"));
+        QCOMPARE(console.find<QWidget>("debug_check_box")->toolTip(),
+                 QStringLiteral("Debug: send any input; unlocks the timeout and wait sliders"));
+        auto* about = console.find<QWidget>("about_window")->findChild<QWidget*>("content");
+        QCOMPARE(QAccessible::queryAccessibleInterface(about)->text(QAccessible::Name),
+                 QStringLiteral("About text"));
     }
 
     void logo()

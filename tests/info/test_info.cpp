@@ -403,8 +403,10 @@ private slots:
         if (auto* label = qobject_cast<QLabel*>(content)) {
             QCOMPARE(label->text(),
                      name == "help_window" ? help_text() : commands_text(command_catalogue()));
-            QVERIFY(label->width() >= label->sizeHint().width());
-            QVERIFY(label->height() >= label->sizeHint().height());
+            // On this screen every line shows whole, unwrapped, and all lines show.
+            const QSize text = label->fontMetrics().size(0, label->text());
+            QVERIFY(label->width() >= text.width());
+            QVERIFY(label->height() >= text.height());
         } else {
             QVERIFY(qobject_cast<AboutText*>(content));
         }
