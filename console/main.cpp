@@ -1,6 +1,7 @@
 // Start-up of the TAVRO serial console.
 
 #include "base/platform.h"
+#include "base/trace.h"
 #include "base/version.h"
 #include "base/waiting.h"
 #include "console/main_window.h"
@@ -40,6 +41,12 @@ QString root_of_current_drive()
 
 int main(int argc, char* argv[])
 {
+    // Trace lines wait until the command line is read, so that --help and --version print their
+    // text alone; then they go to standard output as every later line does.
+    QStringList early_trace;
+    const trace::Sink trace_output =
+        trace::set_sink([&early_trace](const QString& line) { early_trace.append(line); });
+
     const bool dpi_aware = dpi(); // before any window exists
 
     // The ports are listed while Qt starts up; the window takes the list when it is built.
@@ -65,6 +72,9 @@ int main(int argc, char* argv[])
     parser.addOption(port_option);
     facility.finish_listing(); // --help and --version end the program right here
     parser.process(app);
+    trace::set_sink(trace_output);
+    for (const QString& line : std::as_const(early_trace))
+        trace_output(line);
 
     apply_theme(app, QStringLiteral("quellwave"));
 
