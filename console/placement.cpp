@@ -45,8 +45,11 @@ WindowPlacement final_placement(const QRect& intended, QSize minimum, const Scre
     const QSize frame_extent(frame.left() + frame.right(), frame.top() + frame.bottom());
     const QSize room = area.size() - frame_extent;
     const QSize size = wanted.size().boundedTo(room).expandedTo(minimum);
+    // Grown or shrunk, the window keeps its intended centre: the main window stays centred.
+    const QPoint start = wanted.topLeft() + QPoint((wanted.width() - size.width()) / 2,
+                                                   (wanted.height() - size.height()) / 2);
     const QSize outer = size + frame_extent;
-    return {QPoint(fit_into(wanted.x(), outer.width(), area.x(), area.width()),
-                   fit_into(wanted.y(), outer.height(), area.y(), area.height())),
+    return {QPoint(fit_into(start.x(), outer.width(), area.x(), area.width()),
+                   fit_into(start.y(), outer.height(), area.y(), area.height())),
             size};
 }

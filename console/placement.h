@@ -30,10 +30,10 @@ QRect to_device_independent(const QRect& physical, const ScreenArea& screen);
 
 // A window's final placement: the intended geometry (physical pixels, from the screen's
 // top-left corner) in Qt's units, grown to the window's minimum size and shrunk, never below
-// that minimum, to the available area; then moved the shortest distance that puts the window
-// and its frame wholly inside the available area. A window still larger than the area keeps
-// its top-left corner inside it, so that its title bar can be reached. `minimum` is in
-// device-independent pixels; `frame` is the window frame's width on each side as far as the
-// window system has told it (none before a window is first shown on X11).
+// that minimum, to the available area, about its intended centre; then moved the shortest
+// distance that puts the window and its frame wholly inside the available area. A window still
+// larger than the area keeps its top-left corner inside it, so that its title bar can be reached.
+// `minimum` is in device-independent pixels; `frame` is the window frame's width on each side as
+// far as the window system has told it (none before a window is first shown on X11).
 WindowPlacement final_placement(const QRect& intended, QSize minimum, const ScreenArea& screen,
                                 QMargins frame = {});

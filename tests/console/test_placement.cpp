@@ -81,15 +81,15 @@ private slots:
         QTest::newRow("main, 1280x720 at 2: larger than the screen, top-left corner kept")
             << s1280_at_2 << s1280_at_2 << 2.0 << QRect(110, 35, 1060, 650) << main_minimum << none
             << QPoint(0, 0) << main_minimum;
-        QTest::newRow("main, 2560x1440 at 2: grown to its minimum, moved left")
+        QTest::newRow("main, 2560x1440 at 2: grown to its minimum, still centred")
             << s2560_at_2 << s2560_at_2 << 2.0 << QRect(750, 395, 1060, 650) << main_minimum << none
-            << QPoint(229, 198) << main_minimum;
+            << QPoint(115, 103) << main_minimum;
         QTest::newRow("main, large geometry, 1366x768 with a task bar: shrunk to the height")
             << QRect(0, 0, 1366, 768) << QRect(0, 0, 1366, 728) << 1.0 << QRect(3, -41, 1360, 850)
             << QSize(1000, 500) << none << QPoint(3, 0) << QSize(1360, 728);
         QTest::newRow("main, large geometry, Windows at 150 %: grown to its minimum width")
             << s2560_at_2 << QRect(0, 0, 1280, 680) << 1.5 << QRect(280, 115, 1360, 850)
-            << QSize(1000, 500) << none << QPoint(187, 77) << QSize(1000, 567);
+            << QSize(1000, 500) << none << QPoint(141, 77) << QSize(1000, 567);
         QTest::newRow("main, large geometry, Windows at 125 % on a second screen")
             << QRect(1920, 0, 1536, 864) << QRect(1920, 0, 1536, 824) << 1.25
             << QRect(280, 115, 1360, 850) << QSize(1000, 500) << none << QPoint(2144, 92)

@@ -20,7 +20,7 @@ QRect available_area()
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
-// The start of a window's span: where it was meant to be, moved the shortest way inside.
+// The start of a window's span moved the shortest way inside the area.
 int moved_inside(int intended, int length, int area_length)
 {
     return std::max(0, std::min(intended, area_length - length));
@@ -68,9 +68,12 @@ private slots:
         // No smaller than its layout's minimum, no larger than the screen unless that minimum is.
         const QSize size = intended.boundedTo(area.size()).expandedTo(minimum);
         QCOMPARE(window.size(), size);
-        QCOMPARE(window.pos(),
-                 QPoint(moved_inside(qRound(geometry.x0 / scale_), size.width(), area.width()),
-                        moved_inside(qRound(geometry.y0 / scale_), size.height(), area.height())));
+        // About its intended centre, then moved inside where need be.
+        const QPoint start =
+            QPoint(qRound(geometry.x0 / scale_), qRound(geometry.y0 / scale_)) +
+            QPoint((intended.width() - size.width()) / 2, (intended.height() - size.height()) / 2);
+        QCOMPARE(window.pos(), QPoint(moved_inside(start.x(), size.width(), area.width()),
+                                      moved_inside(start.y(), size.height(), area.height())));
         QVERIFY(area.contains(window.frameGeometry()));
     }
 
