@@ -2,6 +2,7 @@
 
 #include "base/platform.h"
 #include "base/termination_signals.h"
+#include "base/trace.h"
 #include "base/version.h"
 #include "base/waiting.h"
 #include "console/main_window.h"
@@ -43,7 +44,14 @@ QString root_of_current_drive()
 
 int main(int argc, char* argv[])
 {
-    ignore_broken_pipes();        // before the first trace line
+    ignore_broken_pipes(); // before the first trace line
+
+    // Trace lines wait until the command line is read, so that --help and --version print their
+    // text alone; then they go to standard output as every later line does.
+    QStringList early_trace;
+    const trace::Sink trace_output =
+        trace::set_sink([&early_trace](const QString& line) { early_trace.append(line); });
+
     const bool dpi_aware = dpi(); // before any window exists
 
     // The ports are listed while Qt starts up; the window takes the list when it is built.
@@ -70,6 +78,9 @@ int main(int argc, char* argv[])
     parser.addOption(port_option);
     facility.finish_listing(); // --help and --version end the program right here
     parser.process(app);
+    trace::set_sink(trace_output);
+    for (const QString& line : std::as_const(early_trace))
+        trace_output(line);
 
     apply_theme(app, QStringLiteral("quellwave"));
 
