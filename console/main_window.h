@@ -3,7 +3,7 @@
 #include "base/waiting.h"
 #include "commands/acceptance.h"
 #include "commands/recall.h"
-#include "console/geometry.h"
+#include "placement/geometry.h"
 #include "console/received_pane.h"
 #include "info/info_windows.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/placement.h"
+#include "placement/placement.h"
 
 #include <QPoint>
 #include <QSize>

@@ -1,7 +1,7 @@
 // The main window: start values, geometry, the Received pane and its display modes, the keys,
 // and Update Ports.
 
-#include "console/geometry.h"
+#include "placement/geometry.h"
 #include "console/layout_helpers.h"
 #include "console/theme.h"
 #include "support/console_fixture.h"

@@ -2,7 +2,7 @@
 // device-independent ones, the minimum size, and the move onto the screen's available area.
 // Needs no widgets and no display, so it runs as a Windows program too.
 
-#include "console/placement.h"
+#include "placement/placement.h"
 
 #include <QTest>
 

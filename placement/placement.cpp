@@ -1,4 +1,4 @@
-#include "console/placement.h"
+#include "placement/placement.h"
 
 #include <QtMath>
 
