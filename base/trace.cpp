@@ -6,11 +6,14 @@
 namespace trace {
 namespace {
 
+// The trace is diagnostic: a line that cannot be written (standard output closed, or a pipe
+// whose reader has gone) is dropped, and the next one is tried afresh.
 void write_stdout(const QString& text)
 {
     const QByteArray bytes = text.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        std::clearerr(stdout);
 }
 
 Sink& sink()

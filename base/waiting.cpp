@@ -5,47 +5,69 @@
 #include <algorithm>
 #include <thread>
 
-bool sliced_wait(WaitClock::time_point deadline, std::chrono::milliseconds slice,
-                 const std::function<bool(WaitClock::duration)>& block,
-                 const std::function<void()>& between_slices,
-                 const std::function<WaitClock::time_point()>& now)
+namespace {
+
+bool stop_request = false; // only the event loop's thread waits and asks to stop
+
+} // namespace
+
+void request_stop()
+{
+    stop_request = true;
+}
+
+bool stop_requested()
+{
+    return stop_request;
+}
+
+void withdraw_stop_request()
+{
+    stop_request = false;
+}
+
+WaitEnd sliced_wait(WaitClock::time_point deadline, std::chrono::milliseconds slice,
+                    const std::function<bool(WaitClock::duration)>& block,
+                    const std::function<bool()>& between_slices,
+                    const std::function<WaitClock::time_point()>& now)
 {
     const WaitClock::duration whole_slice = slice;
     for (auto left = deadline - now(); left > WaitClock::duration::zero();
          left = deadline - now()) {
         if (left <= whole_slice) {
             if (block(left))
-                return true;
+                return WaitEnd::Early;
             continue; // the block may have ended a little early: look at the clock again
         }
         // Stop one slice short of the deadline, so that the last stretch is one whole block.
         if (block(std::min(whole_slice, left - whole_slice)))
-            return true;
-        if (between_slices && deadline - now() > whole_slice)
-            between_slices();
+            return WaitEnd::Early;
+        if (between_slices && deadline - now() > whole_slice && !between_slices())
+            return WaitEnd::Stopped;
     }
-    return false;
+    return WaitEnd::Deadline;
 }
 
-void wait_for(std::chrono::duration<double> duration, const std::function<void()>& between_slices)
+bool wait_for(std::chrono::duration<double> duration, const std::function<bool()>& between_slices)
 {
     const auto deadline =
         WaitClock::now() + std::chrono::duration_cast<WaitClock::duration>(duration);
-    sliced_wait(
-        deadline, paint_slice,
-        [](WaitClock::duration block) {
-            std::this_thread::sleep_for(block);
-            return false;
-        },
-        between_slices);
+    return sliced_wait(
+               deadline, paint_slice,
+               [](WaitClock::duration block) {
+                   std::this_thread::sleep_for(block);
+                   return false;
+               },
+               between_slices) == WaitEnd::Deadline;
 }
 
-void keep_painted()
+bool keep_painted()
 {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents();
+    return !stop_requested();
 }
 
-void wait_painted(std::chrono::duration<double> duration)
+bool wait_painted(std::chrono::duration<double> duration)
 {
-    wait_for(duration, keep_painted);
+    return wait_for(duration, keep_painted);
 }

@@ -1,14 +1,60 @@
 #include "commands/acceptance.h"
 
-QString clean_input(const QString& entered)
+#include <QChar>
+
+namespace {
+
+enum class Fate { Kept, Dropped, Refused };
+
+Fate fate_of(char32_t c, bool debug)
 {
-    QString ascii;
-    ascii.reserve(entered.size());
-    for (const QChar c : entered) {
-        if (c.unicode() <= 127)
-            ascii += c;
+    if (c == u'\r' || c == u'\n')
+        return Fate::Refused;
+    if (c < 0x20 || c == 0x7f)
+        return debug ? Fate::Kept : Fate::Refused;
+    if (c < 0x80)
+        return Fate::Kept;
+    if (c <= 0x9f)
+        return Fate::Dropped;
+    switch (QChar::category(c)) {
+    case QChar::Separator_Space:
+    case QChar::Other_Format:
+        return Fate::Dropped;
+    default:
+        return Fate::Refused;
     }
-    return ascii;
+}
+
+} // namespace
+
+std::variant<QString, RefusedCharacters> clean_input(const QString& entered, bool debug)
+{
+    QString command;
+    command.reserve(entered.size());
+    RefusedCharacters refused;
+    for (qsizetype i = 0; i < entered.size(); ++i) {
+        // A surrogate pair is one character; a lone surrogate stands for itself.
+        char32_t c = entered[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < entered.size() &&
+            entered[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(entered[i], entered[i + 1]);
+            ++i;
+        }
+        switch (fate_of(c, debug)) {
+        case Fate::Kept:
+            command += QChar(char16_t(c)); // ASCII only
+            break;
+        case Fate::Dropped:
+            break;
+        case Fate::Refused:
+            if (!refused.contains(c))
+                refused.append(c);
+            break;
+        }
+    }
+    if (!refused.isEmpty())
+        return refused;
+    return command;
 }
 
 bool is_recallable(const QString& input)

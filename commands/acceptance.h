@@ -2,13 +2,25 @@
 
 #include "commands/command_list.h"
 
+#include <QList>
 #include <QString>
+
+#include <variant>
 
 // The longest input the controller takes, in characters after cleaning, in every mode.
 inline constexpr qsizetype max_command_length = 32;
 
-// The entered text with every character above code point 127 removed.
-QString clean_input(const QString& entered);
+// Characters that stop an input from being sent: their code points, each once, in the order
+// of their first appearance.
+using RefusedCharacters = QList<char32_t>;
+
+// The entered text made ready for acceptance: the command, with the invisible characters
+// outside ASCII dropped (spaces other than ASCII's, format characters, controls above 0x7F);
+// or, when the text holds characters that cannot go to the controller as typed, those
+// characters. Refused in every mode: any other character outside ASCII (a lone surrogate as
+// itself) and CR or LF, which would end the request early and start another. Refused outside
+// Debug mode: the other ASCII control characters.
+std::variant<QString, RefusedCharacters> clean_input(const QString& entered, bool debug);
 
 // Whether an input is recorded for recall: not empty and without a blank.
 bool is_recallable(const QString& input);

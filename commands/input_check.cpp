@@ -1,15 +1,20 @@
 #include "commands/input_check.h"
 
 #include "base/messages.h"
-#include "commands/acceptance.h"
-#include "commands/command_list.h"
 
-InputCheck check_input(const QString& entered, bool debug)
+InputCheck check_input(const QString& entered, bool debug, const CommandCatalogue& catalogue)
 {
-    const QString to_send = clean_input(entered);
+    InputCheck check{clean_input(entered, debug), {}, {}, {}};
+    if (const auto* refused = std::get_if<RefusedCharacters>(&check.cleaned)) {
+        check.refusal = message::not_sent(*refused);
+        return check;
+    }
+    const QString& cleaned = std::get<QString>(check.cleaned);
+    check.acceptance = accept_command(cleaned, catalogue, debug);
     // An input that cleaning leaves empty is refused even in Debug mode.
-    if (to_send.isEmpty() ||
-        accept_command(to_send, command_catalogue(), debug).verdict == Acceptance::Refused)
-        return {{}, message::error_4};
-    return {to_send, {}};
+    if (cleaned.isEmpty() || check.acceptance.verdict == Acceptance::Refused)
+        check.refusal = message::error_4;
+    else
+        check.to_send = cleaned;
+    return check;
 }

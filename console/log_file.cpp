@@ -1,7 +1,7 @@
 #include "console/log_file.h"
 
-#include <QDir>
-#include <QSaveFile>
+#include "console/file_writer.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -56,11 +56,6 @@ bool reports_every_loss(QStringConverter::Encoding encoding)
            (encoding == QStringConverter::System && system_is_utf8);
 }
 
-QString file_failure(const QSaveFile& file, const QString& path)
-{
-    return QStringLiteral("%1: %2").arg(file.errorString(), QDir::toNativeSeparators(path));
-}
-
 } // namespace
 
 QString log_text(QString pane_raw_text)
@@ -102,14 +97,5 @@ std::optional<QString> write_log_file(const QString& path, const QString& text,
     const EncodedLog log = encode_log(text, encoding, line_end);
     if (!log.failure.isEmpty())
         return log.failure;
-    // A temporary file renamed over the target only when complete: a failed save never
-    // empties an existing log.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file_failure(file, path);
-    if (file.write(log.bytes) != log.bytes.size())
-        return file_failure(file, path);
-    if (!file.commit())
-        return file_failure(file, path);
-    return std::nullopt;
+    return write_file(path, log.bytes);
 }

@@ -30,8 +30,8 @@ EncodedLog encode_log(const QString& text,
                       QStringConverter::Encoding encoding = QStringConverter::System,
                       QStringView line_end = native_line_end);
 
-// Replaces the file at `path` with the encoded text, or leaves it exactly as it was.
-// Returns the failure's text, or nothing on success.
+// Writes the encoded text to the file at `path` as write_file does (console/file_writer.h), or
+// leaves it exactly as it was. Returns the failure's text, or nothing on success.
 std::optional<QString>
 write_log_file(const QString& path, const QString& text,
                QStringConverter::Encoding encoding = QStringConverter::System,

@@ -1,6 +1,8 @@
 // Start-up of the TAVRO serial console.
 
 #include "base/platform.h"
+#include "base/termination_signals.h"
+#include "base/trace.h"
 #include "base/version.h"
 #include "base/waiting.h"
 #include "console/main_window.h"
@@ -11,6 +13,8 @@
 #include <QCommandLineParser>
 #include <QFileDialog>
 #include <QStorageInfo>
+
+#include <optional>
 
 namespace {
 
@@ -40,6 +44,14 @@ QString root_of_current_drive()
 
 int main(int argc, char* argv[])
 {
+    ignore_broken_pipes(); // before the first trace line
+
+    // Trace lines wait until the command line is read, so that --help and --version print their
+    // text alone; then they go to standard output as every later line does.
+    QStringList early_trace;
+    const trace::Sink trace_output =
+        trace::set_sink([&early_trace](const QString& line) { early_trace.append(line); });
+
     const bool dpi_aware = dpi(); // before any window exists
     precise_timers();             // so that a wait and a silence end on time
 
@@ -50,6 +62,7 @@ int main(int argc, char* argv[])
     if (asks_for_text_only(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "minimal");
     QApplication app(argc, argv);
+    TerminationSignals ending_signals;
     QApplication::setApplicationName(QStringLiteral("TAVRO Serial Console"));
     QApplication::setApplicationVersion(QLatin1String(tavro_version));
 
@@ -66,6 +79,9 @@ int main(int argc, char* argv[])
     parser.addOption(port_option);
     facility.finish_listing(); // --help and --version end the program right here
     parser.process(app);
+    trace::set_sink(trace_output);
+    for (const QString& line : std::as_const(early_trace))
+        trace_output(line);
 
     apply_theme(app, QStringLiteral("quellwave"));
 
@@ -82,6 +98,16 @@ int main(int argc, char* argv[])
     };
 
     MainWindow root(dpi_aware, services);
+    // SIGINT, SIGTERM and SIGHUP end the program as a close of its window does, also during an
+    // exchange, which ends first with the port closed; the status tells which signal it was.
+    std::optional<int> signal_status;
+    QObject::connect(&ending_signals, &TerminationSignals::arrived, &root,
+                     [&root, &signal_status](int signal_number) {
+                         signal_status = TerminationSignals::exit_status(signal_number);
+                         root.close_at_once();
+                         QCoreApplication::exit(*signal_status);
+                     });
     root.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return signal_status.value_or(status);
 }

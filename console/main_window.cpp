@@ -4,8 +4,11 @@
 #include "base/platform.h"
 #include "base/trace.h"
 #include "base/version.h"
+#include "console/control_texts.h"
 #include "console/debug_timing_box.h"
+#include "console/input_hold.h"
 #include "console/layout_helpers.h"
+#include "console/window_placement.h"
 #include "serial_link/serial_link.h"
 
 #include <QApplication>
@@ -39,29 +42,30 @@ QPushButton* make_button(const QString& text, const char* name, bool in_traversa
     return button;
 }
 
-// Sets up a pane of the given nominal size in lines and characters.
-template <typename Pane> Pane* make_pane(Pane* pane, const char* name, int lines, int chars)
+// A side pane: flat, 14 characters wide and `lines` lines high.
+TextPane* make_side_pane(const char* name, int lines)
 {
-    pane->setObjectName(QLatin1String(name));
-    pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    pane->setWordWrapMode(QTextOption::WordWrap);
-    pane->setTabChangesFocus(true);
-    const QFontMetrics metrics = pane->fontMetrics();
-    pane->setTabStopDistance(char_width(*pane, 8)); // tab stops every eight characters
-    const int frame = 2 * pane->frameWidth() + 2 * int(pane->document()->documentMargin());
-    pane->setMinimumWidth(char_width(*pane, chars) + frame);
-    pane->setMinimumHeight(metrics.lineSpacing() * lines + frame);
+    auto* pane = new TextPane(name, lines, 14);
+    pane->setFrameShape(QFrame::NoFrame); // flat relief
+    pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pane->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return pane;
 }
 
-QPlainTextEdit* make_side_pane(const char* name, int lines)
-{
-    QPlainTextEdit* pane = make_pane(new QPlainTextEdit, name, lines, 14);
-    pane->setFrameShape(QFrame::NoFrame); // flat relief
-    pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pane->setFixedWidth(pane->minimumWidth());
-    return pane;
-}
+// The command entry: 35 characters wide where there is room, down to 20 on a narrow screen, so
+// that the main window fits a screen 1024 pixels wide. Measured in the font it is laid out with.
+class CommandEntry : public QLineEdit {
+public:
+    QSize sizeHint() const override
+    {
+        return {std::max(QLineEdit::sizeHint().width(), char_width(*this, 35)),
+                QLineEdit::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {char_width(*this, 20), QLineEdit::minimumSizeHint().height()};
+    }
+};
 
 bool is_console_key(const QKeyEvent& key)
 {
@@ -102,11 +106,7 @@ MainWindow::MainWindow(bool dpi_aware, ConsoleServices services)
         *services_.facility, services_.pinned_ports,
         [this](const QString& text) { display_output(display_mode(), text); });
 
-    QScreen* screen = QGuiApplication::primaryScreen();
     const WindowGeometry geometry = scaling();
-    const double ratio = screen->devicePixelRatio();
-    resize(qRound(geometry.w / ratio), qRound(geometry.h / ratio));
-    move(qRound(geometry.x0 / ratio), qRound(geometry.y0 / ratio));
 
     setWindowTitle(QStringLiteral("TAVRO serial console - V%1").arg(QLatin1String(tavro_version)));
     const QString icon_path = resource_path(QStringLiteral("RedPulse.ico"));
@@ -119,9 +119,12 @@ MainWindow::MainWindow(bool dpi_aware, ConsoleServices services)
     // Listed once the Received pane exists, so that a failed listing can be shown there; the
     // selector then starts with the one empty choice.
     port_selector_->addItems(link_->serial_ports().value_or(no_ports));
+    // Placed once its controls are there, which decide its minimum size.
+    place_window(*this, {geometry.x0, geometry.y0}, QSize(geometry.w, geometry.h));
 
     // Return, Up and Down act wherever the focus is inside this window.
     qApp->installEventFilter(this);
+    input_hold_ = std::make_unique<InputHold>(*this);
     command_entry_->setFocus();
 }
 
@@ -159,6 +162,7 @@ void MainWindow::build_controls()
     size_grip->setObjectName(QStringLiteral("size_grip"));
     layout->addWidget(size_grip, 0, Qt::AlignBottom | Qt::AlignRight);
     setCentralWidget(central);
+    describe_controls(*this);
 }
 
 QWidget* MainWindow::build_top_band()
@@ -199,9 +203,8 @@ QWidget* MainWindow::build_top_band()
     auto* command_label = new QLabel(QStringLiteral("Enter command:"));
     command_label->setObjectName(QStringLiteral("command_label"));
     command_column->addWidget(padded(command_label, 0, 10));
-    command_entry_ = new QLineEdit;
+    command_entry_ = new CommandEntry;
     command_entry_->setObjectName(QStringLiteral("command_entry"));
-    command_entry_->setMinimumWidth(char_width(*command_entry_, 35));
     command_column->addWidget(padded(command_entry_, 3, 0));
     band->addWidget(command_group, 1);
 
@@ -285,7 +288,10 @@ QWidget* MainWindow::build_work_area()
     left->addSpacing(2 * 17);
     port_properties_pane_ = make_side_pane("port_properties_pane", 4);
     firmware_pane_ = make_side_pane("firmware_pane", 3);
+    // The Transmitted pane takes the column's remaining height and scrolls when it holds more.
     transmitted_pane_ = make_side_pane("transmitted_pane", 9);
+    transmitted_pane_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    transmitted_pane_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     left->addWidget(padded(port_properties_pane_, 0, 5));
     left->addWidget(firmware_pane_);
     left->addWidget(padded(transmitted_pane_, 0, 5), 1);
@@ -298,10 +304,7 @@ QWidget* MainWindow::build_work_area()
     auto* received_label = new QLabel(QStringLiteral("Received:"));
     received_label->setObjectName(QStringLiteral("received_label"));
     right->addWidget(padded(received_label, 8, 0), 0, Qt::AlignLeft);
-    received_pane_ = make_pane(new ReceivedPane, "received_pane", 20, 150);
-    // The pane grows with the window but may shrink below its nominal 150 characters.
-    received_pane_->setMinimumSize(char_width(*received_pane_, 40),
-                                   received_pane_->fontMetrics().lineSpacing() * 5);
+    received_pane_ = new ReceivedPane;
     right->addWidget(padded(received_pane_, 10, 0), 1);
     work->addWidget(received_column, 1);
     return work_area;

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "base/waiting.h"
+#include "commands/acceptance.h"
 #include "commands/recall.h"
-#include "console/geometry.h"
+#include "placement/geometry.h"
 #include "console/received_pane.h"
 #include "info/info_windows.h"
 
@@ -13,8 +14,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class DebugTimingBox;
+class InputHold;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -28,7 +31,8 @@ class SerialLink;
 struct ConsoleServices {
     SerialFacility* facility = nullptr;
     QStringList pinned_ports; // devices put first in every port list
-    // The wait between sending and reading; a test may stand in a fake clock.
+    // The wait between sending and reading; a test may stand in a fake clock. A stop request
+    // (base/waiting.h) may end it early.
     std::function<void(std::chrono::duration<double>)> pause = wait_painted;
     // Asks the operator for the log file's path; an empty result means cancelled.
     std::function<QString(QWidget* parent)> ask_log_path;
@@ -49,14 +53,21 @@ public:
     void save_file();
 
     // Commands
+    // The send cycle; Escape in this window ends its exchange, and so does a close.
     void start_work();
-    QString check_command();
+    // The text to send (empty when the input is not accepted), or the characters that keep
+    // the input from being sent at all.
+    std::variant<QString, RefusedCharacters> check_command();
     // Up and Down: walks the recall list into the command entry.
     void walk_recall(Qt::Key key);
     void clear_transmitted();
 
     // Serial link
     std::optional<QStringList> update_ports();
+
+    // Closes the window as the window manager's close does: at once, or, during a send cycle,
+    // as soon as its exchange has stopped and the port is closed.
+    void close_at_once();
 
     // Information windows
     void open_help_window();
@@ -78,6 +89,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void run_send_cycle();
     void build_controls();
     QWidget* build_top_band();
     QWidget* build_work_area();
@@ -89,6 +101,7 @@ private:
     bool dpi_aware_;
     ConsoleServices services_;
     std::unique_ptr<SerialLink> link_;
+    std::unique_ptr<InputHold> input_hold_;
     RecallList recall_;
 
     QComboBox* port_selector_ = nullptr;

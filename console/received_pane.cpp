@@ -6,8 +6,10 @@
 #include <QTextCursor>
 
 ReceivedPane::ReceivedPane()
+    : TextPane("received_pane", 20, 150)
 {
-    setObjectName(QStringLiteral("received_pane"));
+    // The pane grows with the window but may shrink below its nominal size.
+    set_minimum_text_size(5, 40);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 

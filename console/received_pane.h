@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include "console/text_pane.h"
 
 // How new output meets what the Received pane already shows.
 enum class DisplayMode {
@@ -10,7 +10,7 @@ enum class DisplayMode {
 
 // The Received pane: the newest output on top. An operator who scrolled down to read keeps the
 // same lines in view while output arrives.
-class ReceivedPane : public QPlainTextEdit {
+class ReceivedPane : public TextPane {
     Q_OBJECT
 
 public:

@@ -1,7 +1,8 @@
-// Input cleaning and acceptance over any text the entry could hold. The first byte chooses
-// Debug mode (bit 0) and how the rest becomes text (bits 1-2): UTF-8, UTF-16 little or big
-// endian code units (lone surrogates included), or Latin-1.
+// Input cleaning, the refusal message and acceptance over any text the entry could hold. The
+// first byte chooses Debug mode (bit 0) and how the rest becomes text (bits 1-2): UTF-8, UTF-16
+// little or big endian code units (lone surrogates included), or Latin-1.
 
+#include "base/messages.h"
 #include "commands/acceptance.h"
 #include "commands/command_list.h"
 #include "fuzz_check.h"
@@ -39,19 +40,114 @@ QString decode(const std::uint8_t* data, std::size_t size, unsigned encoding)
     }
 }
 
-void check_cleaning(const QString& entered, const QString& cleaned)
+// The text's characters: a surrogate pair as one, a lone surrogate as itself.
+QList<char32_t> characters_of(const QString& text)
 {
-    FUZZ_CHECK(cleaned.size() <= entered.size());
-    // Exactly the ASCII characters of the entry, in their order.
-    qsizetype kept = 0;
-    for (const QChar c : entered) {
-        if (c.unicode() > 127)
-            continue;
-        FUZZ_CHECK(kept < cleaned.size() && cleaned[kept] == c);
-        ++kept;
+    QList<char32_t> characters;
+    const QChar* unit = text.constData();
+    const QChar* const end = unit + text.size();
+    while (unit != end) {
+        if (unit->isHighSurrogate() && unit + 1 != end && unit[1].isLowSurrogate()) {
+            characters.append(QChar::surrogateToUcs4(unit[0], unit[1]));
+            unit += 2;
+        } else {
+            characters.append(unit->unicode());
+            ++unit;
+        }
     }
-    FUZZ_CHECK(kept == cleaned.size());
-    FUZZ_CHECK(clean_input(cleaned) == cleaned);
+    return characters;
+}
+
+bool is_invisible_outside_ascii(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return c >= 0x80 &&
+           (c <= 0x9f || category == QChar::Separator_Space || category == QChar::Other_Format);
+}
+
+bool cannot_be_sent(char32_t c, bool debug)
+{
+    if (c == u'\r' || c == u'\n')
+        return true;
+    if (c < 0x80)
+        return !debug && (c < 0x20 || c == 0x7f);
+    return !is_invisible_outside_ascii(c);
+}
+
+void check_cleaning(const QString& entered, bool debug,
+                    const std::variant<QString, RefusedCharacters>& cleaned)
+{
+    const QList<char32_t> characters = characters_of(entered);
+    if (const auto* command = std::get_if<QString>(&cleaned)) {
+        // Nothing that cannot be sent, and the command is the entry's ASCII, in its order.
+        QString ascii;
+        for (const char32_t c : characters) {
+            FUZZ_CHECK(!cannot_be_sent(c, debug));
+            if (c < 0x80)
+                ascii += QChar(char16_t(c));
+        }
+        FUZZ_CHECK(*command == ascii);
+        FUZZ_CHECK(!command->contains(u'\r') && !command->contains(u'\n'));
+        FUZZ_CHECK(clean_input(*command, debug) == cleaned);
+        // What passes outside Debug mode passes in it, unchanged.
+        if (!debug)
+            FUZZ_CHECK(clean_input(entered, true) == cleaned);
+        return;
+    }
+    // Every character that cannot be sent, each once, in the order of first appearance.
+    const RefusedCharacters& refused = std::get<RefusedCharacters>(cleaned);
+    RefusedCharacters expected;
+    for (const char32_t c : characters) {
+        if (cannot_be_sent(c, debug) && !expected.contains(c))
+            expected.append(c);
+    }
+    FUZZ_CHECK(!refused.isEmpty());
+    FUZZ_CHECK(refused == expected);
+    // Refused in Debug mode means refused outside it too.
+    if (debug)
+        FUZZ_CHECK(std::holds_alternative<RefusedCharacters>(clean_input(entered, false)));
+}
+
+// The refusal names every character, in order, by its code, alone or after the character in
+// quotes; and it carries none of the controls, line breaks or invisible characters it names.
+void check_refusal_message(const RefusedCharacters& refused)
+{
+    const QString text = message::not_sent(refused);
+    const QString begin = QStringLiteral("Not sent: ");
+    const QString end =
+        QStringLiteral(" cannot be sent to the controller. Type the command in plain ASCII.\n");
+    FUZZ_CHECK(text.startsWith(begin) && text.endsWith(end));
+    const QStringList names = text.sliced(begin.size(), text.size() - begin.size() - end.size())
+                                  .split(QStringLiteral(", "));
+    FUZZ_CHECK(names.size() == refused.size());
+    for (qsizetype i = 0; i < refused.size(); ++i) {
+        const char32_t c = refused[i];
+        const QString code = message::code_point(c);
+        FUZZ_CHECK(code.size() >= 6 && code == code.toUpper());
+        FUZZ_CHECK(names[i] == code || names[i] == u'"' + QString::fromUcs4(&c, 1) +
+                                                       QStringLiteral("\" (") + code + u')');
+    }
+    for (const char32_t c : characters_of(text.chopped(1))) {
+        FUZZ_CHECK(c >= 0x20 && c != 0x7f);
+        switch (QChar::category(c)) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_Enclosing:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+            FUZZ_CHECK(false);
+            break;
+        case QChar::Separator_Space:
+            FUZZ_CHECK(c == u' ');
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 void check_recall(const QString& input)
@@ -114,11 +210,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool debug = flags & 1u;
     const QString entered = size > 0 ? decode(data + 1, size - 1, (flags >> 1) & 3u) : QString();
 
-    const QString cleaned = clean_input(entered);
-    check_cleaning(entered, cleaned);
-    check_recall(cleaned);
-    check_acceptance(cleaned, catalogue, debug);
-    // The console always cleans first, but acceptance must hold for any text.
+    const std::variant<QString, RefusedCharacters> cleaned = clean_input(entered, debug);
+    check_cleaning(entered, debug, cleaned);
+    if (const auto* command = std::get_if<QString>(&cleaned)) {
+        check_recall(*command);
+        check_acceptance(*command, catalogue, debug);
+    } else {
+        check_refusal_message(std::get<RefusedCharacters>(cleaned));
+    }
+    // A refused input is recorded as typed; acceptance must hold for any text.
+    check_recall(entered);
     check_acceptance(entered, catalogue, debug);
     return 0;
 }

@@ -18,6 +18,7 @@ using std::chrono::milliseconds;
 namespace {
 
 constexpr std::uint8_t failure_length = 255;
+constexpr std::chrono::hours time_limit{24 * 365};
 
 struct Input {
     milliseconds timeout{1};
@@ -76,7 +77,9 @@ void check_reply(const Input& input, const Reply& reply, milliseconds stopped_at
     const qsizetype read = joined.size();
     FUZZ_CHECK(read <= input.limit);
     FUZZ_CHECK(input.sent.startsWith(joined));
-    FUZZ_CHECK(!reply.cut || read == input.limit);
+    const bool cut = reply.end == ReplyEnd::ByteLimit;
+    FUZZ_CHECK(reply.end != ReplyEnd::TimeLimit && reply.end != ReplyEnd::Stopped);
+    FUZZ_CHECK(!cut || read == input.limit);
 
     // Lines: never empty, a line feed only at the end, and every other end a pause.
     qsizetype end = 0;
@@ -109,13 +112,13 @@ void check_reply(const Input& input, const Reply& reply, milliseconds stopped_at
         const milliseconds pause = input.arrival[read] - last;
         if (!nothing_announced_within(input, last, input.arrival[read])) {
             if (read == input.limit) {
-                FUZZ_CHECK(reply.cut == (pause <= timeout));
+                FUZZ_CHECK(cut == (pause <= timeout));
             } else {
                 const bool line_under_way = read > 0 && input.sent[read - 1] != '\n';
                 FUZZ_CHECK(pause > (line_under_way ? 2 * timeout : timeout));
             }
         }
-    } else if (reply.cut) {
+    } else if (cut) {
         FUZZ_CHECK(nothing_announced_within(input, last, last + timeout));
     }
 
@@ -135,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t waits = 0;
     port.on_wait = [&] { ++waits; };
     try {
-        const Reply reply = read_until_silent(port, input.timeout, input.limit);
+        // A time limit no script reaches: the time bound has tests of its own.
+        const Reply reply = read_until_silent(port, input.timeout, {input.limit, time_limit});
         check_reply(input, reply, clock.now);
     } catch (const SerialError&) {
         bool failed = false;

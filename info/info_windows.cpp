@@ -4,12 +4,10 @@
 #include "info/about_file.h"
 
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -89,15 +87,6 @@ void SingleWindow::open(const std::function<InfoWindow*()>& build)
     window_->show();
     window_->activateWindow();
     window_->setFocus();
-}
-
-void place(QWidget& window, QPoint top_left, std::optional<QSize> size)
-{
-    // The geometry is reckoned in physical pixels, Qt places in device-independent ones.
-    const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
-    window.move(qRound(top_left.x() / ratio), qRound(top_left.y() / ratio));
-    if (size)
-        window.resize(qRound(size->width() / ratio), qRound(size->height() / ratio));
 }
 
 QLabel* make_text_label(const QString& text)

@@ -9,7 +9,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -49,9 +48,6 @@ public:
 private:
     QPointer<InfoWindow> window_;
 };
-
-// Puts a window's top-left corner, and optionally its size, given in physical pixels.
-void place(QWidget& window, QPoint top_left, std::optional<QSize> size = std::nullopt);
 
 // A label showing a fixed text as it stands.
 QLabel* make_text_label(const QString& text);

@@ -1,5 +1,6 @@
 #include "qt_serial/qt_serial_facility.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
@@ -127,28 +128,59 @@ public:
     void discard_input() override { discard(QSerialPort::Input); }
     void discard_output() override { discard(QSerialPort::Output); }
 
-    void write(const QByteArray& bytes) override
+    std::chrono::steady_clock::time_point now() const override
     {
+        return std::chrono::steady_clock::now();
+    }
+
+    void write(const QByteArray& bytes, std::chrono::milliseconds limit) override
+    {
+        const QDeadlineTimer deadline(limit, Qt::PreciseTimer);
         if (port_.write(bytes) != bytes.size())
             throw io_error(port_, name_);
-        // No write timeout: wait until the line has taken every byte.
         while (port_.bytesToWrite() > 0) {
-            if (!port_.waitForBytesWritten(slice_ms(slicing_.slice)))
+            const auto left = std::chrono::milliseconds(deadline.remainingTime());
+            if (left <= std::chrono::milliseconds::zero()) {
+                drop_output();
+                throw SerialError(SerialError::Kind::WriteTimeout,
+                                  QStringLiteral("%1 did not take %2 bytes within %3 ms")
+                                      .arg(name_)
+                                      .arg(port_.bytesToWrite())
+                                      .arg(limit.count()));
+            }
+            if (!port_.waitForBytesWritten(slice_ms(std::min(left, slicing_.slice))))
                 settle_timeout();
-            idle();
+            // A request the line took whole is sent, stop or not, and the wait after it begins
+            // at once.
+            if (port_.bytesToWrite() > 0 && !idle()) {
+                drop_output();
+                throw WaitStopped();
+            }
         }
     }
 
     bool wait_for_bytes(std::chrono::milliseconds timeout) override
     {
-        // waitForReadyRead only reports new bytes, so look at the buffer first.
-        if (port_.bytesAvailable() > 0)
-            return true;
+        const auto entered = WaitClock::now();
         // Measured from now, the moment the last byte was taken, to the nanosecond.
-        return sliced_wait(
-            WaitClock::now() + timeout, slicing_.slice,
-            [this](WaitClock::duration block) { return wait_for_ready_read(block); },
-            slicing_.between_slices);
+        const auto deadline = entered + timeout;
+        // waitForReadyRead only reports new bytes, so look at the buffer first, then at the line.
+        bool came = port_.bytesAvailable() > 0 || wait_for_ready_read(WaitClock::duration::zero());
+        if (!came) {
+            // Bytes that keep coming end every wait early, before its slice would call the
+            // caller's work: once that has waited a slice, it runs now, while nothing is pending.
+            if (waited_since_idle_ >= slicing_.slice && !idle())
+                throw WaitStopped();
+            const WaitEnd end = sliced_wait(
+                deadline, slicing_.slice,
+                [this](WaitClock::duration block) { return wait_for_ready_read(block); },
+                [this] { return idle(); });
+            if (end == WaitEnd::Stopped)
+                throw WaitStopped();
+            came = end == WaitEnd::Early;
+        }
+        waited_since_idle_ += WaitClock::now() - std::max(entered, idled_at_);
+        return came;
     }
 
     QByteArray read_buffered(qsizetype max_bytes) override
@@ -176,10 +208,13 @@ private:
         port_.clearError();
     }
 
-    void idle()
+    // Runs the caller's between-slices work; false when the caller wants the wait stopped.
+    bool idle()
     {
-        if (slicing_.between_slices)
-            slicing_.between_slices();
+        const bool go_on = !slicing_.between_slices || slicing_.between_slices();
+        idled_at_ = WaitClock::now();
+        waited_since_idle_ = WaitClock::duration::zero();
+        return go_on;
     }
 
     // Qt waits in whole milliseconds: the last fraction is slept, then looked at once, so that
@@ -188,7 +223,7 @@ private:
     {
         using namespace std::chrono;
         const auto whole = duration_cast<milliseconds>(block);
-        if (whole == milliseconds::zero())
+        if (whole == milliseconds::zero() && block > WaitClock::duration::zero())
             std::this_thread::sleep_for(block);
         if (port_.waitForReadyRead(slice_ms(whole)))
             return true;
@@ -196,10 +231,17 @@ private:
         return false;
     }
 
+    // A write given up leaves nothing queued, in Qt's buffer or the system's, so that closing
+    // the port does not wait for a line that takes nothing.
+    void drop_output() { port_.clear(QSerialPort::Output); }
+
     QSerialPort port_;
     QString name_;
     int timeout_s_;
     WaitSlicing slicing_;
+    // The time spent in wait_for_bytes since the caller's work last ran, and when it ran.
+    WaitClock::duration waited_since_idle_{};
+    WaitClock::time_point idled_at_{};
 };
 
 } // namespace

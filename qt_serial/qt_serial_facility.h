@@ -8,11 +8,13 @@
 #include <future>
 
 // How a caller wants long waits cut: into slices of at most `slice`, with `between_slices` run
-// after each while more than a slice is left, so that it can keep its windows painted during a
-// long read. Short slices also let a silence end on time.
+// after each while more than a slice is left, and at least every `slice` while bytes keep coming,
+// so that it can keep its windows painted during a long read. Short slices also let a silence
+// end on time. When `between_slices` returns false, the port's wait ends with WaitStopped: the
+// caller's way to cancel an exchange.
 struct WaitSlicing {
     std::chrono::milliseconds slice{paint_slice};
-    std::function<void()> between_slices;
+    std::function<bool()> between_slices;
 };
 
 // The serial facility on Qt SerialPort.

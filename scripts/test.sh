@@ -6,3 +6,4 @@ scripts/build.sh
 ctest --test-dir build --output-on-failure
 scripts/sanitize.sh
 scripts/package.sh
+scripts/test-windows.sh

@@ -1,10 +1,12 @@
 #include "send/exchange_report.h"
 
+#include "base/termination_signals.h"
 #include "serial_link/reply.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -52,7 +54,7 @@ QJsonObject exchange_record(const QString& port, const QString& command,
         {QStringLiteral("reply"), QJsonArray::fromStringList(reply_text_lines(outcome.lines))},
         {QStringLiteral("status"), status_name(outcome.status)},
         {QStringLiteral("message"),
-         outcome.message.isEmpty() ? QJsonValue() : QJsonValue(one_line(outcome.message))},
+         outcome.message().isEmpty() ? QJsonValue() : QJsonValue(one_line(outcome.message()))},
     };
 }
 
@@ -71,8 +73,8 @@ bool ExchangeReport::write(const QString& port, const QString& command,
             text += u'\n'; // a partial last line still ends its line
         written = write_output(text);
     }
-    if (!outcome.message.isEmpty())
-        write_error(outcome.message);
+    if (!outcome.message().isEmpty())
+        write_error(outcome.message());
     return written;
 }
 
@@ -84,4 +86,13 @@ void write_error(const QString& text)
 bool write_output(const QString& text)
 {
     return write_to(stdout, text.toUtf8());
+}
+
+int broken_output_status()
+{
+#ifdef Q_OS_UNIX
+    return TerminationSignals::exit_status(SIGPIPE);
+#else
+    return 1;
+#endif
 }

@@ -2,66 +2,25 @@
 
 #include "base/messages.h"
 #include "base/platform.h"
+#include "base/termination_signals.h"
 #include "base/trace.h"
 #include "base/version.h"
 #include "base/waiting.h"
 #include "qt_serial/qt_serial_facility.h"
+#include "send/command_source.h"
 #include "send/exchange_report.h"
 #include "send/send_options.h"
-#include "send/stop_signals.h"
 #include "serial_link/exchange.h"
 
 #include <QCoreApplication>
 
 #include <exception>
-#include <iostream>
-#include <string>
+#include <optional>
 
 namespace {
 
 constexpr int usage_failure = 1;
 constexpr int port_failure = 4;
-// The longest a wait goes without looking for a stop signal.
-constexpr std::chrono::milliseconds stop_check_slice{15};
-
-// The next command from standard input: skips empty and blank lines and comments (# first).
-std::optional<QString> next_input_line()
-{
-    std::string bytes;
-    while (std::getline(std::cin, bytes)) {
-        QString line = QString::fromLocal8Bit(bytes);
-        if (line.endsWith(u'\r'))
-            line.chop(1); // a line end written on Windows
-        const QString content = line.trimmed();
-        if (!content.isEmpty() && !content.startsWith(u'#'))
-            return line;
-    }
-    return std::nullopt;
-}
-
-// The commands in order: the arguments, or else the lines of standard input.
-class CommandSource {
-public:
-    explicit CommandSource(QStringList arguments)
-        : arguments_(std::move(arguments))
-        , from_input_(arguments_.isEmpty())
-    {
-    }
-
-    std::optional<QString> next()
-    {
-        if (from_input_)
-            return next_input_line();
-        if (next_ == arguments_.size())
-            return std::nullopt;
-        return arguments_[next_++];
-    }
-
-private:
-    QStringList arguments_;
-    bool from_input_;
-    qsizetype next_ = 0;
-};
 
 // The port to use: the one asked for, else the first the system lists.
 std::optional<QString> chosen_port(SerialFacility& facility, const QString& asked_for)
@@ -97,13 +56,28 @@ int list_ports(SerialFacility& facility)
 
 int main(int argc, char* argv[])
 {
-    catch_stop_signals(); // before any port is opened
+    // A closed standard output is told by the failed write, not by SIGPIPE with a port open.
+    ignore_broken_pipes();
     precise_timers();
     trace::set_sink([](const QString&) {}); // standard output holds replies only
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavro-send"));
     QCoreApplication::setApplicationVersion(QLatin1String(tavro_version));
+
+    // SIGINT, SIGTERM and SIGHUP stop the exchange under way at its next slice, which closes its
+    // port (and Qt's lock file with it) and shows the reply so far; then the program ends.
+    TerminationSignals ending_signals;
+    std::optional<int> stop_signal;
+    QObject::connect(&ending_signals, &TerminationSignals::arrived, [&stop_signal](int number) {
+        if (!stop_signal)
+            stop_signal = number;
+        request_stop();
+    });
+    const auto stopped = [&stop_signal] {
+        QCoreApplication::processEvents(); // a signal that came since the last wait
+        return stop_signal.has_value();
+    };
 
     const ParsedOptions parsed = parse_options(QCoreApplication::arguments());
     if (!parsed.options) {
@@ -112,41 +86,43 @@ int main(int argc, char* argv[])
     }
     const SendOptions& options = *parsed.options;
 
-    QtSerialFacility facility({stop_check_slice, stop_if_signalled});
+    // Events are served between the slices of every wait: that is where a signal arrives.
+    QtSerialFacility facility({paint_slice, keep_painted});
     if (options.list_ports)
         return list_ports(facility);
     const std::optional<QString> port = chosen_port(facility, options.port);
     if (!port)
         return port_failure;
 
-    const ExchangeSettings settings{*port, options.debug, options.silence, options.wait};
-    ExchangeHooks hooks;
-    hooks.pause = [](std::chrono::duration<double> wait) { wait_for(wait, stop_if_signalled); };
+    ExchangeSettings settings;
+    settings.port = *port;
+    settings.debug = options.debug;
+    settings.silence = options.silence;
+    settings.wait = options.wait;
     const ExchangeReport report(options.json);
     CommandSource commands(options.commands);
 
     int first_failure = 0;
     try {
-        for (auto command = commands.next(); command && stop_signal() == 0;
-             command = commands.next()) {
-            const ExchangeOutcome outcome = send_input(facility, *command, settings, hooks);
+        for (auto command = commands.next(); command && !stopped(); command = commands.next()) {
+            const ExchangeOutcome outcome = send_input(facility, *command, settings);
             if (!report.write(*port, *command, outcome))
                 return broken_output_status();
+            if (stop_signal)
+                break;
             const int status = exit_status(outcome.status);
             if (status != 0 && first_failure == 0)
                 first_failure = status;
             if (status != 0 && !options.keep_going)
                 break;
         }
-    } catch (const StopRequested& stop) {
-        return stopped_status(stop.signal); // the port was closed on the way out
     } catch (const std::exception& e) {
-        // What the facility does not foresee, told as the window tells it.
+        // What the facility does not foresee, told as the window tells it; the port is closed.
         write_error(message::error_3);
         write_error(message::error_3_reason(QString::fromStdString(e.what())));
         return port_failure;
     }
-    if (stop_signal() != 0)
-        return stopped_status(stop_signal());
+    if (stopped())
+        return TerminationSignals::exit_status(*stop_signal);
     return first_failure;
 }

@@ -2,11 +2,9 @@
 
 #include "base/messages.h"
 #include "base/trace.h"
-#include "base/waiting.h"
 #include "commands/input_check.h"
 #include "serial_link/reply.h"
-
-#include <memory>
+#include "serial_link/serial_link.h"
 
 namespace {
 
@@ -32,15 +30,17 @@ private:
     SerialPort& port_;
 };
 
-ExchangeOutcome given_up(ExchangeStatus status, QString message)
-{
-    return {status, {}, std::move(message), QDateTime::currentDateTimeUtc()};
-}
-
 // The link settings report the silence in whole seconds, rounded up.
 int whole_seconds_up(std::chrono::milliseconds silence)
 {
     return static_cast<int>(std::chrono::ceil<std::chrono::seconds>(silence).count());
+}
+
+ExchangeOutcome stopped(ExchangeOutcome outcome)
+{
+    outcome.status = ExchangeStatus::Cut;
+    outcome.notice = message::exchange_cancelled;
+    return outcome;
 }
 
 } // namespace
@@ -64,55 +64,76 @@ QString status_name(ExchangeStatus status)
     return QStringLiteral("io_error");
 }
 
+QString ExchangeOutcome::message() const
+{
+    if (!failure.isEmpty())
+        return failure;
+    if (status == ExchangeStatus::Silent)
+        return message::error_2;
+    return notice;
+}
+
 ExchangeOutcome exchange(SerialFacility& facility, const QString& command,
                          const ExchangeSettings& settings, const ExchangeHooks& hooks)
 {
-    std::unique_ptr<SerialPort> port;
-    try {
-        port = facility.open(settings.port, link_settings(whole_seconds_up(settings.silence)));
-    } catch (const SerialError& e) {
-        trace::line({"exception caught1: ", e.text()});
-        return given_up(ExchangeStatus::PortError, open_failure_message(e, settings.port));
+    ExchangeOutcome outcome;
+    SerialLink link(facility, {}, [&outcome, &hooks](const QString& failure) {
+        if (outcome.failure.isEmpty())
+            outcome.failure = failure;
+        if (hooks.failed)
+            hooks.failed(failure);
+    });
+    const std::unique_ptr<SerialPort> port = link.open_serial(
+        settings.port, whole_seconds_up(settings.silence), [&hooks](const QString& properties) {
+            if (hooks.opened)
+                hooks.opened(properties);
+        });
+    if (!port) {
+        outcome.status = ExchangeStatus::PortError;
+        outcome.written_at = QDateTime::currentDateTimeUtc();
+        return outcome;
     }
     const PortCloser closer(*port);
-    if (hooks.opened)
-        hooks.opened(port->settings());
 
-    try {
-        port->discard_input();
-        port->discard_output();
-        port->write(command.toLatin1() + request_terminator);
-    } catch (const SerialError& e) {
-        trace::line({"exception caught: ", e.text()});
-        return given_up(ExchangeStatus::IoError, message::send_failed(command, e.text()));
-    }
-    ExchangeOutcome outcome;
+    const SendOutcome sent = link.send_command(*port, command);
     outcome.written_at = QDateTime::currentDateTimeUtc();
+    switch (sent) {
+    case SendOutcome::Written:
+        break;
+    case SendOutcome::Failed:
+        outcome.status = ExchangeStatus::IoError;
+        if (!settings.read_after_failed_write)
+            return outcome;
+        break;
+    case SendOutcome::NotTaken:
+        outcome.status = ExchangeStatus::IoError;
+        return outcome;
+    case SendOutcome::Stopped:
+        return stopped(outcome);
+    }
 
     if (hooks.pause)
         hooks.pause(settings.wait);
-    else
-        wait_for(settings.wait, nullptr);
+    if (stop_requested())
+        return stopped(outcome);
 
-    try {
-        Reply reply = read_until_silent(*port, settings.silence);
-        port->discard_input();
-        port->discard_output();
-        trace::line({raw_lines_text(reply.lines)});
-        outcome.lines = std::move(reply.lines);
-        if (reply.cut) {
-            trace::line({"reply cut after", reply_limit_bytes, "bytes"});
-            outcome.status = ExchangeStatus::Cut;
-            outcome.message = message::reply_cut_bytes(reply_limit_bytes);
-        } else if (outcome.lines.isEmpty()) {
-            outcome.status = ExchangeStatus::Silent;
-            outcome.message = message::error_2;
-        }
-    } catch (const SerialError& e) {
-        trace::line({"exception caught: ", e.text()});
+    std::optional<Reply> reply = link.get_output(*port, settings.silence);
+    if (!reply) {
         outcome.status = ExchangeStatus::IoError;
-        outcome.message = message::read_failed(e.text());
+        outcome.read = true;
+        return outcome;
     }
+    outcome.lines = std::move(reply->lines);
+    if (reply->end == ReplyEnd::Stopped)
+        return stopped(outcome);
+    outcome.read = true;
+    outcome.notice = cut_notice(*reply, reply_limits(settings.silence));
+    if (outcome.status != ExchangeStatus::Ok)
+        return outcome;
+    if (!outcome.notice.isEmpty())
+        outcome.status = ExchangeStatus::Cut;
+    else if (outcome.lines.isEmpty())
+        outcome.status = ExchangeStatus::Silent;
     return outcome;
 }
 
@@ -120,8 +141,13 @@ ExchangeOutcome send_input(SerialFacility& facility, const QString& entered,
                            const ExchangeSettings& settings, const ExchangeHooks& hooks)
 {
     const InputCheck check = check_input(entered, settings.debug);
-    if (!check.accepted())
-        return given_up(ExchangeStatus::Refused, check.refusal);
+    if (!check.accepted()) {
+        ExchangeOutcome refused;
+        refused.status = ExchangeStatus::Refused;
+        refused.failure = check.refusal;
+        refused.written_at = QDateTime::currentDateTimeUtc();
+        return refused;
+    }
     return exchange(facility, check.to_send, settings, hooks);
 }
 

@@ -2,44 +2,95 @@
 
 #include "base/messages.h"
 
+#include <algorithm>
 #include <utility>
 
-Reply read_until_silent(SerialPort& port, std::chrono::milliseconds timeout, qsizetype limit)
+ReplyLimits reply_limits(std::chrono::milliseconds timeout)
 {
+    return {reply_limit_bytes,
+            std::max<std::chrono::milliseconds>(reply_limit_time, reply_limit_timeouts * timeout)};
+}
+
+Reply read_until_silent(SerialPort& port, std::chrono::milliseconds timeout)
+{
+    return read_until_silent(port, timeout, reply_limits(timeout));
+}
+
+Reply read_until_silent(SerialPort& port, std::chrono::milliseconds timeout,
+                        const ReplyLimits& limits)
+{
+    const auto deadline = port.now() + limits.time;
     Reply reply;
     QByteArray pending; // bytes taken from the port, not yet split into lines
     qsizetype pending_at = 0;
     qsizetype taken = 0;
     QByteArray line;
-    for (;;) {
-        if (pending_at == pending.size()) {
-            if (taken >= limit) {
-                // Stopped at the limit: it is a cut only when the device goes on talking.
-                reply.cut = port.wait_for_bytes(timeout);
-                break;
+    try {
+        for (;;) {
+            if (pending_at == pending.size()) {
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(deadline - port.now());
+                if (taken >= limits.bytes) {
+                    // Stopped at the byte limit: it is a cut only when the device goes on
+                    // talking, which is looked at until the time limit at most.
+                    if (port.wait_for_bytes(
+                            std::clamp(left, std::chrono::milliseconds::zero(), timeout)))
+                        reply.end = ReplyEnd::ByteLimit;
+                    break;
+                }
+                if (left <= std::chrono::milliseconds::zero()) {
+                    reply.end = ReplyEnd::TimeLimit;
+                    break;
+                }
+                const auto wait = std::min(timeout, left);
+                if (!port.wait_for_bytes(wait)) {
+                    if (wait < timeout) {
+                        reply.end = ReplyEnd::TimeLimit; // the limit came before a silence
+                        break;
+                    }
+                    if (line.isEmpty())
+                        break; // a line that got no byte at all: the device is silent
+                    reply.lines.append(std::exchange(line, {}));
+                    continue;
+                }
+                pending = port.read_buffered(limits.bytes - taken);
+                pending_at = 0;
+                taken += pending.size();
+                if (pending.isEmpty())
+                    break; // announced bytes that never came: treat it as silence
             }
-            if (!port.wait_for_bytes(timeout)) {
-                if (line.isEmpty())
-                    break; // a line that got no byte at all: the device is silent
+            const qsizetype line_feed = pending.indexOf('\n', pending_at);
+            const qsizetype end = line_feed < 0 ? pending.size() : line_feed + 1;
+            line.append(pending.constData() + pending_at, end - pending_at);
+            pending_at = end;
+            if (line_feed >= 0)
                 reply.lines.append(std::exchange(line, {}));
-                continue;
-            }
-            pending = port.read_buffered(limit - taken);
-            pending_at = 0;
-            taken += pending.size();
-            if (pending.isEmpty())
-                break; // announced bytes that never came: treat it as silence
         }
-        const qsizetype line_feed = pending.indexOf('\n', pending_at);
-        const qsizetype end = line_feed < 0 ? pending.size() : line_feed + 1;
-        line.append(pending.constData() + pending_at, end - pending_at);
-        pending_at = end;
-        if (line_feed >= 0)
-            reply.lines.append(std::exchange(line, {}));
+    } catch (const WaitStopped&) {
+        reply.end = ReplyEnd::Stopped;
     }
     if (!line.isEmpty())
         reply.lines.append(line);
     return reply;
+}
+
+long long cut_seconds(const ReplyLimits& limits)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(limits.time).count();
+}
+
+QString cut_notice(const Reply& reply, const ReplyLimits& limits)
+{
+    switch (reply.end) {
+    case ReplyEnd::ByteLimit:
+        return message::reply_cut_bytes(limits.bytes);
+    case ReplyEnd::TimeLimit:
+        return message::reply_cut_time(cut_seconds(limits));
+    case ReplyEnd::Silence:
+    case ReplyEnd::Stopped:
+        break;
+    }
+    return {};
 }
 
 QString format_output(const std::optional<QByteArrayList>& receive)
@@ -113,6 +164,7 @@ QString open_failure_message(const SerialError& error, const QString& port_name)
     case SerialError::Kind::NotFound:
         return message::port_gone(port_name);
     case SerialError::Kind::NoPermission:
+    case SerialError::Kind::WriteTimeout:
     case SerialError::Kind::Other:
         break;
     }

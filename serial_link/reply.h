@@ -9,17 +9,43 @@
 #include <chrono>
 #include <optional>
 
+// Why reading a reply ended.
+enum class ReplyEnd {
+    Silence,   // the device fell silent
+    ByteLimit, // the reply reached its byte limit and the device was still talking
+    TimeLimit, // the reply ran for its time limit without the device falling silent
+    Stopped,   // the caller stopped the wait (WaitStopped): the reply so far
+};
+
 // The raw lines of one reply, each with its line end; the last may lack its line feed.
 struct Reply {
     QByteArrayList lines;
-    bool cut = false; // the reply reached the limit and the device was still talking
+    ReplyEnd end = ReplyEnd::Silence;
 };
+
+// How far one reply may run.
+struct ReplyLimits {
+    qsizetype bytes;
+    std::chrono::milliseconds time;
+};
+
+// The limits of the link for a read timeout: reply_limit_bytes, and reply_limit_time or
+// reply_limit_timeouts timeouts, whichever is longer.
+ReplyLimits reply_limits(std::chrono::milliseconds timeout);
+
+// The time limit in whole seconds, as the operator and the trace are told it.
+long long cut_seconds(const ReplyLimits& limits);
+
+// What the operator is told after a reply that a limit cut; empty for any other reply.
+QString cut_notice(const Reply& reply, const ReplyLimits& limits);
 
 // Reads the reply as lines until the device falls silent: each line runs up to and including
 // its line feed, a line ends early when no byte comes within `timeout`, and reading stops at
-// the first line that gets no byte at all. Stops at `limit` bytes. Throws SerialError.
+// the first line that gets no byte at all. Stops at the limits, timed on the port's clock, and
+// when the port's wait is stopped. Throws SerialError.
 Reply read_until_silent(SerialPort& port, std::chrono::milliseconds timeout,
-                        qsizetype limit = reply_limit_bytes);
+                        const ReplyLimits& limits);
+Reply read_until_silent(SerialPort& port, std::chrono::milliseconds timeout);
 
 // The display text of a reply: ISO 8859-1, lines joined, carriage returns removed; the Error 2
 // text when nothing came (an empty reply, or none because reading failed).

@@ -29,6 +29,7 @@ public:
         Busy,         // the port is held by another program
         NotFound,     // the port does not exist (any more)
         NoPermission, // the user may not open the device
+        WriteTimeout, // the line did not take a request within its bound
         Other,
     };
     SerialError(Kind kind, const QString& text)
@@ -45,14 +46,26 @@ private:
     QString text_;
 };
 
-// One open port. Every operation throws SerialError on failure.
+// Thrown by a port's wait when its caller asked it to stop (the operator cancelled the exchange,
+// or a signal came): no failure of the port, which stays open for the caller to close.
+class WaitStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "wait stopped"; }
+};
+
+// One open port. Every operation throws SerialError on failure; the waits in write and
+// wait_for_bytes throw WaitStopped when their caller stops them.
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
     virtual LinkSettings settings() const = 0;
+    // The clock the port's waits run on; only differences between its readings mean anything.
+    virtual std::chrono::steady_clock::time_point now() const = 0;
     virtual void discard_input() = 0;
     virtual void discard_output() = 0;
-    virtual void write(const QByteArray& bytes) = 0;
+    // Writes the bytes and waits until the line has taken them, at most `limit`; past it, the
+    // bytes not taken are dropped and SerialError of kind WriteTimeout is thrown.
+    virtual void write(const QByteArray& bytes, std::chrono::milliseconds limit) = 0;
     // Returns at once when bytes are buffered, else waits up to `timeout` for the first one.
     virtual bool wait_for_bytes(std::chrono::milliseconds timeout) = 0;
     // Takes up to `max_bytes` of what is buffered, without waiting.

@@ -43,27 +43,42 @@ std::unique_ptr<SerialPort> SerialLink::open_serial(const QString& port_name, in
     }
 }
 
-void SerialLink::send_command(SerialPort& port, const QString& command)
+SendOutcome SerialLink::send_command(SerialPort& port, const QString& command)
 {
     try {
         port.discard_input();
         port.discard_output();
-        port.write(command.toLatin1() + request_terminator);
+        port.write(command.toLatin1() + request_terminator, request_write_limit);
+        return SendOutcome::Written;
+    } catch (const WaitStopped&) {
+        return SendOutcome::Stopped;
     } catch (const SerialError& e) {
-        trace::line({"exception caught: ", e.text()});
-        show_(message::send_failed(command, e.text()));
+        const bool not_taken = e.kind() == SerialError::Kind::WriteTimeout;
+        const QString reason =
+            not_taken ? message::command_not_taken(request_write_limit.count()) : e.text();
+        trace::line({"exception caught: ", reason});
+        show_(message::send_failed(command, reason));
+        return not_taken ? SendOutcome::NotTaken : SendOutcome::Failed;
     }
 }
 
 std::optional<Reply> SerialLink::get_output(SerialPort& port)
 {
+    return get_output(port, std::chrono::seconds(port.settings().timeout_s));
+}
+
+std::optional<Reply> SerialLink::get_output(SerialPort& port, std::chrono::milliseconds timeout)
+{
     try {
-        Reply reply = read_until_silent(port, std::chrono::seconds(port.settings().timeout_s));
+        const ReplyLimits limits = reply_limits(timeout);
+        Reply reply = read_until_silent(port, timeout, limits);
         port.discard_input();
         port.discard_output();
         trace::line({raw_lines_text(reply.lines)});
-        if (reply.cut)
-            trace::line({"reply cut after", reply_limit_bytes, "bytes"});
+        if (reply.end == ReplyEnd::ByteLimit)
+            trace::line({"reply cut after", limits.bytes, "bytes"});
+        if (reply.end == ReplyEnd::TimeLimit)
+            trace::line({"reply cut after", cut_seconds(limits), "s"});
         return reply;
     } catch (const SerialError& e) {
         trace::line({"exception caught: ", e.text()});

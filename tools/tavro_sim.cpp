@@ -1,8 +1,10 @@
 // tavro-sim: plays the controller's end of the RS-232 line on a pseudo-terminal,
 // so the console can be tried and tested without the instrument.
 //
-//   tavro-sim [--mode normal|silent|babble|partial|slow|vanish|bytes] [--gap-ms N]
+//   tavro-sim [--mode normal|silent|babble|drip|partial|slow|vanish|bytes|stall]
+//             [--gap-ms N]
 //             [--device PATH] [--report-delay-ms N] [--no-report] [--quiet] [--verbose]
+//             [--line-log FILE]
 //
 // The first line on stdout is the device to open (e.g. /dev/pts/5).
 // Commands end in CR; replies end in CR LF and are ISO 8859-1 bytes.
@@ -38,7 +40,7 @@ constexpr char kDegree = '\xB0'; // ISO 8859-1 degree sign, one byte
 constexpr auto kBackoff = Ms(100);
 constexpr auto kStallPause = Ms(10);
 
-enum class Mode { Normal, Silent, Babble, Partial, Slow, Vanish, Bytes };
+enum class Mode { Normal, Silent, Babble, Drip, Partial, Slow, Vanish, Bytes, Stall };
 
 struct Options {
     Mode mode = Mode::Normal;
@@ -48,6 +50,7 @@ struct Options {
     bool quiet = false;
     bool verbose = false;
     std::string device;
+    std::string line_log;
 };
 
 volatile sig_atomic_t g_stop = 0;
@@ -69,14 +72,24 @@ void usage(std::FILE* to)
                "Simulates the laser controller on a pseudo-terminal and prints the device\n"
                "path as the first line of standard output.\n"
                "\n"
-               "  --mode NAME           normal (default), silent, babble, partial, slow,\n"
-               "                        vanish or bytes\n"
-               "  --gap-ms N            pause between reply bytes in slow mode (default 300)\n"
+               "  --mode NAME           normal (default), silent, babble, drip, partial,\n"
+               "                        slow, vanish, bytes or stall\n"
+               "                        babble: after a command, its reply and then numbered\n"
+               "                        data lines forever, as fast as the line goes\n"
+               "                        drip: the same, one byte every --gap-ms forever, so\n"
+               "                        the device never falls silent\n"
+               "                        stall: the line takes no byte from the console, as\n"
+               "                        when its output is stopped (pseudo-terminal only)\n"
+               "  --gap-ms N            pause between reply bytes in slow and drip modes\n"
+               "                        (default 300)\n"
                "  --device PATH         use this existing device instead of a new pty\n"
                "  --report-delay-ms N   write the power-on status report N ms after start\n"
                "  --no-report           write no power-on status report\n"
                "  --quiet               print nothing on stdout but the device path\n"
                "  --verbose             log each received command on stderr\n"
+               "  --line-log FILE       append each received command's bytes, its CR\n"
+               "                        included, and the line settings then in force\n"
+               "                        (e.g. 19200 8N1) to FILE\n"
                "  --help                show this text\n",
                to);
 }
@@ -89,6 +102,8 @@ std::optional<Mode> parse_mode(std::string_view s)
         return Mode::Silent;
     if (s == "babble")
         return Mode::Babble;
+    if (s == "drip")
+        return Mode::Drip;
     if (s == "partial")
         return Mode::Partial;
     if (s == "slow")
@@ -97,6 +112,8 @@ std::optional<Mode> parse_mode(std::string_view s)
         return Mode::Vanish;
     if (s == "bytes")
         return Mode::Bytes;
+    if (s == "stall")
+        return Mode::Stall;
     return std::nullopt;
 }
 
@@ -145,7 +162,7 @@ bool parse_args(int argc, char** argv, Options& opt, bool& help)
             auto m = v ? parse_mode(*v) : std::nullopt;
             if (!m) {
                 std::fprintf(stderr, "tavro-sim: --mode needs one of normal, silent, babble, "
-                                     "partial, slow, vanish, bytes\n");
+                                     "drip, partial, slow, vanish, bytes, stall\n");
                 return false;
             }
             opt.mode = *m;
@@ -158,13 +175,13 @@ bool parse_args(int argc, char** argv, Options& opt, bool& help)
                 return false;
             }
             (a == "--gap-ms" ? opt.gap_ms : opt.report_delay_ms) = *n;
-        } else if (a == "--device") {
+        } else if (a == "--device" || a == "--line-log") {
             auto v = take();
             if (!v || v->empty()) {
-                std::fprintf(stderr, "tavro-sim: --device needs a path\n");
+                std::fprintf(stderr, "tavro-sim: %.*s needs a path\n", int(a.size()), a.data());
                 return false;
             }
-            opt.device = std::string(*v);
+            (a == "--device" ? opt.device : opt.line_log) = std::string(*v);
         } else {
             std::fprintf(stderr, "tavro-sim: unknown option '%s'\n", argv[i]);
             usage(stderr);
@@ -371,6 +388,36 @@ private:
     Settings saved_;
 };
 
+// The line settings of a terminal in the usual short form, e.g. "19200 8N1 flow=none".
+std::string line_settings_text(int fd)
+{
+    termios t{};
+    if (tcgetattr(fd, &t) != 0)
+        return "no line settings";
+    static const std::pair<speed_t, const char*> speeds[] = {
+        {B1200, "1200"},   {B2400, "2400"},     {B4800, "4800"},
+        {B9600, "9600"},   {B19200, "19200"},   {B38400, "38400"},
+        {B57600, "57600"}, {B115200, "115200"}, {B230400, "230400"},
+    };
+    std::string text = "speed?";
+    for (const auto& [code, name] : speeds) {
+        if (cfgetospeed(&t) == code)
+            text = name;
+    }
+    const tcflag_t size = t.c_cflag & CSIZE;
+    text += ' ';
+    text += size == CS5 ? '5' : size == CS6 ? '6' : size == CS7 ? '7' : '8';
+    text += !(t.c_cflag & PARENB) ? 'N' : (t.c_cflag & PARODD) ? 'O' : 'E';
+    text += (t.c_cflag & CSTOPB) ? '2' : '1';
+    const bool rtscts = t.c_cflag & CRTSCTS;
+    const bool xonxoff = t.c_iflag & (IXON | IXOFF);
+    text += rtscts && xonxoff ? " flow=rtscts+xonxoff"
+            : rtscts          ? " flow=rtscts"
+            : xonxoff         ? " flow=xonxoff"
+                              : " flow=none";
+    return text;
+}
+
 void make_raw(int fd)
 {
     termios t{};
@@ -396,6 +443,14 @@ public:
     {
         if (!open_line())
             return 1;
+        if (!opt_.line_log.empty()) {
+            line_log_ = std::fopen(opt_.line_log.c_str(), "a");
+            if (!line_log_) {
+                std::fprintf(stderr, "tavro-sim: cannot open %s: %s\n", opt_.line_log.c_str(),
+                             std::strerror(errno));
+                return 1;
+            }
+        }
         std::printf("%s\n", path_.c_str());
         std::fflush(stdout);
 
@@ -427,7 +482,7 @@ public:
                 if (!vanishing_)
                     events |= POLLIN;
                 if (!out_.empty()) {
-                    const bool paced = fast_ == 0 && opt_.mode == Mode::Slow;
+                    const bool paced = fast_ == 0 && paced_mode();
                     auto ready = std::max(write_pause_until_, paced ? next_paced_ : now);
                     if (now >= ready)
                         events |= POLLOUT;
@@ -469,6 +524,9 @@ public:
     void set_wake_fd(int r) { wake_r_ = r; }
 
 private:
+    // Modes whose reply bytes go one at a time, --gap-ms apart.
+    bool paced_mode() const { return opt_.mode == Mode::Slow || opt_.mode == Mode::Drip; }
+
     bool open_line()
     {
         if (!opt_.device.empty()) {
@@ -502,6 +560,11 @@ private:
         }
         make_raw(slave_);
         fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        // Output stopped on the console's side: its writes wait until the line takes them.
+        if (opt_.mode == Mode::Stall && tcflow(slave_, TCOOFF) != 0) {
+            std::perror("tavro-sim: cannot stop the line's output");
+            return false;
+        }
         return true;
     }
 
@@ -568,12 +631,27 @@ private:
     {
         if (vanishing_)
             return;
+        if (line_log_ && raw_line_.size() < kMaxLine)
+            raw_line_ += c;
         if (c == '\r') {
+            log_line();
             command(line_);
             line_.clear();
         } else if (c != '\n' && c != '\0' && line_.size() < kMaxLine) {
             line_ += c;
         }
+    }
+
+    // The settings are read from the terminal when the CR arrives: those the sender set. A Linux
+    // pseudo-terminal always reports 8 data bits and no parity, whatever was asked for.
+    void log_line()
+    {
+        if (!line_log_)
+            return;
+        const std::string settings = line_settings_text(slave_ >= 0 ? slave_ : fd_);
+        std::fprintf(line_log_, "%s \"%s\"\n", settings.c_str(), printable(raw_line_).c_str());
+        std::fflush(line_log_);
+        raw_line_.clear();
     }
 
     void command(const std::string& cmd)
@@ -582,8 +660,10 @@ private:
             std::fprintf(stderr, "tavro-sim: rx \"%s\"\n", printable(cmd).c_str());
         switch (opt_.mode) {
         case Mode::Silent:
+        case Mode::Stall:
             return;
         case Mode::Babble:
+        case Mode::Drip:
             if (!babbling_) {
                 queue(ctl_.handle(cmd), false, false);
                 babbling_ = true;
@@ -611,7 +691,7 @@ private:
 
     void write_out(Clock::time_point now)
     {
-        const bool paced = fast_ == 0 && opt_.mode == Mode::Slow;
+        const bool paced = fast_ == 0 && paced_mode();
         const std::size_t len = paced ? 1 : (fast_ ? fast_ : out_.size());
         const ssize_t n = write(fd_, out_.data(), len);
         if (n > 0) {
@@ -667,6 +747,8 @@ private:
     int wake_r_ = -1;
 
     std::string line_;
+    std::string raw_line_; // every byte of the line, for the line log
+    std::FILE* line_log_ = nullptr;
     std::string out_;
     std::size_t fast_ = 0; // leading bytes of out_ that go without pacing
 

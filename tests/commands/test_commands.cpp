@@ -1,5 +1,6 @@
 // Command catalogue, input cleaning and acceptance, recall, and the Debug slider labels.
 
+#include "base/messages.h"
 #include "commands/acceptance.h"
 #include "commands/command_list.h"
 #include "commands/debug_labels.h"
@@ -27,24 +28,116 @@ private slots:
         QCOMPARE(command_catalogue().queries.size(), 18);
     }
 
+    // What cleaning makes of an entry: the command to go on with ("cleaned"), or the
+    // characters that keep it from being sent ("refused", code points in order of first
+    // appearance, each once).
     void cleaning_data()
     {
         QTest::addColumn<QString>("entered");
+        QTest::addColumn<bool>("debug");
         QTest::addColumn<QString>("cleaned");
-        QTest::newRow("ascii kept") << "ld=1"
-                                    << "ld=1";
-        QTest::newRow("umlaut dropped") << QStringLiteral("lht\u00f6?") << "lht?";
-        QTest::newRow("only non-ascii") << QStringLiteral("\u00e4\u00f6\u20ac") << "";
-        QTest::newRow("control chars kept")
-            << QStringLiteral("a\tb\x7f") << QStringLiteral("a\tb\x7f");
-        QTest::newRow("surrogate pair dropped") << QStringLiteral("f?\U0001F600") << "f?";
+        QTest::addColumn<RefusedCharacters>("refused");
+        const QString nul(QChar(u'\0'));
+        const QChar high(char16_t(0xd83d)), low(char16_t(0xde00)); // U+1F600 as a pair
+        const auto kept = [](const char* name, const QString& entered, bool debug,
+                             const QString& cleaned) {
+            QTest::newRow(name) << entered << debug << cleaned << RefusedCharacters{};
+        };
+        const auto refused = [](const char* name, const QString& entered, bool debug,
+                                const RefusedCharacters& characters) {
+            QTest::newRow(name) << entered << debug << QString() << characters;
+        };
+        kept("ascii kept", "ld=1", false, "ld=1");
+        kept("empty", "", false, "");
+        // Visible characters outside ASCII, in setting and query commands, in every mode.
+        refused("minus in a setting", QStringLiteral("te=\u22125"), false, {0x2212});
+        refused("minus in a setting, Debug", QStringLiteral("te=\u22125"), true, {0x2212});
+        refused("micro in a setting", QStringLiteral("te=2\u00b55"), false, {0xb5});
+        refused("micro in a setting, Debug", QStringLiteral("te=2\u00b55"), true, {0xb5});
+        refused("umlaut in a query", QStringLiteral("lht\u00f6?"), false, {0xf6});
+        refused("umlaut in a query, Debug", QStringLiteral("lht\u00f6?"), true, {0xf6});
+        refused("minus in a query", QStringLiteral("\u2212ld?"), false, {0x2212});
+        refused("fullwidth letters", QStringLiteral("\uff4c\uff44=1"), false, {0xff4c, 0xff44});
+        refused("line separator", QStringLiteral("ld=1\u2028"), true, {0x2028});
+        refused("combining mark", QStringLiteral("ld=1\u0301"), false, {0x301});
+        refused("surrogate pair as one character", QStringLiteral("f?") + high + low, false,
+                {0x1f600});
+        refused("lone high surrogate", QStringLiteral("f?") + high, false, {0xd83d});
+        refused("lone low surrogate", low + QStringLiteral("f?"), false, {0xde00});
+        refused("pair in the wrong order", QStringLiteral("f?") + low + high, true,
+                {0xde00, 0xd83d});
+        // Invisible characters outside ASCII are dropped, in every mode.
+        kept("zero-width space", QStringLiteral("ld=\u200b1"), false, "ld=1");
+        kept("non-breaking space", QStringLiteral("lht?\u00a0"), false, "lht?");
+        kept("non-breaking space, Debug", QStringLiteral("ld=\u00a01"), true, "ld=1");
+        kept("byte order mark", QStringLiteral("\ufeffversion?"), false, "version?");
+        kept("ideographic space", QStringLiteral("save\u3000"), false, "save");
+        kept("control above 0x7f", QStringLiteral("\u0085ld=\u009f1"), false, "ld=1");
+        kept("only invisible", QStringLiteral("\u200b\u00a0\u2060"), false, "");
+        // CR and LF would split the request: refused in every mode.
+        refused("carriage return", "ld=1\rfoo?bar", false, {0x0d});
+        refused("carriage return, Debug", "ld=1\rfoo?bar", true, {0x0d});
+        refused("line feed", "ld=1\nfoo?bar", false, {0x0a});
+        refused("line feed, Debug", "ld=1\nfoo?bar", true, {0x0a});
+        // The other ASCII controls are sent only in Debug mode.
+        refused("escape", "ld=1\x1b", false, {0x1b});
+        kept("escape, Debug", "ld=1\x1b", true, "ld=1\x1b");
+        refused("NUL", "ld=1" + nul + "foo", false, {0x00});
+        kept("NUL, Debug", "ld=1" + nul + "foo", true, "ld=1" + nul + "foo");
+        refused("tab and delete", "a\tb\x7f", false, {0x09, 0x7f});
+        kept("tab and delete, Debug", "a\tb\x7f", true, "a\tb\x7f");
+        // Several, repeated: each once, in order of first appearance; dropped ones not named.
+        const QString mix = QStringLiteral("\u00a0te=\u22125\u00b5\x1b\u2212\r\u00b5\u200b\r");
+        refused("mix", mix, false, {0x2212, 0xb5, 0x1b, 0x0d});
+        refused("mix, Debug", mix, true, {0x2212, 0xb5, 0x0d});
     }
 
     void cleaning()
     {
         QFETCH(QString, entered);
+        QFETCH(bool, debug);
         QFETCH(QString, cleaned);
-        QCOMPARE(clean_input(entered), cleaned);
+        QFETCH(RefusedCharacters, refused);
+        const std::variant<QString, RefusedCharacters> result = clean_input(entered, debug);
+        if (refused.isEmpty()) {
+            QVERIFY(std::holds_alternative<QString>(result));
+            QCOMPARE(std::get<QString>(result), cleaned);
+        } else {
+            QVERIFY(std::holds_alternative<RefusedCharacters>(result));
+            QCOMPARE(std::get<RefusedCharacters>(result), refused);
+        }
+    }
+
+    // How the operator reads a refusal.
+    void refusal_message_data()
+    {
+        QTest::addColumn<RefusedCharacters>("characters");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("minus") << RefusedCharacters{0x2212}
+                               << QStringLiteral("\"\u2212\" (U+2212)");
+        QTest::newRow("micro") << RefusedCharacters{0xb5} << QStringLiteral("\"\u00b5\" (U+00B5)");
+        QTest::newRow("umlaut") << RefusedCharacters{0xf6} << QStringLiteral("\"\u00f6\" (U+00F6)");
+        QTest::newRow("beyond the BMP")
+            << RefusedCharacters{0x1f600} << QStringLiteral("\"\U0001F600\" (U+1F600)");
+        QTest::newRow("carriage return") << RefusedCharacters{0x0d} << QStringLiteral("U+000D");
+        QTest::newRow("NUL") << RefusedCharacters{0x00} << QStringLiteral("U+0000");
+        QTest::newRow("delete") << RefusedCharacters{0x7f} << QStringLiteral("U+007F");
+        QTest::newRow("lone surrogate") << RefusedCharacters{0xd83d} << QStringLiteral("U+D83D");
+        QTest::newRow("line separator") << RefusedCharacters{0x2028} << QStringLiteral("U+2028");
+        QTest::newRow("combining mark") << RefusedCharacters{0x301} << QStringLiteral("U+0301");
+        QTest::newRow("private use") << RefusedCharacters{0xe000} << QStringLiteral("U+E000");
+        QTest::newRow("several") << RefusedCharacters{0x2212, 0xb5, 0x1b, 0x0d}
+                                 << QStringLiteral(
+                                        "\"\u2212\" (U+2212), \"\u00b5\" (U+00B5), U+001B, U+000D");
+    }
+
+    void refusal_message()
+    {
+        QFETCH(RefusedCharacters, characters);
+        QFETCH(QString, named);
+        QCOMPARE(message::not_sent(characters),
+                 "Not sent: " + named +
+                     " cannot be sent to the controller. Type the command in plain ASCII.\n");
     }
 
     void acceptance_data()

@@ -6,6 +6,7 @@
 #include "support/trace_capture.h"
 
 #include <QTest>
+#include <QTextDocument>
 
 using namespace std::chrono_literals;
 
@@ -21,7 +22,7 @@ private slots:
                                          "lht\t31.5\xb0"
                                          "C\r\n",
                                          std::nullopt}};
-        console.send(QStringLiteral("lht\u00f6?"));
+        console.send(QStringLiteral("lht?\u200b")); // the zero-width space is dropped
         QCOMPARE(console.received(), QStringLiteral("lht\t31.5\u00b0C\n\n"));
         QCOMPARE(console.facility.opened.size(), size_t(1));
         const FakePortRecord& port = *console.facility.opened[0];
@@ -59,8 +60,9 @@ private slots:
         QTest::addColumn<QStringList>("recall");
         QTest::newRow("wrong case") << "LHT?" << false << "LHT?\n" << QStringList{"LHT?"};
         QTest::newRow("trailing blank") << "lht? " << false << "-\n" << QStringList{};
-        QTest::newRow("only non-ascii") << QStringLiteral("\u00e4\u00f6") << false << "-\n"
-                                        << QStringList{};
+        QTest::newRow("only invisible non-ascii")
+            << QStringLiteral("\u200b\u00a0") << false << "-\n"
+            << QStringList{};
         QTest::newRow("33 chars in debug") << QString(33, u'x') << true << QString(33, u'x') + "\n"
                                            << QStringList{QString(33, u'x')};
     }
@@ -79,10 +81,122 @@ private slots:
         QCOMPARE(console.received(), QStringLiteral("Error 4: command  not accepted \n\n"));
         QCOMPARE(console.pane("transmitted_pane")->toPlainText(), transmitted);
         QCOMPARE(console.window->recall().entries(), recall);
-        QCOMPARE(console.window->recall().cursor().has_value(), !clean_input(input).isEmpty());
+        QCOMPARE(console.window->recall().cursor().has_value(),
+                 !std::get<QString>(clean_input(input, debug)).isEmpty());
         QVERIFY(console.facility.opened.empty());
         QCOMPARE(console.pane("firmware_pane")->toPlainText(),
                  QStringLiteral("commands from firmware: V11AEe"));
+    }
+
+    // Characters outside plain ASCII, line breaks and controls: what reaches the port, or the
+    // refusal and no port at all; the Transmitted pane and the recall list keep the input as
+    // typed when it is refused, so that Up brings it back.
+    void characters_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("debug");
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<QByteArrayList>("written"); // empty: no port opened
+        QTest::addColumn<QString>("transmitted");
+        QTest::addColumn<QString>("trace");
+
+        const auto not_sent = [](const QString& named) {
+            return "Not sent: " + named +
+                   " cannot be sent to the controller. Type the command in plain ASCII.\n\n";
+        };
+        const QString done = QStringLiteral("done\n\n");
+        const QString with_escape = QStringLiteral("ld=1\x1b") + "foo";
+        const QString with_nul = "ld=1" + QString(QChar(u'\0')) + "foo";
+        const QString mix = QStringLiteral("\u00a0te=\u22125\u00b5\x1b\u2212\r\u00b5");
+        for (const bool debug : {false, true}) {
+            const auto row = [debug](const char* name, const QString& input) -> QTestData& {
+                const QByteArray tag = QByteArray(name) + (debug ? ", Debug" : "");
+                return QTest::newRow(tag.constData()) << input << debug;
+            };
+            row("minus in a setting", QStringLiteral("te=\u22125"))
+                << QStringLiteral("Not sent: \"\u2212\" (U+2212) cannot be sent to the controller. "
+                                  "Type the command in plain ASCII.\n\n")
+                << QByteArrayList{} << QStringLiteral("te=\u22125\n") << "refused: U+2212";
+            row("micro in a setting", QStringLiteral("te=2\u00b55"))
+                << not_sent(QStringLiteral("\"\u00b5\" (U+00B5)")) << QByteArrayList{}
+                << QStringLiteral("te=2\u00b55\n") << "refused: U+00B5";
+            row("umlaut in a query", QStringLiteral("lht\u00f6?"))
+                << not_sent(QStringLiteral("\"\u00f6\" (U+00F6)")) << QByteArrayList{}
+                << QStringLiteral("lht\u00f6?\n") << "refused: U+00F6";
+            row("micro in a query", QStringLiteral("\u00b5ld?"))
+                << not_sent(QStringLiteral("\"\u00b5\" (U+00B5)")) << QByteArrayList{}
+                << QStringLiteral("\u00b5ld?\n") << "refused: U+00B5";
+            row("zero-width space dropped", QStringLiteral("ld=\u200b1"))
+                << done << QByteArrayList{"ld=1\r"} << "ld=1\n"
+                << "to_send: ld=1 length: 4";
+            row("non-breaking space dropped", QStringLiteral("lht?\u00a0"))
+                << done << QByteArrayList{"lht?\r"} << "lht?\n"
+                << "to_send: lht? length: 4";
+            // A carriage return or line feed shows as a line break in the Transmitted pane.
+            row("carriage return", "ld=1\rfoo?bar")
+                << not_sent("U+000D") << QByteArrayList{} << "ld=1\nfoo?bar\n"
+                << "refused: U+000D";
+            row("line feed", "ld=1\nfoo?bar")
+                << not_sent("U+000A") << QByteArrayList{} << "ld=1\nfoo?bar\n"
+                << "refused: U+000A";
+            // The other ASCII controls go out in Debug mode only.
+            for (const auto& [input, code] : {std::pair{with_escape, QStringLiteral("U+001B")},
+                                              std::pair{with_nul, QStringLiteral("U+0000")}}) {
+                QTestData& data = row(code == u"U+0000" ? "NUL" : "escape", input);
+                if (debug) {
+                    data << done << QByteArrayList{input.toLatin1() + '\r'} << input + '\n'
+                         << "to_send: " + input + " length: 8";
+                } else {
+                    data << not_sent(code) << QByteArrayList{} << input + '\n'
+                         << "refused: " + code;
+                }
+            }
+            row("mix, each once in order of first appearance", mix)
+                << not_sent(QStringLiteral("\"\u2212\" (U+2212), \"\u00b5\" (U+00B5), ") +
+                            (debug ? "U+000D" : "U+001B, U+000D"))
+                << QByteArrayList{} << QStringLiteral("\u00a0te=\u22125\u00b5\x1b\u2212\n\u00b5\n")
+                << (debug ? "refused: U+2212 U+00B5 U+000D"
+                          : "refused: U+2212 U+00B5 U+001B U+000D");
+        }
+    }
+
+    void characters()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, debug);
+        QFETCH(QString, received);
+        QFETCH(QByteArrayList, written);
+        QFETCH(QString, transmitted);
+        QFETCH(QString, trace);
+        TraceCapture traced;
+        ConsoleFixture console;
+        console.facility.next_script = {{5ms, "done\r\n", std::nullopt}};
+        if (debug)
+            console.find<QCheckBox>("debug_check_box")->click();
+        console.window->clear_received();
+        console.send(input);
+
+        QCOMPARE(console.received(), received);
+        if (written.isEmpty()) {
+            QVERIFY(console.facility.opened.empty());
+            QVERIFY(console.waits.empty());
+        } else {
+            QCOMPARE(console.facility.opened.size(), size_t(1));
+            QCOMPARE(console.facility.opened[0]->writes, written);
+        }
+        QVERIFY2(traced.lines.contains(trace), qPrintable(traced.lines.join('|')));
+        // As held, the non-breaking space included; a paragraph break reads as a line feed.
+        const QString pane = console.pane("transmitted_pane")->document()->toRawText();
+        QCOMPARE(QString(pane).replace(QChar::ParagraphSeparator, u'\n'), transmitted);
+        QCOMPARE(console.pane("firmware_pane")->toPlainText(),
+                 QStringLiteral("commands from firmware: V11AEe"));
+        QVERIFY(console.entry()->text().isEmpty());
+        // Up brings back what was recorded: the input as typed when refused, else as sent.
+        const QString recalled =
+            written.isEmpty() ? input : QString::fromLatin1(written[0].chopped(1));
+        QCOMPARE(console.window->recall().entries(), QStringList{recalled});
+        console.window->walk_recall(Qt::Key_Up);
+        QCOMPARE(console.entry()->text(), recalled);
     }
 
     void debug_mode_lets_any_short_input_through()
@@ -144,6 +258,21 @@ private slots:
         QVERIFY(console.waits.empty());
     }
 
+    // A line that never takes the request: the cycle ends without waiting or reading.
+    void line_that_does_not_take_the_command()
+    {
+        ConsoleFixture console;
+        console.facility.prepare_port = [](FakePort& port) { port.line_takes = 1h; };
+        console.send("ld=1");
+        QCOMPARE(console.received(),
+                 QStringLiteral("Error while trying to send command ld=1: the device did not take "
+                                "the command within 2 s\n"));
+        QCOMPARE(console.facility.clock.now, 2s);
+        QVERIFY(console.waits.empty());
+        QCOMPARE(console.facility.opened[0]->input_discards, 1); // before the request only
+        QCOMPARE(console.facility.opened[0]->closes, 1);
+    }
+
     void other_failure_shows_error_3_data()
     {
         QTest::addColumn<bool>("override");
@@ -182,6 +311,105 @@ private slots:
         QVERIFY(text.startsWith(
             QStringLiteral("Reply cut after 65536 bytes: the device did not fall silent.\n\n")));
         QCOMPARE(console.facility.opened[0]->closes, 1);
+    }
+
+    // A device that sends a byte every 0.9 s: the reply is cut at its time limit.
+    void reply_cut_after_its_time_limit_data()
+    {
+        QTest::addColumn<int>("debug_timeout_s"); // 0: standard timing
+        QTest::addColumn<int>("limit_s");
+        QTest::newRow("standard timeout") << 0 << 60;
+        QTest::newRow("Debug timeout of 9 s") << 9 << 90;
+    }
+
+    void reply_cut_after_its_time_limit()
+    {
+        QFETCH(int, debug_timeout_s);
+        QFETCH(int, limit_s);
+        TraceCapture trace;
+        ConsoleFixture console;
+        if (debug_timeout_s) {
+            console.find<QCheckBox>("debug_check_box")->click();
+            console.find<QSlider>("timeout_slider")->setValue(debug_timeout_s * 100);
+            console.window->clear_received();
+        }
+        const auto read_ends = 100ms + std::chrono::seconds(limit_s); // after the 0.1 s wait
+        QByteArray read;
+        for (int i = 1; i < 200; ++i) {
+            const QByteArray byte(1, "drip\r\n"[i % 6]);
+            const std::chrono::milliseconds at(900 * i);
+            console.facility.next_script.push_back({at, byte, {}});
+            if (at <= read_ends)
+                read += byte;
+        }
+        console.send("version?");
+        QCOMPARE(console.received(),
+                 QStringLiteral("Reply cut after %1 s: the device did not fall silent.\n\n")
+                         .arg(limit_s) +
+                     QString::fromLatin1(read).remove('\r') + '\n');
+        QCOMPARE(console.facility.clock.now, read_ends);
+        QVERIFY(trace.lines.contains(QStringLiteral("reply cut after %1 s").arg(limit_s)));
+        QCOMPARE(console.facility.opened[0]->closes, 1);
+    }
+
+    // Escape in the main window, a close of it by the window manager, or a close asked for
+    // (as a signal does), made at 3 s into the read or during the wait before it: the port is
+    // closed, the reply so far shown, then the cancel message. Input typed before is handed on
+    // after an Escape and dropped with a close.
+    void exchange_cancelled_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("in_pause");
+        QTest::addColumn<bool>("closes_window");
+        QTest::newRow("Escape during the read") << "Escape" << false << false;
+        QTest::newRow("Escape during the wait") << "Escape" << true << false;
+        QTest::newRow("window manager's close") << "close" << false << true;
+        QTest::newRow("close asked for") << "close at once" << false << true;
+    }
+
+    void exchange_cancelled()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, in_pause);
+        QFETCH(bool, closes_window);
+        ConsoleFixture console;
+        console.show();
+        QWindow* window = console.window->windowHandle();
+        for (int i = 1; i < 200; ++i)
+            console.facility.next_script.push_back({std::chrono::milliseconds(900 * i), "a\n", {}});
+        bool done = false;
+        const auto operator_acts = [&] {
+            if (done || (!in_pause && console.facility.clock.now < 3s))
+                return;
+            done = true;
+            for (const char key : QByteArray("ld=1"))
+                QTest::keyClick(window, key);
+            if (how == "Escape") {
+                QTest::keyClick(window, Qt::Key_Escape);
+                QTest::keyClick(window, '0');
+            } else {
+                QTest::keyClick(window, Qt::Key_Return);
+                if (how == "close")
+                    window->close();
+                else
+                    console.window->close_at_once();
+            }
+        };
+        console.during_pause = operator_acts;
+        console.facility.prepare_port = [&](FakePort& port) { port.on_wait = operator_acts; };
+
+        console.send("version?");
+        QVERIFY(done);
+        // The fake waits are not sliced: the one begun at 2.7 s ran until the line at 3.6 s.
+        const QString reply_so_far = in_pause ? QString() : QStringLiteral("a\na\na\na\n\n");
+        QCOMPARE(console.received(),
+                 QStringLiteral("Exchange cancelled: the port was closed.\n\n") + reply_so_far);
+        QCOMPARE(console.facility.opened.size(), size_t(1));
+        QCOMPARE(console.facility.opened[0]->closes, 1);
+        QCOMPARE(console.facility.clock.now, in_pause ? 100ms : 3600ms); // no waiting on
+        QCOMPARE(console.pane("transmitted_pane")->toPlainText(), QStringLiteral("version?\n"));
+        QCOMPARE(console.window->isVisible(), !closes_window);
+        QCOMPARE(console.entry()->text(), closes_window ? QString() : QStringLiteral("ld=10"));
     }
 
     void debug_timing_comes_from_the_sliders()

@@ -1,13 +1,68 @@
 // The main window: start values, geometry, the Received pane and its display modes, the keys,
 // and Update Ports.
 
-#include "console/geometry.h"
+#include "placement/geometry.h"
+#include "console/layout_helpers.h"
+#include "console/theme.h"
 #include "support/console_fixture.h"
 #include "support/trace_capture.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QScrollBar>
+#include <QSizeGrip>
+#include <QStyle>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
+#include <QtMath>
+
+namespace {
+
+// The console's theme, put on for one test when asked and taken off again. The program applies
+// it before the window is built; the other tests run without it.
+class Theme {
+public:
+    explicit Theme(bool on)
+        : style_(QApplication::style()->name())
+    {
+        if (on && !apply_theme(*qApp, QStringLiteral("quellwave")))
+            qFatal("theme not built in");
+    }
+    ~Theme()
+    {
+        qApp->setStyleSheet(QString());
+        QApplication::setStyle(style_);
+    }
+    Theme(const Theme&) = delete;
+    Theme& operator=(const Theme&) = delete;
+
+private:
+    QString style_;
+};
+
+void add_theme_rows()
+{
+    QTest::addColumn<bool>("themed");
+    QTest::newRow("without the theme") << false;
+    QTest::newRow("with the theme") << true;
+}
+
+// The height that shows a number of lines: the lines at the font's line spacing, rounded up to
+// whole pixels as a text line is, and the frame, which holds the document margin above and
+// below them and the pixel below the text that QPlainTextEdit counts as not shown.
+int line_spacing(const QPlainTextEdit& pane)
+{
+    return qCeil(QFontMetricsF(pane.font()).lineSpacing());
+}
+
+int height_of_lines(const QPlainTextEdit& pane, int lines)
+{
+    const int frame = 2 * qCeil(pane.document()->documentMargin()) + 1 + 2 * pane.frameWidth();
+    return line_spacing(pane) * lines + frame;
+}
+
+} // namespace
 
 class TestConsole : public QObject {
     Q_OBJECT
@@ -61,12 +116,234 @@ private slots:
                               "scaling: 1.3333333333333333"}));
     }
 
+    void window_placed_on_the_screen_data()
+    {
+        QTest::addColumn<bool>("dpi_aware");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("small geometry: as centred") << false << QRect(110, 35, 1060, 650);
+        // 1360 by 850 at (-40, -65) would hide the top and the right edge.
+        QTest::newRow("large geometry: shrunk to the screen") << true << QRect(0, 0, 1280, 720);
+    }
+
     void window_placed_on_the_screen()
     {
+        QFETCH(bool, dpi_aware);
+        QFETCH(QRect, geometry);
+        ConsoleFixture console({"/dev/fake0"}, dpi_aware);
+        console.show();
+        QCOMPARE(console.window->geometry(), geometry);
+    }
+
+    // The main window fits a screen 1024 pixels wide with room for a window frame, and its
+    // command entry still shows 35 characters at the intended width of 1060.
+    void fits_a_narrow_screen_data() { add_theme_rows(); }
+
+    void fits_a_narrow_screen()
+    {
+        QFETCH(bool, themed);
+        Theme theme(themed);
         ConsoleFixture console;
-        console.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(console.window.get()));
-        QCOMPARE(console.window->geometry(), QRect(110, 35, 1060, 650));
+        console.show();
+        QVERIFY(console.window->minimumSizeHint().width() <= 1024 - 32);
+        QCOMPARE(console.window->width(), 1060);
+        QVERIFY(console.entry()->width() >= char_width(*console.entry(), 35));
+    }
+
+    // The side panes are as high as the layout table says, in the font they show, and the
+    // Transmitted pane takes the rest of the column.
+    void side_panes_data() { add_theme_rows(); }
+
+    void side_panes()
+    {
+        QFETCH(bool, themed);
+        Theme theme(themed);
+        ConsoleFixture console;
+        console.show();
+        if (themed) // the theme's font, set when the panes were polished
+            QCOMPARE(console.pane("firmware_pane")->font().pointSizeF(), 10.0);
+
+        for (const auto& [name, lines] :
+             {std::pair("port_properties_pane", 4), std::pair("firmware_pane", 3)}) {
+            QPlainTextEdit* pane = console.pane(name);
+            QCOMPARE(pane->height(), height_of_lines(*pane, lines));
+            // Exactly that many lines show: one more needs scrolling.
+            pane->setPlainText(QStringList(lines, QStringLiteral("x")).join(u'\n'));
+            QVERIFY2(pane->verticalScrollBar()->maximum() == 0, name);
+            pane->appendPlainText(QStringLiteral("x"));
+            QVERIFY2(pane->verticalScrollBar()->maximum() > 0, name);
+        }
+
+        QPlainTextEdit* transmitted = console.pane("transmitted_pane");
+        QVERIFY(transmitted->height() >= height_of_lines(*transmitted, 9));
+        QCOMPARE(transmitted->minimumSizeHint().height(), height_of_lines(*transmitted, 9));
+        const int height = transmitted->height();
+        console.window->resize(console.window->width(), console.window->height() + 100);
+        QTRY_COMPARE(transmitted->height(), height + 100);
+    }
+
+    void transmitted_pane_scrolls()
+    {
+        ConsoleFixture console;
+        console.show();
+        QPlainTextEdit* pane = console.pane("transmitted_pane");
+        pane->setPlainText(QStringLiteral("ld?"));
+        QCoreApplication::processEvents();
+        QVERIFY(!pane->verticalScrollBar()->isVisible());
+        const int shown =
+            int(pane->viewport()->height() / QFontMetricsF(pane->font()).lineSpacing());
+        pane->setPlainText(QStringList(shown + 1, QStringLiteral("ld?")).join(u'\n'));
+        QTRY_VERIFY(pane->verticalScrollBar()->isVisible());
+    }
+
+    // A word longer than a line is broken, never hidden behind a horizontal scroll bar.
+    void long_words_wrap_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("length");
+        QTest::newRow("Transmitted: a 32-character Debug input") << "transmitted_pane" << 32;
+        QTest::newRow("port properties") << "port_properties_pane" << 40;
+        QTest::newRow("firmware") << "firmware_pane" << 40;
+        QTest::newRow("Received: a long reply token") << "received_pane" << 400;
+    }
+
+    void long_words_wrap()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, length);
+        ConsoleFixture console;
+        console.show();
+        QPlainTextEdit* pane = console.pane(name.toLatin1().constData());
+        QCOMPARE(pane->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        pane->setPlainText(QString(length, u'W'));
+        QCoreApplication::processEvents();
+        QVERIFY(pane->document()->firstBlock().layout()->lineCount() > 1);
+        QCOMPARE(pane->horizontalScrollBar()->maximum(), 0);
+    }
+
+    // What a screen reader says for each control and pane.
+    void accessible_names_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("port selector") << "port_selector"
+                                       << "Serial port";
+        QTest::newRow("command entry") << "command_entry"
+                                       << "Command";
+        QTest::newRow("timeout slider") << "timeout_slider"
+                                        << "Read timeout";
+        QTest::newRow("wait slider") << "wait_slider"
+                                     << "Wait before reading";
+        QTest::newRow("Received pane") << "received_pane"
+                                       << "Received";
+        QTest::newRow("port properties pane") << "port_properties_pane"
+                                              << "Port properties";
+        QTest::newRow("firmware pane") << "firmware_pane"
+                                       << "Firmware";
+        QTest::newRow("Transmitted pane") << "transmitted_pane"
+                                          << "Transmitted";
+        QTest::newRow("logo") << "logo"
+                              << "Quellwave logo";
+        QTest::newRow("size grip") << "size_grip"
+                                   << "Resize window";
+        // Buttons and check boxes are known by their visible text.
+        QTest::newRow("Update Ports") << "update_ports_button"
+                                      << "Update\n Ports";
+        QTest::newRow("Send") << "send_button"
+                              << "Send";
+        QTest::newRow("Debug") << "debug_check_box"
+                               << "Debug";
+        QTest::newRow("Clear check box") << "clear_check_box"
+                                         << "Clear";
+        QTest::newRow("Clear Received") << "clear_received_button"
+                                        << "Clear\nReceived";
+        QTest::newRow("Clear Transmitted") << "clear_transmitted_button"
+                                           << "Clear\nTransmitted";
+        QTest::newRow("Save Received") << "save_button"
+                                       << "Save\nReceived";
+    }
+
+    void accessible_names()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        ConsoleFixture console;
+        auto* widget = console.find<QWidget>(control.toLatin1().constData());
+        QVERIFY(widget);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+#ifdef Q_OS_UNIX
+        // Here Qt gives a drop-down list's selection as its name (screen readers name it by
+        // relations); Windows gets the accessible name.
+        if (qobject_cast<QComboBox*>(widget)) {
+            QCOMPARE(widget->accessibleName(), name);
+            return;
+        }
+#endif
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+    }
+
+    // No control or pane, of those there are now or any added later, goes without a name.
+    void every_control_is_named()
+    {
+        ConsoleFixture console;
+        int controls = 0;
+        for (QWidget* widget : console.window->findChildren<QWidget*>()) {
+            const bool is_control =
+                qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSlider*>(widget) ||
+                qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QSizeGrip*>(widget) ||
+                (qobject_cast<QLabel*>(widget) && qobject_cast<QLabel*>(widget)->text().isEmpty());
+            // Unnamed parts (scroll bars) and Qt's own (the menu bar's extension button) speak
+            // through their owners.
+            if (!is_control || widget->objectName().isEmpty() ||
+                widget->objectName().startsWith(QStringLiteral("qt_")))
+                continue;
+            ++controls;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(),
+                     qPrintable(widget->objectName()));
+        }
+        QCOMPARE(controls, 17);
+    }
+
+    // Every button, check box and slider, the information windows' Close buttons included,
+    // explains itself in a short tooltip that starts with the name it goes by.
+    void tooltips()
+    {
+        ConsoleFixture console;
+        console.show();
+        console.window->open_help_window();
+        console.window->open_commands_window();
+        console.window->open_about_window();
+        QList<QWidget*> controls;
+        for (QAbstractButton* button : console.window->findChildren<QAbstractButton*>())
+            if (!button->objectName().startsWith(QStringLiteral("qt_"))) // the menu bar's own
+                controls.append(button);
+        for (QAbstractSlider* slider : console.window->findChildren<QAbstractSlider*>())
+            if (!qobject_cast<QScrollBar*>(slider))
+                controls.append(slider);
+        QCOMPARE(controls.size(), 5 + 2 + 2 + 3); // buttons, check boxes, sliders, Close buttons
+        QSet<QString> tips;
+        for (QWidget* control : std::as_const(controls)) {
+            const QString tip = control->toolTip();
+            const QByteArray name = control->objectName().toLatin1();
+            QVERIFY2(!tip.isEmpty() && tip.size() <= 70 && !tip.contains(u'\n'), name);
+            if (auto* button = qobject_cast<QAbstractButton*>(control))
+                QVERIFY2(tip.startsWith(button->text().simplified() + QStringLiteral(": ")), name);
+            else // a slider: named by its label's word
+                QVERIFY2(tip.startsWith(QStringLiteral("Timeout: ")) ||
+                             tip.startsWith(QStringLiteral("Wait: ")),
+                         name);
+            tips.insert(tip);
+        }
+        QCOMPARE(tips.size(), 5 + 2 + 2 + 1); // each its own text; the Close buttons share one
+        QCOMPARE(console.find<QWidget>("clear_check_box")->toolTip(),
+                 QStringLiteral("Clear: new replies replace the Received pane"));
+        QCOMPARE(console.find<QWidget>("debug_check_box")->toolTip(),
+                 QStringLiteral("Debug: send any input; unlocks the timeout and wait sliders"));
+        auto* about = console.find<QWidget>("about_window")->findChild<QWidget*>("content");
+        QCOMPARE(QAccessible::queryAccessibleInterface(about)->text(QAccessible::Name),
+                 QStringLiteral("About text"));
     }
 
     void logo()

@@ -6,9 +6,24 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +62,218 @@ void show_outputs(ConsoleFixture& console, int mode, const QStringList& outputs)
 }
 
 const QByteArray previous_log = "an earlier log, longer than any log written here\n";
+
+// Save targets other than a regular file in a writable folder.
+
+// The status of the file at `path`, symlinks followed; all zero when there is none.
+struct stat status_of(const QString& path)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        status = {};
+    return status;
+}
+
+// Every entry of a folder, FIFOs, device nodes and symlinks included.
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// A log of `size` ASCII characters in numbered lines.
+QString log_of_size(int size)
+{
+    QString text;
+    for (int line = 0; text.size() < size; ++line)
+        text += QStringLiteral("line %1\n").arg(line, 6, 10, QChar(u'0'));
+    text.truncate(size);
+    return text;
+}
+
+// Everything written into a FIFO, read on a thread. The reader opens first and holds a writer
+// of its own, so it neither misses the save's writes nor sees their end before the save is over.
+class FifoReader {
+public:
+    explicit FifoReader(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        read_end_ = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (read_end_ < 0)
+            return;
+        ::fcntl(read_end_, F_SETFL, ::fcntl(read_end_, F_GETFL) & ~O_NONBLOCK);
+        held_writer_ = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (held_writer_ < 0)
+            return;
+        thread_ = std::thread([this] {
+            char buffer[4096];
+            for (;;) {
+                const ssize_t got = ::read(read_end_, buffer, sizeof buffer);
+                if (got > 0)
+                    received_.append(buffer, got);
+                else if (got == 0 || errno != EINTR)
+                    return;
+            }
+        });
+    }
+    ~FifoReader()
+    {
+        finish();
+        if (read_end_ >= 0)
+            ::close(read_end_);
+    }
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+
+    bool reading() const { return thread_.joinable(); }
+
+    // What was read once every other writer has closed the FIFO.
+    QByteArray finish()
+    {
+        if (held_writer_ >= 0)
+            ::close(held_writer_);
+        held_writer_ = -1;
+        if (thread_.joinable())
+            thread_.join();
+        return received_;
+    }
+
+private:
+    int read_end_ = -1;
+    int held_writer_ = -1;
+    std::thread thread_;
+    QByteArray received_;
+};
+
+// A device node where every write fails for want of space, or nothing when none can be had.
+// As root a node of the test's own, so a save that replaced its target could not harm the
+// system's /dev/full; a user cannot replace entries of /dev, so there the system's serves.
+QString full_device(const QTemporaryDir& dir)
+{
+    if (::geteuid() != 0)
+        return QStringLiteral("/dev/full");
+    const QString path = dir.filePath("full");
+    const QByteArray name = QFile::encodeName(path);
+    if (::mknod(name.constData(), S_IFCHR | 0666, ::makedev(1, 7)) != 0)
+        return {};
+    // A file system mounted nodev holds the node but will not open it.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return path;
+}
+
+// A file system of 16 pages at `path` while it lives; mounting needs root.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const QString& path)
+        : path_(QFile::encodeName(path))
+    {
+        if (!QDir().mkpath(path))
+            failure = QStringLiteral("cannot make the mount point");
+        else if (::mount("tmpfs", path_.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                         "size=64k,mode=0755") != 0)
+            failure = QStringLiteral("mount: ") + qt_error_string(errno);
+    }
+    ~SmallFileSystem()
+    {
+        if (failure.isEmpty())
+            ::umount2(path_.constData(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    // Writes a file of that name until the file system is full; returns the errno that stopped it.
+    int fill(const char* filler_name) const
+    {
+        const int fd =
+            ::open((path_ + '/' + filler_name).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return errno;
+        const QByteArray page(4096, 'f');
+        while (::write(fd, page.constData(), page.size()) > 0) {
+        }
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+
+    QString failure; // empty when mounted
+
+private:
+    QByteArray path_;
+};
+
+// Writes past `bytes` into a regular file fail with EFBIG while it lives, as on a full disk,
+// instead of the signal ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_limit_);
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &saved_action_);
+        const rlimit limit{bytes, saved_limit_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_limit_);
+        ::sigaction(SIGXFSZ, &saved_action_, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_limit_ = {};
+    struct sigaction saved_action_ = {};
+};
+
+// Raises or lowers, on this thread only, the capability that lets root pass permission bits.
+bool set_permission_override(bool on)
+{
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const __u32 bit = 1u << CAP_DAC_OVERRIDE;
+    data[0].effective = on ? data[0].effective | bit : data[0].effective & ~bit;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// A folder read-only to this thread while it lives. Root passes permission bits, and a
+// read-only mount or an immutable folder needs privileges a container seldom grants; lowering
+// root's own capability always works and makes the folder refuse root as it refuses a user.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path)
+        : path_(QFile::encodeName(path))
+    {
+        if (::chmod(path_.constData(), 0555) != 0) {
+            failure = QStringLiteral("chmod: ") + qt_error_string(errno);
+            return;
+        }
+        lowered_ = ::geteuid() == 0 && set_permission_override(false);
+        if (::faccessat(AT_FDCWD, path_.constData(), W_OK, AT_EACCESS) == 0)
+            failure = QStringLiteral("the folder stays writable to this user");
+    }
+    ~ReadOnlyFolder()
+    {
+        if (lowered_)
+            set_permission_override(true);
+        ::chmod(path_.constData(), 0755);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    QString failure; // empty when the folder is read-only
+
+private:
+    QByteArray path_;
+    bool lowered_ = false;
+};
 
 } // namespace
 
@@ -265,6 +492,204 @@ private slots:
         QCOMPARE(write_log_file(path, text, encoding, u"\r\n"), std::optional<QString>(failure));
         QCOMPARE(read_all(path), previous_log);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"log.txt"});
+    }
+
+    // Save targets: what exists at the chosen path is written into or replaced whole with its
+    // owner, group and mode; a failure names the system's reason.
+
+    void fifo_gets_the_log_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("reader");
+        QTest::addColumn<QString>("reason"); // empty when saved
+        QTest::newRow("short log") << 40 << true << QString();
+        QTest::newRow("log longer than the pipe's buffer") << 300000 << true << QString();
+        // Waiting for a reader would freeze the window with no way out.
+        QTest::newRow("no reader: fails at once") << 40 << false << "No such device or address";
+    }
+    void fifo_gets_the_log()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, reader);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("pipe");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const QString text = log_of_size(size);
+        std::optional<FifoReader> reading;
+        if (reader) {
+            reading.emplace(path);
+            QVERIFY(reading->reading());
+        }
+
+        const std::optional<QString> failure =
+            write_log_file(path, text, QStringConverter::Utf8, u"\n");
+        const QByteArray received = reading ? reading->finish() : QByteArray();
+
+        if (reason.isEmpty()) {
+            QCOMPARE(failure.value_or("saved"), "saved");
+            QCOMPARE(received, text.toUtf8());
+        } else {
+            QCOMPARE(failure.value_or("saved"), reason + ": " + path);
+        }
+        QVERIFY(S_ISFIFO(status_of(path).st_mode));
+        QCOMPARE(entries(dir.path()), QStringList{"pipe"});
+    }
+
+    void replaced_file_keeps_owner_group_and_mode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("through_symlink");
+        QTest::newRow("owner read-write, group read") << 0640 << false;
+        QTest::newRow("others read, group nothing") << 0604 << false;
+        QTest::newRow("set-group-ID bit") << 02664 << false;
+        QTest::newRow("through a symlink") << 0640 << true;
+    }
+    void replaced_file_keeps_owner_group_and_mode()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, through_symlink);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath("log.txt");
+        const QByteArray file_name = QFile::encodeName(file);
+        write_all(file, previous_log);
+        // Run as root, the file is another user's: only then could replacing it change owners.
+        const bool root = ::geteuid() == 0;
+        const uid_t owner = root ? 65534 : ::geteuid();
+        const gid_t group = root ? 65534 : ::getegid();
+        QCOMPARE(::chown(file_name.constData(), owner, group), 0);
+        QCOMPARE(::chmod(file_name.constData(), mode_t(mode)), 0);
+        const QString path = through_symlink ? dir.filePath("link.txt") : file;
+        if (through_symlink)
+            QCOMPARE(::symlink("log.txt", QFile::encodeName(path).constData()), 0);
+        const ino_t replaced = status_of(file).st_ino;
+
+        QCOMPARE(write_log_file(path, "new\n", QStringConverter::Utf8, u"\n").value_or("saved"),
+                 "saved");
+
+        const struct stat saved = status_of(file);
+        QCOMPARE(read_all(file), QByteArray("new\n"));
+        QVERIFY(saved.st_ino != replaced); // replaced whole, never written in place
+        QCOMPARE(saved.st_uid, owner);
+        QCOMPARE(saved.st_gid, group);
+        QCOMPARE(saved.st_mode & 07777, mode_t(mode));
+        if (through_symlink)
+            QCOMPARE(QFileInfo(path).symLinkTarget(), file);
+        const QStringList names =
+            through_symlink ? QStringList{"link.txt", "log.txt"} : QStringList{"log.txt"};
+        QCOMPARE(entries(dir.path()), names);
+    }
+
+    void file_in_read_only_folder_written_in_place_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("shorter than the old log") << "new\n";
+        QTest::newRow("longer than the old log") << log_of_size(3 * previous_log.size());
+        QTest::newRow("empty") << "";
+    }
+    void file_in_read_only_folder_written_in_place()
+    {
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = dir.filePath("logs");
+        QVERIFY(QDir().mkdir(folder));
+        const QString path = folder + "/log.txt";
+        write_all(path, previous_log);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        const struct stat before = status_of(path);
+
+        std::optional<QString> failure;
+        {
+            ReadOnlyFolder read_only(folder);
+            if (!read_only.failure.isEmpty())
+                QSKIP(qPrintable("no read-only folder: " + read_only.failure));
+            failure = write_log_file(path, text, QStringConverter::Utf8, u"\n");
+        }
+
+        QCOMPARE(failure.value_or("saved"), "saved");
+        QCOMPARE(read_all(path), text.toUtf8());
+        const struct stat after = status_of(path);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(entries(folder), QStringList{"log.txt"});
+    }
+
+    void out_of_space_is_reported_and_keeps_the_log_data()
+    {
+        QTest::addColumn<QString>("target"); // where the room runs out
+        QTest::addColumn<int>("size");       // of the log; the old one takes one page
+        QTest::addColumn<QString>("reason");
+        const QString no_space = "No space left on device";
+        QTest::newRow("device node that is always full") << "device" << 20000 << no_space;
+        QTest::newRow("replacement on a full file system") << "full, replaced" << 20000 << no_space;
+        // Shorter than the buffer of Qt's file classes: written only when the file is closed.
+        QTest::newRow("short replacement on a full file system")
+            << "full, replaced" << 100 << no_space;
+        // A stand-in for a full disk wherever no file system can be mounted; the write stops
+        // part way.
+        QTest::newRow("replacement past the file size limit")
+            << "limit, replaced" << 20000 << "File too large";
+        QTest::newRow("in place on a full file system") << "full, in place" << 20000 << no_space;
+    }
+    void out_of_space_is_reported_and_keeps_the_log()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, size);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString text = log_of_size(size);
+        std::optional<SmallFileSystem> small;
+        std::optional<ReadOnlyFolder> read_only;
+        QString folder = dir.path();
+        QString path;
+        if (target == "device") {
+            path = full_device(dir);
+            if (path.isEmpty())
+                QSKIP("no device node of the test's own: mknod or opening it is refused here");
+        } else {
+            if (target.startsWith("full")) {
+                small.emplace(dir.filePath("small"));
+                if (!small->failure.isEmpty())
+                    QSKIP(qPrintable("no small file system to fill: " + small->failure));
+                folder = dir.filePath("small/logs");
+                QVERIFY(QDir().mkdir(folder));
+            }
+            path = folder + "/log.txt";
+            write_all(path, previous_log);
+            if (small)
+                QCOMPARE(small->fill("filler"), ENOSPC);
+            if (target.endsWith("in place")) {
+                read_only.emplace(folder);
+                if (!read_only->failure.isEmpty())
+                    QSKIP(qPrintable("no read-only folder: " + read_only->failure));
+            }
+        }
+        const struct stat before = status_of(path);
+
+        std::optional<QString> failure;
+        if (target.startsWith("limit")) {
+            FileSizeLimit limit(16);
+            failure = write_log_file(path, text, QStringConverter::Utf8, u"\n");
+        } else {
+            failure = write_log_file(path, text, QStringConverter::Utf8, u"\n");
+        }
+        read_only.reset();
+
+        QCOMPARE(failure.value_or("saved"), reason + ": " + path);
+        const struct stat after = status_of(path);
+        if (target == "device") {
+            QVERIFY(S_ISCHR(after.st_mode));
+            QCOMPARE(after.st_rdev, before.st_rdev);
+        } else {
+            QCOMPARE(read_all(path), previous_log);
+            QCOMPARE(after.st_ino, before.st_ino);
+            QCOMPARE(entries(folder), QStringList{"log.txt"});
+        }
     }
 };
 

@@ -64,6 +64,11 @@ private slots:
             << QStringList{"--mode", "slow", "--gap-ms", "700"} << Setup::Plain << "ld=1"
             << "done\n\n"
             << false;
+        QTest::newRow("line that takes no byte")
+            << QStringList{"--mode", "stall"} << Setup::Plain << "ld=1"
+            << "Error while trying to send command ld=1: the device did not take the command "
+               "within 2 s\n"
+            << false;
         QTest::newRow("device vanishing mid-reply")
             << QStringList{"--mode", "vanish"} << Setup::Plain << "version?"
             << error_2 + "Error while trying to read from device: The device {port} stopped "
@@ -89,11 +94,26 @@ private slots:
             << QStringList{} << Setup::Debug << QString(33, u'x')
             << "Error 4: command  not accepted \n\n"
             << false;
-        QTest::newRow("non-ASCII characters dropped")
-            << QStringList{} << Setup::Plain << QStringLiteral("lht\u00f6?")
+        QTest::newRow("invisible characters outside ASCII dropped")
+            << QStringList{} << Setup::Plain << QStringLiteral("lht\u200b?\u00a0")
             << QStringLiteral("lht\t31.5\u00b0C\n\n") << false;
-        QTest::newRow("control character kept and sent")
+        QTest::newRow("visible character outside ASCII refused")
+            << QStringList{} << Setup::Plain << QStringLiteral("lht\u00f6?")
+            << QStringLiteral("Not sent: \"\u00f6\" (U+00F6) cannot be sent to the controller. "
+                              "Type the command in plain ASCII.\n\n")
+            << false;
+        QTest::newRow("carriage return refused in Debug mode")
+            << QStringList{} << Setup::Debug << QStringLiteral("ld=1\rfoo?bar")
+            << QStringLiteral("Not sent: U+000D cannot be sent to the controller. Type the "
+                              "command in plain ASCII.\n\n")
+            << false;
+        QTest::newRow("control character refused")
             << QStringList{} << Setup::Plain << QStringLiteral("ld=1\x01")
+            << QStringLiteral("Not sent: U+0001 cannot be sent to the controller. Type the "
+                              "command in plain ASCII.\n\n")
+            << false;
+        QTest::newRow("control character sent in Debug mode")
+            << QStringList{} << Setup::Debug << QStringLiteral("ld=1\x01")
             << "data format error!\n\n"
             << false;
     }

@@ -67,6 +67,15 @@ QString lock_file_of(const QString& device)
     return {};
 }
 
+// What the simulator's drip mode sends after its reply to version?, carriage returns removed.
+QString drip_text()
+{
+    QString text = QStringLiteral("version\tV11AEe\n");
+    for (int i = 0; i < 1000; ++i)
+        text += QStringLiteral("data %1\n").arg(i, 6, 10, QLatin1Char('0'));
+    return text;
+}
+
 QString line_of(const QString& message)
 {
     return message.trimmed() + u'\n';
@@ -109,9 +118,16 @@ private slots:
             << QByteArray("# set up\n\nld=1\n   \n  # note\r\nld?\r\nstate?")
             << "done\nld\t1\nstate\tlaser on\nmode\tpulsed\n"
             << false << none << 0 << QStringList{"ok", "ok", "ok"};
-        QTest::newRow("cleaned like the window's input")
-            << normal << Setup::Plain << QStringList{QStringLiteral("lht\u00f6?")} << QByteArray()
+        QTest::newRow("invisible characters dropped like the window's")
+            << normal << Setup::Plain << QStringList{QStringLiteral("lht?\u200b")} << QByteArray()
             << QStringLiteral("lht\t31.5\u00b0C\n") << false << none << 0 << QStringList{"ok"};
+        QTest::newRow("a character refused like the window's stops the run")
+            << normal << Setup::Plain << QStringList{QStringLiteral("lht\u00f6?"), "ld=1"}
+            << QByteArray() << none << false << line_of(message::not_sent({U'\u00f6'})) << 2
+            << QStringList{"refused"};
+        QTest::newRow("a line break refused from standard input too")
+            << normal << Setup::Plain << QStringList{"--debug"} << QByteArray("ld=1\r\rld?\n")
+            << none << false << line_of(message::not_sent({U'\r'})) << 2 << QStringList{"refused"};
         QTest::newRow("a refused command stops the run")
             << normal << Setup::Plain << QStringList{"LHT?", "ld=1"} << QByteArray() << none
             << false << refused << 2 << QStringList{"refused"};
@@ -143,6 +159,11 @@ private slots:
             << line_of(message::read_failed("The device {port} stopped answering: it was "
                                             "disconnected or switched off."))
             << 4 << QStringList{"io_error"};
+        QTest::newRow("line that takes nothing")
+            << QStringList{"--mode", "stall"} << Setup::Plain << QStringList{"ld=1", "ld?"}
+            << QByteArray() << none << false
+            << line_of(message::send_failed("ld=1", message::command_not_taken(2))) << 4
+            << QStringList{"io_error"};
         QTest::newRow("port held by another program")
             << normal << Setup::PortHeldElsewhere << QStringList{"ld=1"} << QByteArray() << none
             << false << line_of(message::port_busy("{port}")) << 4 << QStringList{"port_error"};
@@ -322,38 +343,76 @@ private slots:
         QCOMPARE(listed.out, ports.isEmpty() ? QString() : ports.join(u'\n') + u'\n');
     }
 
-    // A stop signal during a long exchange closes the port, with its lock file, before the
-    // program ends; the port opens again at once.
+    // A stop signal during a long exchange closes the port, with its lock file, and prints the
+    // reply so far before the program ends; the port opens again at once. A signal while the
+    // next line of standard input is awaited ends the program at once too.
     void stop_signal_data()
     {
-        QTest::addColumn<int>("signal");
+        QTest::addColumn<QStringList>("device_mode");
         QTest::addColumn<QString>("wait");
+        QTest::addColumn<bool>("from_input"); // ld=1 from standard input, which stays open
+        QTest::addColumn<int>("signal");
         QTest::addColumn<int>("exit_code");
-        QTest::newRow("SIGTERM while reading") << int(SIGTERM) << "0" << 143;
-        QTest::newRow("SIGINT while waiting") << int(SIGINT) << "9" << 130;
-        QTest::newRow("SIGHUP while reading") << int(SIGHUP) << "0" << 129;
+        const QStringList silent{"--mode", "silent"};
+        const QStringList drip{"--mode", "drip", "--gap-ms", "10"};
+        QTest::newRow("SIGTERM while reading") << silent << "0" << false << int(SIGTERM) << 143;
+        QTest::newRow("SIGINT while waiting") << silent << "9" << false << int(SIGINT) << 130;
+        QTest::newRow("SIGHUP while reading") << silent << "0" << false << int(SIGHUP) << 129;
+        QTest::newRow("SIGTERM during a reply that never ends")
+            << drip << "0" << false << int(SIGTERM) << 143;
+        QTest::newRow("SIGINT while standard input is awaited")
+            << QStringList{} << "0" << true << int(SIGINT) << 130;
     }
 
     void stop_signal()
     {
-        QFETCH(int, signal);
+        QFETCH(QStringList, device_mode);
         QFETCH(QString, wait);
+        QFETCH(bool, from_input);
+        QFETCH(int, signal);
         QFETCH(int, exit_code);
-        Simulator sim({"--mode", "silent"});
+        Simulator sim(device_mode);
         QVERIFY(sim.started());
         QProcess process;
-        process.start(tavro_send_path(),
-                      {"--port", sim.device(), "--timeout", "9", "--wait", wait, "version?"});
+        // A long silence, but a short one after the line from standard input.
+        QStringList arguments{"--port", sim.device(), "--timeout", from_input ? "0.05" : "9",
+                              "--wait", wait};
+        if (!from_input)
+            arguments << "version?";
+        process.start(tavro_send_path(), arguments);
         QVERIFY(process.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(!lock_file_of(sim.device()).isEmpty(), 10000);
-        const QString lock_file = lock_file_of(sim.device());
+        QByteArray out;
+        QString lock_file;
+        if (from_input) {
+            process.write("ld=1\n");
+            QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()) == "done\n", 10000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!(lock_file = lock_file_of(sim.device())).isEmpty(), 10000);
+            if (device_mode.contains("drip"))
+                QTest::qWait(500); // some of the reply comes
+        }
 
         QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), exit_code);
-        QCOMPARE(process.readAllStandardOutput(), QByteArray());
-        QVERIFY2(!QFile::exists(lock_file), qPrintable(lock_file));
+        out += process.readAllStandardOutput();
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        if (from_input) {
+            QCOMPARE(out, QByteArray("done\n"));
+            QCOMPARE(err, QString());
+        } else {
+            QVERIFY2(!QFile::exists(lock_file), qPrintable(lock_file));
+            QCOMPARE(err, line_of(message::exchange_cancelled));
+            if (device_mode.contains("drip")) {
+                // The reply so far, a partial last line ended.
+                QVERIFY(out.size() > 1 && out.endsWith('\n'));
+                QVERIFY2(drip_text().startsWith(QString::fromLatin1(out.chopped(1))),
+                         out.constData());
+            } else {
+                QCOMPARE(out, QByteArray());
+            }
+        }
 
         QtSerialFacility facility;
         const auto port = facility.open(sim.device(), link_settings(standard_timeout_s));

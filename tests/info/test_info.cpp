@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -402,8 +403,10 @@ private slots:
         if (auto* label = qobject_cast<QLabel*>(content)) {
             QCOMPARE(label->text(),
                      name == "help_window" ? help_text() : commands_text(command_catalogue()));
-            QVERIFY(label->width() >= label->sizeHint().width());
-            QVERIFY(label->height() >= label->sizeHint().height());
+            // On this screen every line shows whole, unwrapped, and all lines show.
+            const QSize text = label->fontMetrics().size(0, label->text());
+            QVERIFY(label->width() >= text.width());
+            QVERIFY(label->height() >= text.height());
         } else {
             QVERIFY(qobject_cast<AboutText*>(content));
         }
@@ -415,12 +418,15 @@ private slots:
         QTest::addColumn<QPoint>("moved_to");
         QTest::addColumn<QPoint>("commands_at");
         QTest::addColumn<QRect>("about");
+        // About would stand at (1200, 35), 520 px past the screen's right edge, and the large
+        // geometry would put Commands at x = -40 and About at (1370, -65): each is moved the
+        // shortest way onto the 1280 by 720 screen.
         QTest::newRow("small geometry")
-            << false << QPoint() << QPoint(110, 150) << QRect(1200, 35, 600, 600);
+            << false << QPoint() << QPoint(110, 150) << QRect(680, 35, 600, 600);
         QTest::newRow("small geometry, main window moved")
-            << false << QPoint(300, 60) << QPoint(110, 150) << QRect(1200, 35, 600, 600);
+            << false << QPoint(300, 60) << QPoint(110, 150) << QRect(680, 35, 600, 600);
         QTest::newRow("large geometry")
-            << true << QPoint() << QPoint(-40, 250) << QRect(1370, -65, 700, 700);
+            << true << QPoint() << QPoint(0, 250) << QRect(580, 0, 700, 700);
     }
 
     void placement()
@@ -445,6 +451,9 @@ private slots:
         QCOMPARE(console.open("help_window").value(0)->pos(), QPoint(25, 50));
         QCOMPARE(console.open("commands_window").value(0)->pos(), commands_at);
         QCOMPARE(console.open("about_window").value(0)->geometry(), about);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        for (const char* name : {"help_window", "commands_window", "about_window"})
+            QVERIFY2(screen.contains(console.open(name).value(0)->frameGeometry()), name);
     }
 
     void about_text_area()

@@ -1,8 +1,9 @@
 // One command's road over a fake port on a fake clock: each way an exchange ends, its status,
-// reply and message, what was written, and the port closed on every path.
+// reply and messages, what was written, and the port closed on every path.
 
 #include "base/messages.h"
 #include "serial_link/exchange.h"
+#include "serial_link/reply.h"
 #include "support/fake_serial.h"
 #include "support/trace_capture.h"
 
@@ -12,9 +13,29 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum class Fault { None, OpenBusy, OpenGone, WriteFails, ReadFails, PauseThrows };
+enum class Fault {
+    None,
+    OpenBusy,
+    OpenGone,
+    WriteFails,
+    WriteFailsWindow, // as the window's Send takes it: the reply is read all the same
+    WriteNotTaken,    // the line takes nothing within the write limit
+    ReadFails,
+    Dripping,    // a byte every 0.2 s, for longer than the time limit
+    StopInRead,  // a stop is asked for at 1 s into the exchange
+    StopInPause, // a stop is asked for during the wait after sending
+};
 
 struct PauseStopped {};
+
+// What a dripping device sends, one byte every 0.2 s from 5 ms on, up to `until`.
+QByteArray drip(std::chrono::milliseconds until)
+{
+    QByteArray bytes;
+    for (auto t = 5ms; t <= until; t += 200ms)
+        bytes += "drip\r\n"[bytes.size() % 6];
+    return bytes;
+}
 
 } // namespace
 
@@ -32,41 +53,81 @@ private slots:
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<ExchangeStatus>("status");
         QTest::addColumn<QStringList>("reply");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("message");    // the one a script is told
+        QTest::addColumn<QStringList>("failed"); // told to the hook as they happened
+        QTest::addColumn<bool>("read");
         QTest::addColumn<QByteArrayList>("written");
+        QTest::addColumn<bool>("waited");
 
         const QByteArrayList ld = {"ld=1\r"};
+        const QStringList none;
         QTest::newRow("reply") << "ld=1" << QByteArray("done\r\n") << Fault::None
-                               << ExchangeStatus::Ok << QStringList{"done"} << QString() << ld;
+                               << ExchangeStatus::Ok << QStringList{"done"} << QString() << none
+                               << true << ld << true;
         QTest::newRow("two lines, degree sign, partial last line")
             << "state?"
             << QByteArray("te\t25.0\xb0"
                           "C\r\nsta")
             << Fault::None << ExchangeStatus::Ok
-            << QStringList{QStringLiteral("te\t25.0\u00b0C"), "sta"} << QString()
-            << QByteArrayList{"state?\r"};
-        QTest::newRow("cleaned before sending")
-            << QStringLiteral("lht\u00f6?") << QByteArray("lht\r\n") << Fault::None
-            << ExchangeStatus::Ok << QStringList{"lht"} << QString() << QByteArrayList{"lht?\r"};
-        QTest::newRow("refused") << "LHT?" << QByteArray() << Fault::None << ExchangeStatus::Refused
-                                 << QStringList{} << message::error_4 << QByteArrayList{};
+            << QStringList{QStringLiteral("te\t25.0\u00b0C"), "sta"} << QString() << none << true
+            << QByteArrayList{"state?\r"} << true;
+        QTest::newRow("invisible characters dropped before sending")
+            << QStringLiteral("lht?\u200b\u00a0") << QByteArray("lht\r\n") << Fault::None
+            << ExchangeStatus::Ok << QStringList{"lht"} << QString() << none << true
+            << QByteArrayList{"lht?\r"} << true;
+        QTest::newRow("character refused, nothing opened")
+            << QStringLiteral("lht\u00f6?") << QByteArray() << Fault::None
+            << ExchangeStatus::Refused << QStringList{} << message::not_sent({U'\u00f6'}) << none
+            << false << QByteArrayList{} << false;
+        QTest::newRow("line break refused")
+            << "ld=1\rfoo?bar" << QByteArray() << Fault::None << ExchangeStatus::Refused
+            << QStringList{} << message::not_sent({U'\r'}) << none << false << QByteArrayList{}
+            << false;
+        QTest::newRow("not in the catalogue")
+            << "LHT?" << QByteArray() << Fault::None << ExchangeStatus::Refused << QStringList{}
+            << message::error_4 << none << false << QByteArrayList{} << false;
         QTest::newRow("silent") << "ld=1" << QByteArray() << Fault::None << ExchangeStatus::Silent
-                                << QStringList{} << message::error_2 << ld;
-        QTest::newRow("cut") << "ld=1" << QByteArray(reply_limit_bytes + 1, 'x') << Fault::None
-                             << ExchangeStatus::Cut << QStringList{QString(reply_limit_bytes, u'x')}
-                             << message::reply_cut_bytes(reply_limit_bytes) << ld;
+                                << QStringList{} << message::error_2 << none << true << ld << true;
+        QTest::newRow("cut at the byte limit")
+            << "ld=1" << QByteArray(reply_limit_bytes + 1, 'x') << Fault::None
+            << ExchangeStatus::Cut << QStringList{QString(reply_limit_bytes, u'x')}
+            << message::reply_cut_bytes(reply_limit_bytes) << none << true << ld << true;
+        QTest::newRow("cut at the time limit")
+            << "ld=1" << QByteArray() << Fault::Dripping << ExchangeStatus::Cut
+            << QString::fromLatin1(drip(200ms + 60s)).remove(u'\r').split(u'\n')
+            << message::reply_cut_time(60) << none << true << ld << true;
+        const QString busy = message::port_busy("/dev/fake0");
         QTest::newRow("port busy")
             << "ld=1" << QByteArray() << Fault::OpenBusy << ExchangeStatus::PortError
-            << QStringList{} << message::port_busy("/dev/fake0") << QByteArrayList{};
+            << QStringList{} << busy << QStringList{busy} << false << QByteArrayList{} << false;
+        const QString gone = message::port_gone("/dev/fake0");
         QTest::newRow("port gone")
             << "ld=1" << QByteArray() << Fault::OpenGone << ExchangeStatus::PortError
-            << QStringList{} << message::port_gone("/dev/fake0") << QByteArrayList{};
+            << QStringList{} << gone << QStringList{gone} << false << QByteArrayList{} << false;
+        const QString write_failed = message::send_failed("ld=1", "line down");
         QTest::newRow("write fails")
-            << "ld=1" << QByteArray() << Fault::WriteFails << ExchangeStatus::IoError
-            << QStringList{} << message::send_failed("ld=1", "line down") << QByteArrayList{};
+            << "ld=1" << QByteArray("done\r\n") << Fault::WriteFails << ExchangeStatus::IoError
+            << QStringList{} << write_failed << QStringList{write_failed} << false
+            << QByteArrayList{} << false;
+        QTest::newRow("write fails, read all the same")
+            << "ld=1" << QByteArray("done\r\n") << Fault::WriteFailsWindow
+            << ExchangeStatus::IoError << QStringList{"done"} << write_failed
+            << QStringList{write_failed} << true << QByteArrayList{} << true;
+        const QString not_taken = message::send_failed("ld=1", message::command_not_taken(2));
+        QTest::newRow("line takes nothing within 2 s")
+            << "ld=1" << QByteArray("done\r\n") << Fault::WriteNotTaken << ExchangeStatus::IoError
+            << QStringList{} << not_taken << QStringList{not_taken} << false << QByteArrayList{}
+            << false;
+        const QString read_failed = message::read_failed("gone");
         QTest::newRow("device vanishes mid-reply")
             << "ld=1" << QByteArray("partial da") << Fault::ReadFails << ExchangeStatus::IoError
-            << QStringList{} << message::read_failed("gone") << ld;
+            << QStringList{} << read_failed << QStringList{read_failed} << true << ld << true;
+        QTest::newRow("stopped during the read, reply so far kept")
+            << "ld=1" << QByteArray() << Fault::StopInRead << ExchangeStatus::Cut
+            << QStringList{"drip"} << message::exchange_cancelled << none << false << ld << true;
+        QTest::newRow("stopped during the wait")
+            << "ld=1" << QByteArray("done\r\n") << Fault::StopInPause << ExchangeStatus::Cut
+            << QStringList{} << message::exchange_cancelled << none << false << ld << true;
     }
 
     void exchange()
@@ -77,13 +138,22 @@ private slots:
         QFETCH(ExchangeStatus, status);
         QFETCH(QStringList, reply);
         QFETCH(QString, message);
+        QFETCH(QStringList, failed);
+        QFETCH(bool, read);
         QFETCH(QByteArrayList, written);
+        QFETCH(bool, waited);
 
         TraceCapture trace;
+        withdraw_stop_request();
         FakeFacility facility;
         facility.ports = {"/dev/fake0"};
         if (!device_sends.isEmpty())
             facility.next_script.push_back({5ms, device_sends, std::nullopt});
+        if (fault == Fault::Dripping || fault == Fault::StopInRead) {
+            const QByteArray bytes = drip(200s);
+            for (int i = 0; i < bytes.size(); ++i)
+                facility.next_script.push_back({5ms + i * 200ms, bytes.mid(i, 1), std::nullopt});
+        }
         if (fault == Fault::ReadFails)
             facility.next_script.push_back(
                 {20ms, {}, SerialError(SerialError::Kind::NotFound, "gone")});
@@ -91,44 +161,54 @@ private slots:
             facility.open_failure = SerialError(SerialError::Kind::Busy, "held");
         if (fault == Fault::OpenGone)
             facility.open_failure = SerialError(SerialError::Kind::NotFound, "gone");
-        if (fault == Fault::WriteFails) {
-            facility.prepare_port = [](FakePort& port) {
+        facility.prepare_port = [&](FakePort& port) {
+            if (fault == Fault::WriteFails || fault == Fault::WriteFailsWindow)
                 port.fail_on_write = [] {
                     throw SerialError(SerialError::Kind::Other, "line down");
                 };
-            };
-        }
+            if (fault == Fault::WriteNotTaken)
+                port.line_takes = 1h;
+            if (fault == Fault::StopInRead)
+                port.between_slices = [&facility] { return facility.clock.now < 1s; };
+        };
         std::vector<double> waits;
-        LinkSettings opened_with;
+        QString properties;
+        QStringList told;
         ExchangeHooks hooks;
         hooks.pause = [&](std::chrono::duration<double> wait) {
             waits.push_back(wait.count());
             facility.clock.now += std::chrono::duration_cast<std::chrono::milliseconds>(wait);
+            if (fault == Fault::StopInPause)
+                request_stop();
         };
-        hooks.opened = [&](const LinkSettings& settings) { opened_with = settings; };
+        hooks.opened = [&](const QString& text) { properties = text; };
+        hooks.failed = [&](const QString& text) { told.append(text); };
 
-        const ExchangeSettings settings{"/dev/fake0", false, 250ms, 200ms};
+        ExchangeSettings settings{"/dev/fake0", false, 250ms, 200ms};
+        settings.read_after_failed_write = fault == Fault::WriteFailsWindow;
         const ExchangeOutcome outcome = send_input(facility, input, settings, hooks);
+        withdraw_stop_request();
 
         QCOMPARE(outcome.status, status);
         QCOMPARE(reply_text_lines(outcome.lines), reply);
-        QCOMPARE(outcome.message, message);
+        QCOMPARE(outcome.message(), message);
+        QCOMPARE(told, failed);
+        QCOMPARE(outcome.read, read);
         QVERIFY(outcome.written_at.isValid());
         QCOMPARE(outcome.written_at.timeSpec(), Qt::UTC);
+        QCOMPARE(trace.lines.filter("exception caught").size(), failed.size());
         const bool opened =
             status != ExchangeStatus::Refused && status != ExchangeStatus::PortError;
-        const bool failed =
-            status == ExchangeStatus::PortError || status == ExchangeStatus::IoError;
-        QCOMPARE(trace.lines.filter("exception caught").size(), failed ? 1 : 0);
         QCOMPARE(facility.opened.size(), size_t(opened ? 1 : 0));
+        QCOMPARE(waits, waited ? std::vector<double>{0.2} : std::vector<double>{});
         if (!opened)
             return;
         const FakePortRecord& port = *facility.opened[0];
         QCOMPARE(port.writes, written);
         QCOMPARE(port.closes, 1);
+        QVERIFY(port.destroyed);
         QCOMPARE(port.settings, link_settings(1)); // the silence rounded up to whole seconds
-        QCOMPARE(opened_with, port.settings);
-        QCOMPARE(waits, written.isEmpty() ? std::vector<double>{} : std::vector<double>{0.2});
+        QCOMPARE(properties, port_properties_text(port.settings));
     }
 
     void silence_measured_from_the_last_byte()

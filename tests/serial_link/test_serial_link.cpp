@@ -97,7 +97,7 @@ private slots:
         FakePort port(clock, std::make_shared<FakePortRecord>(), script);
         const Reply reply = ::read_until_silent(port, 1s);
         QCOMPARE(reply.lines, lines);
-        QVERIFY(!reply.cut);
+        QVERIFY(reply.end == ReplyEnd::Silence);
         QCOMPARE(clock.now.count(), silent_at_ms);
     }
 
@@ -119,8 +119,8 @@ private slots:
         for (const Case& c : cases) {
             FakeClock clock;
             FakePort port(clock, std::make_shared<FakePortRecord>(), {at(0ms, c.sent)});
-            const Reply reply = ::read_until_silent(port, 1s, c.limit);
-            QVERIFY2(reply.cut == c.cut, c.name);
+            const Reply reply = ::read_until_silent(port, 1s, {c.limit, 1h});
+            QVERIFY2((reply.end == ReplyEnd::ByteLimit) == c.cut, c.name);
             QVERIFY2(reply.lines.join().size() == c.kept, c.name);
             QVERIFY2(c.sent.startsWith(reply.lines.join()), c.name);
         }
@@ -131,9 +131,84 @@ private slots:
             babble.push_back(at(std::chrono::milliseconds(i), line));
         FakePort port(clock, std::make_shared<FakePortRecord>(), babble);
         const Reply reply = ::read_until_silent(port, 1s);
-        QVERIFY(reply.cut);
+        QVERIFY(reply.end == ReplyEnd::ByteLimit);
         QCOMPARE(reply.lines.join().size(), reply_limit_bytes);
         QVERIFY(clock.now < 10000ms);
+    }
+
+    // A device that never falls silent, sending one byte every `gap`, or falling silent at
+    // `silent_from`: the read ends at the time limit of the timeout at the latest.
+    void read_is_bounded_in_time_data()
+    {
+        QTest::addColumn<int>("timeout_s");
+        QTest::addColumn<int>("gap_ms");
+        QTest::addColumn<int>("silent_from_ms");
+        QTest::addColumn<int>("ended_at_ms");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("60 s at the standard timeout") << 1 << 900 << 1000000 << 60000 << true;
+        QTest::newRow("ten timeouts when longer") << 9 << 8000 << 1000000 << 90000 << true;
+        QTest::newRow("fell silent inside the limit") << 1 << 900 << 58600 << 59500 << false;
+        QTest::newRow("limit comes before the silence") << 1 << 900 << 59500 << 60000 << true;
+    }
+
+    void read_is_bounded_in_time()
+    {
+        QFETCH(int, timeout_s);
+        QFETCH(int, gap_ms);
+        QFETCH(int, silent_from_ms);
+        QFETCH(int, ended_at_ms);
+        QFETCH(bool, cut);
+        Script drip;
+        QByteArray sent;
+        for (int t = 0; t < silent_from_ms && t < 200000; t += gap_ms) {
+            const QByteArray byte(1, "drip\r\n"[sent.size() % 6]);
+            drip.push_back(at(std::chrono::milliseconds(t), byte));
+            if (t <= ended_at_ms)
+                sent += byte;
+        }
+        FakeClock clock;
+        FakePort port(clock, std::make_shared<FakePortRecord>(), drip);
+        const std::chrono::seconds timeout(timeout_s);
+        const Reply reply = ::read_until_silent(port, timeout);
+        QVERIFY((reply.end == ReplyEnd::TimeLimit) == cut);
+        QCOMPARE(clock.now.count(), ended_at_ms);
+        QCOMPARE(reply.lines.join(), sent);
+        QCOMPARE(cut_notice(reply, reply_limits(timeout)),
+                 cut ? QStringLiteral("Reply cut after %1 s: the device did not fall silent.\n")
+                           .arg(ended_at_ms / 1000)
+                     : QString());
+    }
+
+    void get_output_traces_a_cut_in_time()
+    {
+        TraceCapture trace;
+        FakeFacility facility;
+        for (int t = 0; t < 100000; t += 900)
+            facility.next_script.push_back(at(std::chrono::milliseconds(t), "."));
+        SerialLink link(facility, {}, [](const QString& text) { QFAIL(qPrintable(text)); });
+        auto port = facility.open("/dev/fake0", link_settings(1));
+        const std::optional<Reply> reply = link.get_output(*port);
+        QVERIFY(reply && reply->end == ReplyEnd::TimeLimit);
+        QCOMPARE(trace.lines.size(), 2);
+        QCOMPARE(trace.lines.at(1), QStringLiteral("reply cut after 60 s"));
+    }
+
+    // The caller stops the wait between its slices: the reply so far is kept.
+    void read_stops_when_asked()
+    {
+        FakeClock clock;
+        Script drip;
+        for (int t = 0; t < 100000; t += 900)
+            drip.push_back(at(std::chrono::milliseconds(t), "a\n"));
+        FakePort port(clock, std::make_shared<FakePortRecord>(), drip);
+        port.between_slices = [&clock] { return clock.now < 3000ms; };
+        const Reply reply = ::read_until_silent(port, 1s);
+        QVERIFY(reply.end == ReplyEnd::Stopped);
+        // The fake port's waits are not sliced: the one that began at 2.7 s ran until the line at
+        // 3.6 s, and the next one was stopped.
+        QCOMPARE(reply.lines, QByteArrayList(5, "a\n"));
+        QCOMPARE(clock.now, 3600ms);
+        QCOMPARE(cut_notice(reply, reply_limits(1s)), QString());
     }
 
     void get_output_reports_a_vanished_device()
@@ -217,7 +292,7 @@ private slots:
         FakeFacility facility;
         SerialLink link(facility, {}, [](const QString&) { QFAIL("nothing to show"); });
         auto port = facility.open("/dev/fake0", link_settings(1));
-        link.send_command(*port, "ld=1");
+        QVERIFY(link.send_command(*port, "ld=1") == SendOutcome::Written);
         QCOMPARE(facility.opened[0]->writes, QByteArrayList{"ld=1\r"});
         QCOMPARE(facility.opened[0]->input_discards, 1);
         QCOMPARE(facility.opened[0]->output_discards, 1);
@@ -233,9 +308,53 @@ private slots:
         QStringList shown;
         SerialLink link(facility, {}, [&](const QString& text) { shown.append(text); });
         auto port = facility.open("/dev/fake0", link_settings(1));
-        link.send_command(*port, "ld=1");
+        QVERIFY(link.send_command(*port, "ld=1") == SendOutcome::Failed);
         QCOMPARE(shown, QStringList{"Error while trying to send command ld=1: broken"});
         QCOMPARE(trace.lines, QStringList{"exception caught:  broken"});
+    }
+
+    // A line that takes the request slowly, or never; the write is bounded on the port's clock.
+    void send_command_is_bounded_in_time_data()
+    {
+        QTest::addColumn<int>("line_takes_ms");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("ended_at_ms");
+        QTest::addColumn<QStringList>("shown");
+        const QString not_taken = QStringLiteral(
+            "Error while trying to send command ld=1: the device did not take the command "
+            "within 2 s");
+        QTest::newRow("slow line")
+            << 1500 << false << int(SendOutcome::Written) << 1500 << QStringList{};
+        QTest::newRow("line that never takes it")
+            << 3600000 << false << int(SendOutcome::NotTaken) << 2000 << QStringList{not_taken};
+        QTest::newRow("stopped while the line stalls")
+            << 3600000 << true << int(SendOutcome::Stopped) << 0 << QStringList{};
+    }
+
+    void send_command_is_bounded_in_time()
+    {
+        QFETCH(int, line_takes_ms);
+        QFETCH(bool, stop);
+        QFETCH(int, outcome);
+        QFETCH(int, ended_at_ms);
+        QFETCH(QStringList, shown);
+        TraceCapture trace;
+        FakeFacility facility;
+        facility.prepare_port = [&](FakePort& port) {
+            port.line_takes = std::chrono::milliseconds(line_takes_ms);
+            port.between_slices = [stop] { return !stop; };
+        };
+        QStringList shown_now;
+        SerialLink link(facility, {}, [&](const QString& text) { shown_now.append(text); });
+        auto port = facility.open("/dev/fake0", link_settings(1));
+        QCOMPARE(int(link.send_command(*port, "ld=1")), outcome);
+        QCOMPARE(facility.clock.now.count(), ended_at_ms);
+        QCOMPARE(shown_now, shown);
+        QCOMPARE(facility.opened[0]->writes.size(), outcome == int(SendOutcome::Written) ? 1 : 0);
+        if (outcome == int(SendOutcome::NotTaken))
+            QCOMPARE(trace.lines, QStringList{"exception caught:  the device did not take the "
+                                              "command within 2 s"});
     }
 
     void serial_ports_data()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/waiting.h"
 #include "console/main_window.h"
 #include "fake_serial.h"
 
@@ -15,18 +16,22 @@
 #include <memory>
 #include <optional>
 
-// A main window over a fake serial facility whose waits move only the fake clock. The facility
-// may fail its first listing, the one the window makes while it is built.
+// A main window over a fake serial facility whose waits move only the fake clock and run the
+// event loop once, as the real ones do between their slices. The facility may fail its first
+// listing, the one the window makes while it is built.
 struct ConsoleFixture {
     explicit ConsoleFixture(QStringList ports = {"/dev/fake0"}, bool dpi_aware = false,
                             std::optional<SerialError> list_failure = std::nullopt)
     {
         facility.ports = std::move(ports);
         facility.list_failure = std::move(list_failure);
+        facility.between_slices = keep_painted; // as the real facility is given
         ConsoleServices services;
         services.facility = &facility;
         services.pause = [this](std::chrono::duration<double> wait) {
             waits.push_back(wait.count());
+            if (during_pause)
+                during_pause();
             facility.clock.now += std::chrono::duration_cast<std::chrono::milliseconds>(wait);
         };
         services.ask_log_path = [this](QWidget*) { return log_path; };
@@ -58,6 +63,7 @@ struct ConsoleFixture {
 
     FakeFacility facility;
     std::vector<double> waits;
+    std::function<void()> during_pause;
     QString log_path;
     std::unique_ptr<MainWindow> window;
 };

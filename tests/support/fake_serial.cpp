@@ -25,17 +25,32 @@ void FakePort::discard_output()
     ++record_->output_discards;
 }
 
-void FakePort::write(const QByteArray& bytes)
+void FakePort::write(const QByteArray& bytes, std::chrono::milliseconds limit)
 {
     if (fail_on_write)
         fail_on_write();
+    if (line_takes > std::chrono::milliseconds::zero()) {
+        wait_begins();
+        if (line_takes > limit) {
+            clock_.now += limit;
+            throw SerialError(SerialError::Kind::WriteTimeout, QStringLiteral("not taken"));
+        }
+        clock_.now += line_takes;
+    }
     record_->writes.append(bytes);
+}
+
+void FakePort::wait_begins()
+{
+    if (on_wait)
+        on_wait();
+    if (between_slices && !between_slices())
+        throw WaitStopped();
 }
 
 bool FakePort::wait_for_bytes(std::chrono::milliseconds timeout)
 {
-    if (on_wait)
-        on_wait();
+    wait_begins();
     deliver_due();
     if (!buffered_.isEmpty())
         return true;
@@ -87,6 +102,7 @@ std::unique_ptr<SerialPort> FakeFacility::open(const QString& name, const LinkSe
     for (ScriptedBytes& step : script)
         step.at += clock.now;
     auto port = std::make_unique<FakePort>(clock, record, std::move(script));
+    port->between_slices = between_slices;
     if (prepare_port)
         prepare_port(*port);
     return port;

@@ -41,20 +41,30 @@ public:
     ~FakePort() override;
 
     LinkSettings settings() const override { return record_->settings; }
+    std::chrono::steady_clock::time_point now() const override
+    {
+        return std::chrono::steady_clock::time_point(clock_.now);
+    }
     void discard_input() override;
     void discard_output() override;
-    void write(const QByteArray& bytes) override;
+    void write(const QByteArray& bytes, std::chrono::milliseconds limit) override;
     bool wait_for_bytes(std::chrono::milliseconds timeout) override;
     QByteArray read_buffered(qsizetype max_bytes) override;
     void close() override { ++record_->closes; }
 
     // Makes write fail with this error (a SerialError, or any other exception).
     std::function<void()> fail_on_write;
+    // How long the line takes to take a write; past the write's limit it never does.
+    std::chrono::milliseconds line_takes{0};
     // Runs at every wait, before the clock moves.
     std::function<void()> on_wait;
+    // Asked at every wait after on_wait, as the real port asks between its slices: false stops
+    // the wait with WaitStopped.
+    std::function<bool()> between_slices;
 
 private:
     void deliver_due();
+    void wait_begins();
 
     FakeClock& clock_;
     std::shared_ptr<FakePortRecord> record_;
@@ -62,7 +72,8 @@ private:
     QByteArray buffered_;
 };
 
-// A facility with a fixed port list; each opening makes a fake port from `next_script`.
+// A facility with a fixed port list; each opening makes a fake port from `next_script`, then
+// hands it to `prepare_port`.
 class FakeFacility : public SerialFacility {
 public:
     QStringList list_ports() override;
@@ -74,5 +85,6 @@ public:
     std::optional<SerialError> open_failure;
     std::vector<ScriptedBytes> next_script;
     std::function<void(FakePort&)> prepare_port;
+    std::function<bool()> between_slices; // given to every port opened
     std::vector<std::shared_ptr<FakePortRecord>> opened;
 };

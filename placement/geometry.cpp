@@ -1,4 +1,4 @@
-#include "console/geometry.h"
+#include "placement/geometry.h"
 
 #include "base/trace.h"
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Puts `bytes` into the file at `path` without destroying anything else there:
+// - a FIFO, device or other non-regular file (symlinks followed) is written into, never
+//   replaced; a FIFO without a reader fails at once rather than blocking;
+// - a regular file is replaced whole by a complete copy, which takes over its owner, group and
+//   mode; on any failure the file stays as it was;
+// - on POSIX, a regular file whose folder refuses the replacement but which is itself writable
+//   is rewritten in place, its space reserved first where the system allows, so that a full
+//   disk leaves it as it was.
+// Returns "<the system's reason>: <native path>" on failure, or nothing on success.
+std::optional<QString> write_file(const QString& path, const QByteArray& bytes);

@@ -1,0 +1,39 @@
+#include "console/window_placement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+ScreenArea screen_area(const QScreen& screen)
+{
+    return {screen.geometry(), screen.availableGeometry(), screen.devicePixelRatio()};
+}
+
+QSize in_physical_pixels(QSize device_independent)
+{
+    return device_independent * QGuiApplication::primaryScreen()->devicePixelRatio();
+}
+
+void place_window(QWidget& window, QPoint top_left, std::optional<QSize> size)
+{
+    const ScreenArea screen = screen_area(*QGuiApplication::primaryScreen());
+    window.ensurePolished(); // the theme's fonts decide the sizes asked for below
+    const QSize minimum = window.minimumSizeHint().expandedTo(window.minimumSize());
+    // The content's own size is in device-independent pixels already.
+    const QSize physical_size = size.value_or(window.sizeHint() * screen.device_pixel_ratio);
+    const QRect frame = window.frameGeometry();
+    const QRect inner = window.geometry();
+    const QMargins frame_margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                                 frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    WindowPlacement placement =
+        final_placement(QRect(top_left, physical_size), minimum, screen, frame_margins);
+    // Content that wraps takes the height its width needs, the width being narrowed to the
+    // screen where it had to.
+    if (window.hasHeightForWidth()) {
+        const QSize wrapped(placement.size.width(), window.heightForWidth(placement.size.width()));
+        placement = final_placement(QRect(top_left, wrapped * screen.device_pixel_ratio), wrapped,
+                                    screen, frame_margins);
+    }
+    window.resize(placement.size);
+    window.move(placement.position);
+}
