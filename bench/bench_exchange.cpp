@@ -11,6 +11,7 @@
 #include "console/main_window.h"
 #include "external_exchanges.h"
 #include "qt_serial/qt_serial_facility.h"
+#include "serial_link/exchange.h"
 #include "serial_link/link_settings.h"
 #include "serial_link/serial_link.h"
 #include "simulator_process.h"
@@ -37,25 +38,84 @@ struct WindowFigures {
     std::vector<double> listings;
 };
 
-// The window's exchange, as start_work makes it after the port listing: over the window's
-// sliced facility, with its painted wait. The listing is timed on its own.
-void window_exchanges(const QString& device, SerialLink& link, WindowFigures& figures)
+// Times the opening and the closing of the ports it opens.
+class TimedFacility : public SerialFacility {
+public:
+    explicit TimedFacility(SerialFacility& facility)
+        : facility_(facility)
+    {
+    }
+    QStringList list_ports() override { return facility_.list_ports(); }
+    std::unique_ptr<SerialPort> open(const QString& name, const LinkSettings& settings) override
+    {
+        const auto start = Clock::now();
+        auto port = std::make_unique<TimedPort>(facility_.open(name, settings), *this);
+        opening_and_closing_ms += ms_since(start);
+        return port;
+    }
+    double opening_and_closing_ms = 0;
+
+private:
+    class TimedPort : public SerialPort {
+    public:
+        TimedPort(std::unique_ptr<SerialPort> port, TimedFacility& facility)
+            : port_(std::move(port))
+            , facility_(facility)
+        {
+        }
+        LinkSettings settings() const override { return port_->settings(); }
+        std::chrono::steady_clock::time_point now() const override { return port_->now(); }
+        void discard_input() override { port_->discard_input(); }
+        void discard_output() override { port_->discard_output(); }
+        void write(const QByteArray& bytes, std::chrono::milliseconds limit) override
+        {
+            port_->write(bytes, limit);
+        }
+        bool wait_for_bytes(std::chrono::milliseconds timeout) override
+        {
+            return port_->wait_for_bytes(timeout);
+        }
+        QByteArray read_buffered(qsizetype max_bytes) override
+        {
+            return port_->read_buffered(max_bytes);
+        }
+        void close() override
+        {
+            const auto start = Clock::now();
+            port_->close();
+            facility_.opening_and_closing_ms += ms_since(start);
+        }
+
+    private:
+        std::unique_ptr<SerialPort> port_;
+        TimedFacility& facility_;
+    };
+
+    SerialFacility& facility_;
+};
+
+// The window's exchange, as its send cycle makes it after the port listing: the shared exchange
+// over the window's sliced facility, with its painted wait. The listing is timed on its own.
+void window_exchanges(const QString& device, SerialLink& link, TimedFacility& facility,
+                      WindowFigures& figures)
 {
+    ExchangeSettings settings;
+    settings.port = device;
+    settings.wait = std::chrono::duration<double>(wait_s);
+    settings.read_after_failed_write = true;
+    ExchangeHooks hooks;
+    hooks.opened = [](const QString&) {};
+    hooks.failed = [](const QString& text) { qFatal("%s", qPrintable(text)); };
     for (int i = 0; i < exchanges_per_round; ++i) {
         const auto listing = Clock::now();
         link.serial_ports();
         figures.listings.push_back(ms_since(listing));
+        facility.opening_and_closing_ms = 0;
         const auto start = Clock::now();
-        auto port = link.open_serial(device, standard_timeout_s, [](const QString&) {});
-        const double opened_ms = ms_since(start);
-        link.send_command(*port, QStringLiteral("ld=1"));
-        wait_painted(std::chrono::duration<double>(wait_s));
-        const auto reply = link.get_output(*port);
-        const auto closing = Clock::now();
-        port->close();
+        const ExchangeOutcome outcome = exchange(facility, QStringLiteral("ld=1"), settings, hooks);
         figures.overheads.push_back(ms_since(start) - floor_ms);
-        figures.opening_and_closing.push_back(opened_ms + ms_since(closing));
-        if (!reply || reply->lines != QByteArrayList{"done\r\n"})
+        figures.opening_and_closing.push_back(facility.opening_and_closing_ms);
+        if (outcome.status != ExchangeStatus::Ok || outcome.lines != QByteArrayList{"done\r\n"})
             qFatal("unexpected reply");
     }
 }
@@ -78,6 +138,7 @@ void exchange_overheads()
 {
     Simulator sim;
     QtSerialFacility facility({paint_slice, keep_painted});
+    TimedFacility timed(facility);
     SerialLink link(facility, {}, [](const QString& text) { qFatal("%s", qPrintable(text)); });
     const bool with_pyserial = pyserial_available();
     const int lines = exchanges_per_round + 1; // the first exchange carries the start
@@ -85,7 +146,7 @@ void exchange_overheads()
     std::vector<double> tavro_send;
     std::vector<double> pyserial;
     for (int round = 0; round < rounds; ++round) {
-        window_exchanges(sim.device(), link, window);
+        window_exchanges(sim.device(), link, timed, window);
         append_overheads(tavro_send, exchange_intervals_ms(
                                          QCoreApplication::applicationDirPath() + "/tavro-send",
                                          QStringList{"--port", sim.device()} +

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/waiting.h"
-#include "commands/acceptance.h"
+#include "commands/input_check.h"
 #include "commands/recall.h"
 #include "placement/geometry.h"
 #include "console/received_pane.h"
@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <variant>
 
 class DebugTimingBox;
 class InputHold;
@@ -55,9 +54,9 @@ public:
     // Commands
     // The send cycle; Escape in this window ends its exchange, and so does a close.
     void start_work();
-    // The text to send (empty when the input is not accepted), or the characters that keep
-    // the input from being sent at all.
-    std::variant<QString, RefusedCharacters> check_command();
+    // Checks the entry as Send does, records it for the Transmitted pane and recall, and clears
+    // it.
+    InputCheck check_command();
     // Up and Down: walks the recall list into the command entry.
     void walk_recall(Qt::Key key);
     void clear_transmitted();

@@ -3,13 +3,15 @@
 #include "base/messages.h"
 #include "base/trace.h"
 #include "base/waiting.h"
-#include "commands/acceptance.h"
 #include "commands/command_list.h"
 #include "commands/debug_labels.h"
+#include "commands/input_check.h"
 #include "console/debug_timing_box.h"
 #include "console/input_hold.h"
 #include "console/main_window.h"
+#include "serial_link/exchange.h"
 #include "serial_link/link_settings.h"
+#include "serial_link/reply.h"
 #include "serial_link/serial_link.h"
 
 #include <QApplication>
@@ -50,15 +52,14 @@ void MainWindow::close_at_once()
 
 void MainWindow::run_send_cycle()
 {
-    const std::variant<QString, RefusedCharacters> checked = check_command();
-    if (const auto* refused = std::get_if<RefusedCharacters>(&checked)) {
-        display_output(display_mode(), message::not_sent(*refused));
+    const InputCheck check = check_command();
+    if (check.refused_characters()) {
+        display_output(display_mode(), check.refusal);
         return;
     }
-    const QString& to_send = std::get<QString>(checked);
     const std::optional<QStringList> ports = link_->serial_ports();
-    if (to_send.isEmpty()) {
-        display_output(display_mode(), message::error_4);
+    if (!check.accepted()) {
+        display_output(display_mode(), check.refusal);
         return;
     }
     if (ports == no_ports) {
@@ -67,73 +68,48 @@ void MainWindow::run_send_cycle()
     }
     BusyPointer busy;
     withdraw_stop_request();
-    std::unique_ptr<SerialPort> port;
-    const auto close_port = [&port] {
-        if (port)
-            port->close();
-        port.reset();
+    ExchangeSettings settings;
+    settings.port = selected_port();
+    settings.silence = std::chrono::seconds(read_timeout_s());
+    settings.wait = std::chrono::duration<double>(wait_s());
+    settings.read_after_failed_write = true;
+    ExchangeHooks hooks;
+    hooks.pause = services_.pause;
+    hooks.opened = [this](const QString& properties) {
+        port_properties_pane_->setPlainText(properties);
     };
+    hooks.failed = [this](const QString& failure) { display_output(display_mode(), failure); };
     try {
-        port = link_->open_serial(selected_port(), read_timeout_s(), [this](const QString& text) {
-            port_properties_pane_->setPlainText(text);
-        });
-        if (!port)
-            return;
-        const SendOutcome sent = link_->send_command(*port, to_send);
-        if (sent == SendOutcome::NotTaken) {
-            close_port();
-            return;
-        }
-        std::optional<Reply> reply;
-        bool stopped = sent == SendOutcome::Stopped;
-        if (!stopped) {
-            services_.pause(std::chrono::duration<double>(wait_s()));
-            stopped = stop_requested();
-        }
-        if (!stopped) {
-            reply = link_->get_output(*port);
-            stopped = reply && reply->end == ReplyEnd::Stopped;
-        }
-        if (stopped) {
-            close_port();
-            if (reply && !reply->lines.isEmpty())
-                display_output(display_mode(), format_output(reply->lines));
-            display_output(display_mode(), message::exchange_cancelled);
-            return;
-        }
-        display_output(display_mode(),
-                       format_output(reply ? std::optional(reply->lines) : std::nullopt));
-        if (reply) {
-            const QString notice =
-                cut_notice(*reply, reply_limits(std::chrono::seconds(port->settings().timeout_s)));
-            if (!notice.isEmpty())
-                display_output(display_mode(), notice);
-        }
-        close_port();
+        const ExchangeOutcome outcome =
+            exchange(*services_.facility, check.to_send, settings, hooks);
+        if (outcome.read || !outcome.lines.isEmpty())
+            display_output(display_mode(), format_output(outcome.lines));
+        if (!outcome.notice.isEmpty())
+            display_output(display_mode(), outcome.notice);
     } catch (const std::exception& e) {
+        // What the facility does not foresee; the exchange closed the port on its way out.
         const QString reason = QString::fromStdString(e.what());
         trace::line({"exception caught: ", reason});
-        close_port();
         display_output(display_mode(), message::error_3);
         display_output(display_mode(), message::error_3_reason(reason));
     }
 }
 
-std::variant<QString, RefusedCharacters> MainWindow::check_command()
+InputCheck MainWindow::check_command()
 {
     const QString entered = command_entry_->text();
-    const std::variant<QString, RefusedCharacters> cleaned = clean_input(entered, debug());
-    const auto* refused = std::get_if<RefusedCharacters>(&cleaned);
+    const CommandCatalogue catalogue = command_catalogue();
+    const InputCheck check = check_input(entered, debug(), catalogue);
+    const auto* refused = std::get_if<RefusedCharacters>(&check.cleaned);
     // A refused input is recorded as typed, so that Up brings it back to be corrected.
-    const QString to_send = refused ? QString() : std::get<QString>(cleaned);
-    const QString& recorded = refused ? entered : to_send;
+    const QString& recorded = refused ? entered : std::get<QString>(check.cleaned);
     if (refused) {
         QStringList codes;
         for (const char32_t c : *refused)
             codes.append(message::code_point(c));
         trace::line({"refused:", codes.join(u' ')});
     } else {
-        trace::line({"to_send:", to_send, "length:", to_send.size()});
+        trace::line({"to_send:", recorded, "length:", recorded.size()});
     }
     if (!recorded.isEmpty())
         recall_.record_sent(recorded);
@@ -141,26 +117,20 @@ std::variant<QString, RefusedCharacters> MainWindow::check_command()
     command_entry_->clear();
     command_entry_->setFocus();
 
-    const CommandCatalogue catalogue = command_catalogue();
     firmware_pane_->setPlainText(QStringLiteral("commands from firmware: ") + catalogue.fw);
-    if (refused)
-        return *refused;
-
-    const AcceptanceResult result = accept_command(to_send, catalogue, debug());
-    switch (result.verdict) {
+    switch (check.acceptance.verdict) {
     case Acceptance::Setting:
         trace::line({"command accepted", "\nFW:", catalogue.fw});
-        trace::line({"from liste2: ", result.matched});
-        return to_send;
+        trace::line({"from liste2: ", check.acceptance.matched});
+        break;
     case Acceptance::Query:
         trace::line({"command accepted", "\nFW:", catalogue.fw});
-        return to_send;
+        break;
     case Acceptance::Debug:
-        return to_send;
     case Acceptance::Refused:
         break;
     }
-    return {};
+    return check;
 }
 
 void MainWindow::record_transmitted(const QString& input)
