@@ -15,16 +15,16 @@
 
 namespace {
 
-QString failure(const QString& reason, const QString& path)
+QString failure_text(const QString& reason, const QString& path)
 {
     return QStringLiteral("%1: %2").arg(reason, QDir::toNativeSeparators(path));
 }
 
 #ifdef Q_OS_UNIX
 
-QString failure(int error, const QString& path)
+QString failure_text(int error, const QString& path)
 {
-    return failure(qt_error_string(error), path);
+    return failure_text(qt_error_string(error), path);
 }
 
 // Writes every byte at the file's offset; returns the errno of the call that failed, or 0.
@@ -58,7 +58,7 @@ std::optional<QString> write_into(const QString& path, const QByteArray& bytes)
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return failure(errno, path);
+        return failure_text(errno, path);
     int error = 0;
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
@@ -67,7 +67,7 @@ std::optional<QString> write_into(const QString& path, const QByteArray& bytes)
         error = write_all(fd, bytes);
     error = close_after(fd, error);
     if (error != 0)
-        return failure(error, path);
+        return failure_text(error, path);
     return std::nullopt;
 }
 
@@ -90,7 +90,7 @@ std::optional<QString> write_in_place(const QString& path, const QByteArray& byt
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return failure(errno, path);
+        return failure_text(errno, path);
     int error = 0;
 #ifdef Q_OS_LINUX
     // The room reserved before the first byte changes: a full disk leaves the file as it was.
@@ -106,18 +106,18 @@ std::optional<QString> write_in_place(const QString& path, const QByteArray& byt
         error = errno;
     error = close_after(fd, error);
     if (error != 0)
-        return failure(error, path);
+        return failure_text(error, path);
     return std::nullopt;
 }
 
 // The file replaced by a complete copy, renamed over it only when written: a failed save
 // never empties an existing file. `replaced` is the status of the file replaced, if any.
-std::optional<QString> replace(const QString& path, const QByteArray& bytes,
-                               const struct stat* replaced)
+std::optional<QString> replace_whole(const QString& path, const QByteArray& bytes,
+                                     const struct stat* replaced)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return failure(file.errorString(), path);
+        return failure_text(file.errorString(), path);
     // Written straight to the descriptor, so a failed write keeps its errno: Qt 6.4's buffered
     // writes report a full disk as "Unknown error", or not at all.
     const int fd = file.handle();
@@ -135,9 +135,9 @@ std::optional<QString> replace(const QString& path, const QByteArray& bytes,
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     if (error != 0)
-        return failure(error, path); // the copy is discarded with `file`
+        return failure_text(error, path); // the copy is discarded with `file`
     if (!file.commit())
-        return failure(file.errorString(), path);
+        return failure_text(file.errorString(), path);
     return std::nullopt;
 }
 
@@ -150,23 +150,23 @@ std::optional<QString> write_file(const QString& path, const QByteArray& bytes)
 #ifdef Q_OS_UNIX
     struct stat existing = {};
     if (::stat(QFile::encodeName(path).constData(), &existing) != 0)
-        return replace(path, bytes, nullptr);
+        return replace_whole(path, bytes, nullptr);
     if (S_ISREG(existing.st_mode))
         return writable_only_in_place(path) ? write_in_place(path, bytes)
-                                            : replace(path, bytes, &existing);
+                                            : replace_whole(path, bytes, &existing);
     if (S_ISDIR(existing.st_mode))
-        return replace(path, bytes, nullptr); // refused, in QSaveFile's words
+        return replace_whole(path, bytes, nullptr); // refused, in QSaveFile's words
     return write_into(path, bytes);
 #else
     QSaveFile file(path);
     file.setDirectWriteFallback(true); // device paths such as \\.\COM1 cannot be renamed onto
     if (!file.open(QIODevice::WriteOnly))
-        return failure(file.errorString(), path);
+        return failure_text(file.errorString(), path);
     // commit() does not report a failed flush: checked here first.
     if (file.write(bytes) != bytes.size() || !file.flush())
-        return failure(file.errorString(), path);
+        return failure_text(file.errorString(), path);
     if (!file.commit())
-        return failure(file.errorString(), path);
+        return failure_text(file.errorString(), path);
     return std::nullopt;
 #endif
 }

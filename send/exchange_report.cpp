@@ -37,9 +37,9 @@ int exit_status(ExchangeStatus status)
     return 4;
 }
 
-QString one_line(const QString& message)
+QString one_line(const QString& text)
 {
-    QString line = message.trimmed();
+    QString line = text.trimmed();
     line.replace(u'\n', u' ');
     return line;
 }
@@ -58,8 +58,8 @@ QJsonObject exchange_record(const QString& port, const QString& command,
     };
 }
 
-bool ExchangeReport::write(const QString& port, const QString& command,
-                           const ExchangeOutcome& outcome) const
+bool ExchangeReport::record(const QString& port, const QString& command,
+                            const ExchangeOutcome& outcome) const
 {
     bool written = true;
     if (json_) {

@@ -25,7 +25,7 @@ public:
     {
     }
     // False when standard output no longer takes anything (a closed pipe).
-    bool write(const QString& port, const QString& command, const ExchangeOutcome& outcome) const;
+    bool record(const QString& port, const QString& command, const ExchangeOutcome& outcome) const;
 
 private:
     bool json_;

@@ -106,7 +106,7 @@ int main(int argc, char* argv[])
     try {
         for (auto command = commands.next(); command && !stopped(); command = commands.next()) {
             const ExchangeOutcome outcome = send_input(facility, *command, settings);
-            if (!report.write(*port, *command, outcome))
+            if (!report.record(*port, *command, outcome))
                 return broken_output_status();
             if (stop_signal)
                 break;
