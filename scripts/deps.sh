@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build file
   qt6-base-dev qt6-serialport-dev
   fonts-dejavu-core
-  xvfb xauth xdotool libxcb1-dev
+  xvfb xauth xdotool libxcb1-dev pkg-config
   clang libclang-rt-14-dev
   man-db groff-base desktop-file-utils
 )
