@@ -6,9 +6,12 @@ namespace {
 
 enum class Fate { Kept, Dropped, Refused };
 
+// CR, LF and NEL end a line: the request would end early and another would start.
+constexpr char32_t next_line = 0x85;
+
 Fate fate_of(char32_t c, bool debug)
 {
-    if (c == u'\r' || c == u'\n')
+    if (c == u'\r' || c == u'\n' || c == next_line)
         return Fate::Refused;
     if (c < 0x20 || c == 0x7f)
         return debug ? Fate::Kept : Fate::Refused;

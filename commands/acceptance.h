@@ -18,8 +18,8 @@ using RefusedCharacters = QList<char32_t>;
 // outside ASCII dropped (spaces other than ASCII's, format characters, controls above 0x7F);
 // or, when the text holds characters that cannot go to the controller as typed, those
 // characters. Refused in every mode: any other character outside ASCII (a lone surrogate as
-// itself) and CR or LF, which would end the request early and start another. Refused outside
-// Debug mode: the other ASCII control characters.
+// itself) and CR, LF or NEL (U+0085), which would end the request early and start another. Refused
+// outside Debug mode: the other ASCII control characters.
 std::variant<QString, RefusedCharacters> clean_input(const QString& entered, bool debug);
 
 // Whether an input is recorded for recall: not empty and without a blank.

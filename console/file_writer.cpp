@@ -151,9 +151,11 @@ std::optional<QString> write_file(const QString& path, const QByteArray& bytes)
     struct stat existing = {};
     if (::stat(QFile::encodeName(path).constData(), &existing) != 0)
         return replace_whole(path, bytes, nullptr);
+    // A file with other names keeps them all only when it is written in place.
     if (S_ISREG(existing.st_mode))
-        return writable_only_in_place(path) ? write_in_place(path, bytes)
-                                            : replace_whole(path, bytes, &existing);
+        return existing.st_nlink > 1 || writable_only_in_place(path)
+                   ? write_in_place(path, bytes)
+                   : replace_whole(path, bytes, &existing);
     if (S_ISDIR(existing.st_mode))
         return replace_whole(path, bytes, nullptr); // refused, in QSaveFile's words
     return write_into(path, bytes);

@@ -10,8 +10,8 @@
 //   replaced; a FIFO without a reader fails at once rather than blocking;
 // - a regular file is replaced whole by a complete copy, which takes over its owner, group and
 //   mode; on any failure the file stays as it was;
-// - on POSIX, a regular file whose folder refuses the replacement but which is itself writable
-//   is rewritten in place, its space reserved first where the system allows, so that a full
-//   disk leaves it as it was.
+// - on POSIX, a regular file with other hard links, or whose folder refuses the replacement
+//   while the file itself is writable, is rewritten in place, its space reserved first where
+//   the system allows, so that a full disk leaves it as it was and every name shows the text.
 // Returns "<the system's reason>: <native path>" on failure, or nothing on success.
 std::optional<QString> write_file(const QString& path, const QByteArray& bytes);

@@ -67,7 +67,7 @@ bool is_invisible_outside_ascii(char32_t c)
 
 bool cannot_be_sent(char32_t c, bool debug)
 {
-    if (c == u'\r' || c == u'\n')
+    if (c == u'\r' || c == u'\n' || c == 0x85) // line ends
         return true;
     if (c < 0x80)
         return !debug && (c < 0x20 || c == 0x7f);

@@ -72,9 +72,11 @@ private slots:
         kept("non-breaking space, Debug", QStringLiteral("ld=\u00a01"), true, "ld=1");
         kept("byte order mark", QStringLiteral("\ufeffversion?"), false, "version?");
         kept("ideographic space", QStringLiteral("save\u3000"), false, "save");
-        kept("control above 0x7f", QStringLiteral("\u0085ld=\u009f1"), false, "ld=1");
+        kept("control above 0x7f", QStringLiteral("\u0086ld=\u009f1"), false, "ld=1");
         kept("only invisible", QStringLiteral("\u200b\u00a0\u2060"), false, "");
-        // CR and LF would split the request: refused in every mode.
+        // CR, LF and NEL would split the request: refused in every mode.
+        refused("next line", QStringLiteral("ld=1\u0085foo?bar"), false, {0x85});
+        refused("next line, Debug", QStringLiteral("ld=1\u0085foo?bar"), true, {0x85});
         refused("carriage return", "ld=1\rfoo?bar", false, {0x0d});
         refused("carriage return, Debug", "ld=1\rfoo?bar", true, {0x0d});
         refused("line feed", "ld=1\nfoo?bar", false, {0x0a});

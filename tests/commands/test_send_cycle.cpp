@@ -136,6 +136,9 @@ private slots:
             row("carriage return", "ld=1\rfoo?bar")
                 << not_sent("U+000D") << QByteArrayList{} << "ld=1\nfoo?bar\n"
                 << "refused: U+000D";
+            row("next line", QStringLiteral("ld=1\u0085foo?bar"))
+                << not_sent("U+0085") << QByteArrayList{} << QStringLiteral("ld=1\u0085foo?bar\n")
+                << "refused: U+0085";
             row("line feed", "ld=1\nfoo?bar")
                 << not_sent("U+000A") << QByteArrayList{} << "ld=1\nfoo?bar\n"
                 << "refused: U+000A";

@@ -582,15 +582,23 @@ private slots:
         QCOMPARE(entries(dir.path()), names);
     }
 
-    void file_in_read_only_folder_written_in_place_data()
+    void file_written_in_place_data()
     {
+        QTest::addColumn<QString>("why"); // what keeps the file from being replaced
         QTest::addColumn<QString>("text");
-        QTest::newRow("shorter than the old log") << "new\n";
-        QTest::newRow("longer than the old log") << log_of_size(3 * previous_log.size());
-        QTest::newRow("empty") << "";
+        QTest::newRow("read-only folder, shorter than the old log") << "read-only folder"
+                                                                    << "new\n";
+        QTest::newRow("read-only folder, longer than the old log")
+            << "read-only folder" << log_of_size(3 * previous_log.size());
+        QTest::newRow("read-only folder, empty") << "read-only folder"
+                                                 << "";
+        // Replacing would give the chosen name a new file and leave the others the old text.
+        QTest::newRow("other hard link") << "hard link"
+                                         << "new\n";
     }
-    void file_in_read_only_folder_written_in_place()
+    void file_written_in_place()
     {
+        QFETCH(QString, why);
         QFETCH(QString, text);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -599,23 +607,36 @@ private slots:
         const QString path = folder + "/log.txt";
         write_all(path, previous_log);
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        const QString other_name = folder + "/same.txt";
+        QStringList names{"log.txt"};
+        if (why == "hard link") {
+            QCOMPARE(::link(QFile::encodeName(path).constData(),
+                            QFile::encodeName(other_name).constData()),
+                     0);
+            names.append("same.txt");
+        }
         const struct stat before = status_of(path);
 
         std::optional<QString> failure;
         {
-            ReadOnlyFolder read_only(folder);
-            if (!read_only.failure.isEmpty())
-                QSKIP(qPrintable("no read-only folder: " + read_only.failure));
+            std::optional<ReadOnlyFolder> read_only;
+            if (why == "read-only folder") {
+                read_only.emplace(folder);
+                if (!read_only->failure.isEmpty())
+                    QSKIP(qPrintable("no read-only folder: " + read_only->failure));
+            }
             failure = write_log_file(path, text, QStringConverter::Utf8, u"\n");
         }
 
         QCOMPARE(failure.value_or("saved"), "saved");
         QCOMPARE(read_all(path), text.toUtf8());
+        if (why == "hard link")
+            QCOMPARE(read_all(other_name), text.toUtf8());
         const struct stat after = status_of(path);
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_mode, before.st_mode);
         QCOMPARE(after.st_uid, before.st_uid);
-        QCOMPARE(entries(folder), QStringList{"log.txt"});
+        QCOMPARE(entries(folder), names);
     }
 
     void out_of_space_is_reported_and_keeps_the_log_data()

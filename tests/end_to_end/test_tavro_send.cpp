@@ -128,6 +128,10 @@ private slots:
         QTest::newRow("a line break refused from standard input too")
             << normal << Setup::Plain << QStringList{"--debug"} << QByteArray("ld=1\r\rld?\n")
             << none << false << line_of(message::not_sent({U'\r'})) << 2 << QStringList{"refused"};
+        QTest::newRow("a next-line character refused like the window's")
+            << normal << Setup::Plain << QStringList{QStringLiteral("ld=1\u0085foo?bar")}
+            << QByteArray() << none << false << line_of(message::not_sent({U'\u0085'})) << 2
+            << QStringList{"refused"};
         QTest::newRow("a refused command stops the run")
             << normal << Setup::Plain << QStringList{"LHT?", "ld=1"} << QByteArray() << none
             << false << refused << 2 << QStringList{"refused"};
