@@ -26,53 +26,12 @@ inline QString error_3_reason(const QString& reason)
     return QStringLiteral("Error message is: %1").arg(reason);
 }
 
-// A code point as U+ and at least four upper-case hex digits.
-inline QString code_point(char32_t c)
+// An input holding characters that cannot go to the controller, named as commands/ names them.
+inline QString not_sent(const QString& character_names)
 {
-    return QStringLiteral("U+%1").arg(uint(c), 4, 16, QChar(u'0')).toUpper();
-}
-
-// A character as the refusal names it: "c" (U+XXXX) when it shows on its own between quotes
-// (letters, digits, punctuation, symbols), else by its code alone: controls, spaces, format
-// characters, combining marks (they would sit on the quote), surrogates, unassigned ones.
-inline QString character_name(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-    case QChar::Punctuation_Connector:
-    case QChar::Punctuation_Dash:
-    case QChar::Punctuation_Open:
-    case QChar::Punctuation_Close:
-    case QChar::Punctuation_InitialQuote:
-    case QChar::Punctuation_FinalQuote:
-    case QChar::Punctuation_Other:
-    case QChar::Symbol_Math:
-    case QChar::Symbol_Currency:
-    case QChar::Symbol_Modifier:
-    case QChar::Symbol_Other:
-        return QStringLiteral("\"%1\" (%2)").arg(QString::fromUcs4(&c, 1), code_point(c));
-    default:
-        return code_point(c);
-    }
-}
-
-// An input holding characters that cannot go to the controller; each is named once, in the
-// order given.
-inline QString not_sent(const QList<char32_t>& characters)
-{
-    QStringList names;
-    for (const char32_t c : characters)
-        names.append(character_name(c));
     return QStringLiteral("Not sent: %1 cannot be sent to the controller. Type the command in "
                           "plain ASCII.\n")
-        .arg(names.join(QStringLiteral(", ")));
+        .arg(character_names);
 }
 
 inline const QString ports_updated = QStringLiteral("COM port list updated \n");
@@ -131,6 +90,13 @@ inline QString command_not_taken(long long seconds)
 
 inline const QString exchange_cancelled =
     QStringLiteral("Exchange cancelled: the port was closed.\n");
+
+// A send made while an exchange ran, dropped when the operator cancelled that exchange.
+inline QString not_sent_waiting(const QString& command)
+{
+    return QStringLiteral("Not sent: \"%1\" was waiting when the exchange was cancelled.\n")
+        .arg(command);
+}
 
 inline QString save_failed(const QString& reason)
 {

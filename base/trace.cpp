@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <mutex>
 
 namespace trace {
 namespace {
@@ -22,6 +23,13 @@ Sink& sink()
     return current;
 }
 
+// The window's thread and the line's both write lines; each goes out whole.
+std::mutex& sink_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 } // namespace
 
 Item::Item(double value)
@@ -39,11 +47,13 @@ void line(std::initializer_list<Item> items)
             text += u' ';
         text += item.text();
     }
+    const std::lock_guard lock(sink_mutex());
     sink()(text);
 }
 
 Sink set_sink(Sink next)
 {
+    const std::lock_guard lock(sink_mutex());
     Sink previous = std::move(sink());
     sink() = std::move(next);
     return previous;

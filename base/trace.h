@@ -36,6 +36,7 @@ private:
     QString text_;
 };
 
+// Safe to call from any thread; the sink is called under a lock, one line at a time.
 void line(std::initializer_list<Item> items);
 
 // Where the lines go (standard output unless replaced); returns the previous sink.

@@ -1,30 +1,7 @@
 #include "base/waiting.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <thread>
-
-namespace {
-
-bool stop_request = false; // only the event loop's thread waits and asks to stop
-
-} // namespace
-
-void request_stop()
-{
-    stop_request = true;
-}
-
-bool stop_requested()
-{
-    return stop_request;
-}
-
-void withdraw_stop_request()
-{
-    stop_request = false;
-}
 
 WaitEnd sliced_wait(WaitClock::time_point deadline, std::chrono::milliseconds slice,
                     const std::function<bool(WaitClock::duration)>& block,
@@ -48,26 +25,16 @@ WaitEnd sliced_wait(WaitClock::time_point deadline, std::chrono::milliseconds sl
     return WaitEnd::Deadline;
 }
 
-bool wait_for(std::chrono::duration<double> duration, const std::function<bool()>& between_slices)
+bool sleep_sliced(std::chrono::duration<double> duration,
+                  const std::function<bool()>& between_slices)
 {
     const auto deadline =
         WaitClock::now() + std::chrono::duration_cast<WaitClock::duration>(duration);
     return sliced_wait(
-               deadline, paint_slice,
+               deadline, wait_slice,
                [](WaitClock::duration block) {
                    std::this_thread::sleep_for(block);
                    return false;
                },
                between_slices) == WaitEnd::Deadline;
-}
-
-bool keep_painted()
-{
-    QCoreApplication::processEvents();
-    return !stop_requested();
-}
-
-bool wait_painted(std::chrono::duration<double> duration)
-{
-    return wait_for(duration, keep_painted);
 }

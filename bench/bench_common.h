@@ -3,6 +3,8 @@
 #include "serial_link/serial_facility.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QString>
 
 #include <algorithm>
@@ -41,8 +43,15 @@ inline void use_offscreen_screen()
 class NoSerialPorts : public SerialFacility {
 public:
     QStringList list_ports() override { return {}; }
-    std::unique_ptr<SerialPort> open(const QString&, const LinkSettings&) override
+    std::unique_ptr<SerialPort> open(const QString&, const LinkSettings&, const StopCheck&) override
     {
         throw SerialError(SerialError::Kind::NotFound, QStringLiteral("no port"));
     }
 };
+
+// Runs the event loop until the window's actions, the exchanges on the line included, have run.
+template <typename Window> void settle(const Window& window)
+{
+    while (window.send_cycle().busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}

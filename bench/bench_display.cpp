@@ -4,6 +4,7 @@
 #include "base/trace.h"
 #include "bench_common.h"
 #include "console/main_window.h"
+#include "line/serial_line.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -16,10 +17,12 @@ int main(int argc, char* argv[])
     trace::set_sink([](const QString&) {}); // the trace would dominate the figure
 
     NoSerialPorts facility;
+    SerialLine line(facility, {});
     ConsoleServices services;
-    services.facility = &facility;
+    services.line = &line;
     MainWindow window(false, services);
     window.show();
+    settle(window);
     auto* pane = window.findChild<QPlainTextEdit*>("received_pane");
 
     std::vector<double> medians;

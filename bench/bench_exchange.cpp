@@ -6,19 +6,19 @@
 
 #include "base/platform.h"
 #include "base/trace.h"
-#include "base/waiting.h"
 #include "bench_common.h"
 #include "console/main_window.h"
 #include "external_exchanges.h"
+#include "line/serial_line.h"
 #include "qt_serial/qt_serial_facility.h"
 #include "serial_link/exchange.h"
 #include "serial_link/link_settings.h"
-#include "serial_link/serial_link.h"
 #include "simulator_process.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -46,10 +46,11 @@ public:
     {
     }
     QStringList list_ports() override { return facility_.list_ports(); }
-    std::unique_ptr<SerialPort> open(const QString& name, const LinkSettings& settings) override
+    std::unique_ptr<SerialPort> open(const QString& name, const LinkSettings& settings,
+                                     const StopCheck& stop) override
     {
         const auto start = Clock::now();
-        auto port = std::make_unique<TimedPort>(facility_.open(name, settings), *this);
+        auto port = std::make_unique<TimedPort>(facility_.open(name, settings, stop), *this);
         opening_and_closing_ms += ms_since(start);
         return port;
     }
@@ -79,6 +80,10 @@ private:
         {
             return port_->read_buffered(max_bytes);
         }
+        bool pause(std::chrono::duration<double> duration) override
+        {
+            return port_->pause(duration);
+        }
         void close() override
         {
             const auto start = Clock::now();
@@ -94,25 +99,34 @@ private:
     SerialFacility& facility_;
 };
 
-// The window's exchange, as its send cycle makes it after the port listing: the shared exchange
-// over the window's sliced facility, with its painted wait. The listing is timed on its own.
-void window_exchanges(const QString& device, SerialLink& link, TimedFacility& facility,
+// The window's exchange, as its send cycle asks the line for it: the request, the exchange on
+// the line's thread, and the outcome back by queued signal. The port listing each Send makes
+// first is timed on its own.
+void window_exchanges(const QString& device, SerialLine& line, TimedFacility& facility,
                       WindowFigures& figures)
 {
-    ExchangeSettings settings;
-    settings.port = device;
-    settings.wait = std::chrono::duration<double>(wait_s);
-    settings.read_after_failed_write = true;
-    ExchangeHooks hooks;
-    hooks.opened = [](const QString&) {};
-    hooks.failed = [](const QString& text) { qFatal("%s", qPrintable(text)); };
+    ExchangeRequest request;
+    request.command = QStringLiteral("ld=1");
+    request.settings.port = device;
+    request.settings.wait = std::chrono::duration<double>(wait_s);
+    request.settings.read_after_failed_write = true;
     for (int i = 0; i < exchanges_per_round; ++i) {
+        QEventLoop loop;
         const auto listing = Clock::now();
-        link.serial_ports();
+        QObject::connect(&line, &SerialLine::port_list_done, &loop, &QEventLoop::quit);
+        line.request_port_list();
+        loop.exec();
         figures.listings.push_back(ms_since(listing));
         facility.opening_and_closing_ms = 0;
+        ExchangeOutcome outcome;
+        QObject::connect(&line, &SerialLine::exchange_done, &loop,
+                         [&](SerialLine::RequestId, const ExchangeOutcome& done) {
+                             outcome = done;
+                             loop.quit();
+                         });
         const auto start = Clock::now();
-        const ExchangeOutcome outcome = exchange(facility, QStringLiteral("ld=1"), settings, hooks);
+        line.request_exchange(request);
+        loop.exec();
         figures.overheads.push_back(ms_since(start) - floor_ms);
         figures.opening_and_closing.push_back(facility.opening_and_closing_ms);
         if (outcome.status != ExchangeStatus::Ok || outcome.lines != QByteArrayList{"done\r\n"})
@@ -137,16 +151,16 @@ void append_overheads(std::vector<double>& to, const std::vector<double>& interv
 void exchange_overheads()
 {
     Simulator sim;
-    QtSerialFacility facility({paint_slice, keep_painted});
+    QtSerialFacility facility;
     TimedFacility timed(facility);
-    SerialLink link(facility, {}, [](const QString& text) { qFatal("%s", qPrintable(text)); });
+    SerialLine line(timed, {sim.device()});
     const bool with_pyserial = pyserial_available();
     const int lines = exchanges_per_round + 1; // the first exchange carries the start
     WindowFigures window;
     std::vector<double> tavro_send;
     std::vector<double> pyserial;
     for (int round = 0; round < rounds; ++round) {
-        window_exchanges(sim.device(), link, timed, window);
+        window_exchanges(sim.device(), line, timed, window);
         append_overheads(tavro_send, exchange_intervals_ms(
                                          QCoreApplication::applicationDirPath() + "/tavro-send",
                                          QStringList{"--port", sim.device()} +
@@ -188,10 +202,10 @@ void exchange_overheads()
 double longest_paint_gap_ms()
 {
     Simulator sim({"--mode", "silent"});
-    QtSerialFacility facility({paint_slice, keep_painted});
+    QtSerialFacility facility;
+    SerialLine line(facility, {sim.device()});
     ConsoleServices services;
-    services.facility = &facility;
-    services.pinned_ports = {sim.device()};
+    services.line = &line;
     MainWindow window(false, services);
     window.show();
     window.findChild<QCheckBox*>("debug_check_box")->click();
@@ -217,6 +231,8 @@ double longest_paint_gap_ms()
     const auto start = Clock::now();
     paints.at.push_back(start);
     window.findChild<QPushButton*>("send_button")->click();
+    while (window.send_cycle().busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     paints.at.push_back(Clock::now());
     double longest = 0;
     for (size_t i = 1; i < paints.at.size(); ++i)

@@ -4,6 +4,7 @@
 #include "base/trace.h"
 #include "bench_common.h"
 #include "console/main_window.h"
+#include "line/serial_line.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -42,17 +43,21 @@ int main(int argc, char* argv[])
     }
     const QString path = dir.filePath(QStringLiteral("log.txt"));
     NoSerialPorts facility;
+    SerialLine line(facility, {});
     ConsoleServices services;
-    services.facility = &facility;
-    services.pause = [](std::chrono::duration<double>) {};
-    services.ask_log_path = [&path](QWidget*) { return path; };
+    services.line = &line;
+    services.ask_log_path = [&path](QWidget*, const std::function<void(const QString&)>& chosen) {
+        chosen(path);
+    };
     MainWindow window(false, services);
+    settle(window);
     window.display_output(DisplayMode::Override, pane_text());
 
     std::vector<double> times_ms;
     for (int run = 0; run < runs; ++run) {
         const Clock::time_point start = Clock::now();
         window.save_file();
+        settle(window);
         times_ms.push_back(ms_since(start));
     }
     print_row(QStringLiteral("save of %1 lines (%2 MB), median of %3")

@@ -2,9 +2,9 @@
 // pseudo-terminal: open descriptors and resident memory must not grow.
 
 #include "base/trace.h"
-#include "base/waiting.h"
 #include "bench_common.h"
 #include "console/main_window.h"
+#include "line/serial_line.h"
 #include "qt_serial/qt_serial_facility.h"
 #include "simulator_process.h"
 
@@ -47,12 +47,13 @@ int main(int argc, char* argv[])
         qFatal("the simulator did not start");
     const QString device = sim.device();
 
-    QtSerialFacility facility({paint_slice, keep_painted});
+    QtSerialFacility facility;
+    SerialLine line(facility, {device});
     ConsoleServices services;
-    services.facility = &facility;
-    services.pinned_ports = {device};
+    services.line = &line;
     MainWindow window(false, services);
     window.show();
+    settle(window);
     auto* entry = window.findChild<QLineEdit*>("command_entry");
     auto* send = window.findChild<QPushButton*>("send_button");
     auto* received = window.findChild<QPlainTextEdit*>("received_pane");
@@ -60,6 +61,7 @@ int main(int argc, char* argv[])
     // One cycle first, so that what is allocated once is not counted as growth.
     entry->setText("version?");
     send->click();
+    settle(window);
     window.clear_received();
     const int fds_before = open_descriptors();
     const double rss_before = resident_mib();
@@ -67,6 +69,7 @@ int main(int argc, char* argv[])
     for (int i = 0; i < cycles; ++i) {
         entry->setText(commands[i % 6]);
         send->click();
+        settle(window);
         if (received->toPlainText().startsWith("Error"))
             qFatal("cycle %d failed: %s", i, qPrintable(received->toPlainText().left(80)));
         window.clear_received(); // the pane itself may grow; the cycle must not

@@ -2,6 +2,11 @@
 
 #include <QString>
 
+// The timing outside Debug mode: a read timeout of 1 s and a wait of 0.1 s between sending and
+// reading.
+inline constexpr int standard_timeout_s = 1;
+inline constexpr double standard_wait_s = 0.1;
+
 // Debug-mode timing: the timeout slider runs from 1 to 9 s, the wait slider from 0.1 to 9.0 s.
 inline constexpr double timeout_min_s = 1.0;
 inline constexpr double timeout_max_s = 9.0;

@@ -57,9 +57,9 @@ DebugTimingBox::DebugTimingBox()
     auto* grid = new QGridLayout(timing);
     grid->setContentsMargins(5, 0, 5, 0);
     grid->setVerticalSpacing(0);
-    timeout_label_ = make_label("timeout_label", timeout_label(timeout_min_s));
+    timeout_label_ = make_label("timeout_label", timeout_label(standard_timeout_s));
     timeout_slider_ = make_slider("timeout_slider", timeout_min_s, timeout_max_s);
-    wait_label_ = make_label("wait_label", wait_label(wait_min_s));
+    wait_label_ = make_label("wait_label", wait_label(standard_wait_s));
     wait_slider_ = make_slider("wait_slider", wait_min_s, wait_max_s);
     grid->addWidget(timeout_label_, 0, 0);
     grid->addWidget(padded(timeout_slider_, 5, 0), 1, 0);
@@ -98,8 +98,8 @@ double DebugTimingBox::wait_s() const
 void DebugTimingBox::reset_timing()
 {
     // The labels follow through the sliders' valueChanged.
-    set_slider_seconds(*timeout_slider_, timeout_min_s);
-    set_slider_seconds(*wait_slider_, wait_min_s);
+    set_slider_seconds(*timeout_slider_, standard_timeout_s);
+    set_slider_seconds(*wait_slider_, standard_wait_s);
 }
 
 void DebugTimingBox::set_timing_enabled(bool enabled)

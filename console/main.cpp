@@ -4,7 +4,6 @@
 #include "base/termination_signals.h"
 #include "base/trace.h"
 #include "base/version.h"
-#include "base/waiting.h"
 #include "console/main_window.h"
 #include "console/theme.h"
 #include "qt_serial/qt_serial_facility.h"
@@ -55,10 +54,6 @@ int main(int argc, char* argv[])
     const bool dpi_aware = dpi(); // before any window exists
     precise_timers();             // so that a wait and a silence end on time
 
-    // The ports are listed while Qt starts up; the window takes the list when it is built.
-    QtSerialFacility facility({paint_slice, keep_painted});
-    facility.start_listing();
-
     if (asks_for_text_only(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "minimal");
     QApplication app(argc, argv);
@@ -77,7 +72,6 @@ int main(int argc, char* argv[])
                        "(pseudo-terminals, virtual pairs). May be given several times."),
         QStringLiteral("DEVICE"));
     parser.addOption(port_option);
-    facility.finish_listing(); // --help and --version end the program right here
     parser.process(app);
     trace::set_sink(trace_output);
     for (const QString& line : std::as_const(early_trace))
@@ -85,26 +79,33 @@ int main(int argc, char* argv[])
 
     apply_theme(app, QStringLiteral("quellwave"));
 
+    QtSerialFacility facility;
+    SerialLine line(facility, parser.values(port_option));
     ConsoleServices services;
-    services.facility = &facility;
-    services.pinned_ports = parser.values(port_option);
-    services.ask_log_path = [](QWidget* parent) {
-        QFileDialog dialog(parent, QStringLiteral("Create Log File"), root_of_current_drive());
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("txt"));
-        dialog.setNameFilters(
+    services.line = &line;
+    services.ask_log_path = [](QWidget* parent, std::function<void(const QString&)> chosen) {
+        auto* dialog =
+            new QFileDialog(parent, QStringLiteral("Create Log File"), root_of_current_drive());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setDefaultSuffix(QStringLiteral("txt"));
+        dialog->setNameFilters(
             {QStringLiteral("text files (*.txt)"), QStringLiteral("all files (*)")});
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        // Window-modal, without an event loop of its own: the console goes on meanwhile.
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) {
+            chosen(result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString());
+        });
+        dialog->open();
     };
 
     MainWindow root(dpi_aware, services);
     // SIGINT, SIGTERM and SIGHUP end the program as a close of its window does, also during an
-    // exchange, which ends first with the port closed; the status tells which signal it was.
+    // exchange, which stops with the port closed; the status tells which signal it was.
     std::optional<int> signal_status;
     QObject::connect(&ending_signals, &TerminationSignals::arrived, &root,
                      [&root, &signal_status](int signal_number) {
                          signal_status = TerminationSignals::exit_status(signal_number);
-                         root.close_at_once();
+                         root.close();
                          QCoreApplication::exit(*signal_status);
                      });
     root.show();

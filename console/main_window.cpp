@@ -7,23 +7,19 @@
 #include "base/platform.h"
 #include "base/trace.h"
 #include "base/version.h"
-#include "base/waiting.h"
 #include "commands/command_list.h"
 #include "commands/debug_labels.h"
 #include "commands/input_check.h"
 #include "console/control_texts.h"
 #include "console/debug_timing_box.h"
-#include "console/input_hold.h"
 #include "console/layout_helpers.h"
 #include "console/log_file.h"
 #include "console/window_placement.h"
 #include "info/help_file.h"
-#include "serial_link/exchange.h"
-#include "serial_link/link_settings.h"
-#include "serial_link/reply.h"
-#include "serial_link/serial_link.h"
+#include "commands/character_names.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -89,20 +85,12 @@ bool is_console_key(const QKeyEvent& key)
     case Qt::Key_Enter:
     case Qt::Key_Up:
     case Qt::Key_Down:
+    case Qt::Key_Escape:
         return true;
     default:
         return false;
     }
 }
-
-// The busy pointer for the length of a send cycle.
-class BusyPointer {
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-};
 
 } // namespace
 
@@ -123,11 +111,8 @@ ScreenMetrics screen_metrics(const QScreen& screen)
 MainWindow::MainWindow(bool dpi_aware, ConsoleServices services)
     : dpi_aware_(dpi_aware)
     , services_(std::move(services))
+    , send_cycle_(std::make_unique<SendCycle>(*services_.line, static_cast<SendCycleView&>(*this)))
 {
-    link_ = std::make_unique<SerialLink>(
-        *services_.facility, services_.pinned_ports,
-        [this](const QString& text) { display_output(display_mode(), text); });
-
     const WindowGeometry geometry = scaling();
 
     setWindowTitle(QStringLiteral("TAVRO serial console - V%1").arg(QLatin1String(tavro_version)));
@@ -138,21 +123,30 @@ MainWindow::MainWindow(bool dpi_aware, ConsoleServices services)
     setWindowIcon(icon);
 
     build_controls();
-    // Listed once the Received pane exists, so that a failed listing can be shown there; the
-    // selector then starts with the one empty choice.
-    port_selector_->addItems(link_->serial_ports().value_or(no_ports));
     // Placed once its controls are there, which decide its minimum size.
     place_window(*this, {geometry.x0, geometry.y0}, QSize(geometry.w, geometry.h));
 
-    // Return, Up and Down act wherever the focus is inside this window.
+    connect(send_cycle_.get(), &SendCycle::busy_changed, this, [](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
+    connect(services_.line, &SerialLine::port_list_done, this, &MainWindow::take_port_list);
+    // The line lists the ports while the window maps; a Send made before waits for the list.
+    list_ports(true);
+
+    // Return, Up, Down and Escape act wherever the focus is inside this window.
     qApp->installEventFilter(this);
-    input_hold_ = std::make_unique<InputHold>(*this);
     command_entry_->setFocus();
 }
 
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
+    send_cycle_->stop_all();
+    if (send_cycle_->busy())
+        QApplication::restoreOverrideCursor();
 }
 
 WindowGeometry MainWindow::scaling() const
@@ -338,10 +332,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         auto* widget = qobject_cast<QWidget*>(watched);
         const auto* key = static_cast<QKeyEvent*>(event);
         if (widget && widget->window() == this && is_console_key(*key)) {
-            if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
+            switch (key->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
                 walk_recall(Qt::Key(key->key()));
-            else
+                break;
+            case Qt::Key_Escape:
+                send_cycle_->cancel();
+                break;
+            default:
                 start_work();
+            }
             return true;
         }
     }
@@ -361,24 +362,52 @@ void MainWindow::show_display_mode()
                                      : QStringLiteral("Received\nadded"));
 }
 
-void MainWindow::clear_received()
+void MainWindow::closeEvent(QCloseEvent* event)
 {
-    received_pane_->clear();
+    // The program ends: the exchange under way stops and closes its port, nothing waiting runs.
+    send_cycle_->stop_all();
+    QMainWindow::closeEvent(event);
 }
 
-std::optional<QStringList> MainWindow::update_ports()
+void MainWindow::clear_received()
 {
-    const std::optional<QStringList> ports = link_->serial_ports();
-    if (ports && ports != no_ports) {
-        port_selector_->clear();
-        port_selector_->addItems(*ports);
-        port_selector_->setCurrentIndex(port_selector_->count() - 1);
-        display_output(display_mode(), message::ports_updated);
-    } else if (ports) {
-        display_output(display_mode(), message::error_1);
-    }
+    send_cycle_->then([this] { received_pane_->clear(); });
+}
+
+void MainWindow::update_ports()
+{
     command_entry_->setFocus();
-    return ports;
+    list_ports(false);
+}
+
+void MainWindow::list_ports(bool at_start)
+{
+    const DisplayMode mode = display_mode();
+    send_cycle_->then([this, at_start, mode](const SendCycle::Done& done) {
+        listing_ = PendingListing{services_.line->request_port_list(), at_start, mode, done};
+    });
+}
+
+void MainWindow::take_port_list(SerialLine::RequestId id, const PortListing& listing)
+{
+    if (!listing_ || listing_->id != id)
+        return;
+    const PendingListing finished = *listing_;
+    listing_.reset();
+    if (!listing.failure.isEmpty()) {
+        display_output(finished.mode, listing.failure);
+    } else if (finished.at_start) {
+        // Start-up selects the first port; with none, the one empty choice.
+        port_selector_->addItems(listing.ports.isEmpty() ? QStringList{QString()} : listing.ports);
+    } else if (!listing.ports.isEmpty()) {
+        port_selector_->clear();
+        port_selector_->addItems(listing.ports);
+        port_selector_->setCurrentIndex(port_selector_->count() - 1);
+        display_output(finished.mode, message::ports_updated);
+    } else {
+        display_output(finished.mode, message::error_1);
+    }
+    finished.done();
 }
 
 QString MainWindow::selected_port() const
@@ -408,108 +437,35 @@ double MainWindow::wait_s() const
 
 void MainWindow::start_work()
 {
-    {
-        // While the cycle waits and reads, the windows repaint, Escape and a close end the
-        // exchange, and the operator's other input is held: nothing else of the console runs
-        // until the cycle ends.
-        const InputHold::Cycle holding(*input_hold_);
-        run_send_cycle();
-    }
-    input_hold_->release();
-}
-
-void MainWindow::close_at_once()
-{
-    input_hold_->close_at_once();
-}
-
-void MainWindow::run_send_cycle()
-{
-    const InputCheck check = check_command();
-    if (check.refused_characters()) {
-        display_output(display_mode(), check.refusal);
-        return;
-    }
-    const std::optional<QStringList> ports = link_->serial_ports();
-    if (!check.accepted()) {
-        display_output(display_mode(), check.refusal);
-        return;
-    }
-    if (ports == no_ports) {
-        display_output(display_mode(), message::error_5);
-        return;
-    }
-    BusyPointer busy;
-    withdraw_stop_request();
-    ExchangeSettings settings;
+    SendSettings settings;
     settings.port = selected_port();
-    settings.silence = std::chrono::seconds(read_timeout_s());
-    settings.wait = std::chrono::duration<double>(wait_s());
-    settings.read_after_failed_write = true;
-    ExchangeHooks hooks;
-    hooks.pause = services_.pause;
-    hooks.opened = [this](const QString& properties) {
-        port_properties_pane_->setPlainText(properties);
-    };
-    hooks.failed = [this](const QString& failure) { display_output(display_mode(), failure); };
-    try {
-        const ExchangeOutcome outcome =
-            exchange(*services_.facility, check.to_send, settings, hooks);
-        if (outcome.read || !outcome.lines.isEmpty())
-            display_output(display_mode(), format_output(outcome.lines));
-        if (!outcome.notice.isEmpty())
-            display_output(display_mode(), outcome.notice);
-    } catch (const std::exception& e) {
-        // What the facility does not foresee; the exchange closed the port on its way out.
-        const QString reason = QString::fromStdString(e.what());
-        trace::line({"exception caught: ", reason});
-        display_output(display_mode(), message::error_3);
-        display_output(display_mode(), message::error_3_reason(reason));
-    }
-}
-
-InputCheck MainWindow::check_command()
-{
+    settings.debug = debug();
+    settings.timeout_s = read_timeout_s();
+    settings.wait_s = wait_s();
+    settings.mode = display_mode();
     const QString entered = command_entry_->text();
-    const CommandCatalogue catalogue = command_catalogue();
-    const InputCheck check = check_input(entered, debug(), catalogue);
-    const auto* refused = std::get_if<RefusedCharacters>(&check.cleaned);
-    // A refused input is recorded as typed, so that Up brings it back to be corrected.
-    const QString& recorded = refused ? entered : std::get<QString>(check.cleaned);
-    if (refused) {
-        QStringList codes;
-        for (const char32_t c : *refused)
-            codes.append(message::code_point(c));
-        trace::line({"refused:", codes.join(u' ')});
-    } else {
-        trace::line({"to_send:", recorded, "length:", recorded.size()});
-    }
-    if (!recorded.isEmpty())
-        recall_.record_sent(recorded);
-    record_transmitted(recorded);
+    // The entry is free at once for the next command.
     command_entry_->clear();
     command_entry_->setFocus();
-
-    firmware_pane_->setPlainText(QStringLiteral("commands from firmware: ") + catalogue.fw);
-    switch (check.acceptance.verdict) {
-    case Acceptance::Setting:
-        trace::line({"command accepted", "\nFW:", catalogue.fw});
-        trace::line({"from liste2: ", check.acceptance.matched});
-        break;
-    case Acceptance::Query:
-        trace::line({"command accepted", "\nFW:", catalogue.fw});
-        break;
-    case Acceptance::Debug:
-    case Acceptance::Refused:
-        break;
-    }
-    return check;
+    send_cycle_->send(entered, settings);
 }
 
-void MainWindow::record_transmitted(const QString& input)
+void MainWindow::record_input(const QString& entered, const InputCheck& check)
 {
+    // A refused input is recorded as typed, so that Up brings it back to be corrected.
+    const QString& recorded =
+        check.refused_characters() ? entered : std::get<QString>(check.cleaned);
+    if (!recorded.isEmpty())
+        recall_.record_sent(recorded);
     QTextCursor cursor(transmitted_pane_->document());
-    cursor.insertText(transmitted_line(input) + u'\n');
+    cursor.insertText(transmitted_line(recorded) + u'\n');
+    firmware_pane_->setPlainText(QStringLiteral("commands from firmware: ") +
+                                 command_catalogue().fw);
+}
+
+void MainWindow::show_port_properties(const QString& properties)
+{
+    port_properties_pane_->setPlainText(properties);
 }
 
 void MainWindow::walk_recall(Qt::Key key)
@@ -525,19 +481,21 @@ void MainWindow::walk_recall(Qt::Key key)
 
 void MainWindow::clear_transmitted()
 {
-    transmitted_pane_->clear();
-    recall_.clear();
+    send_cycle_->then([this] {
+        transmitted_pane_->clear();
+        recall_.clear();
+    });
 }
 
 void MainWindow::switch_debug_mode(bool on)
 {
-    if (on) {
-        display_output(display_mode(), message::debug_on);
-    } else {
+    if (!on)
         debug_box_->reset_timing();
-        display_output(display_mode(), message::debug_off);
-    }
     debug_box_->set_timing_enabled(on);
+    const DisplayMode mode = display_mode();
+    send_cycle_->then([this, on, mode] {
+        display_output(mode, on ? message::debug_on : message::debug_off);
+    });
 }
 
 int MainWindow::read_timeout_s() const
@@ -595,12 +553,25 @@ void MainWindow::open_about_window()
 
 void MainWindow::save_file()
 {
-    const QString path = services_.ask_log_path ? services_.ask_log_path(this) : QString();
-    if (path.isEmpty())
-        return; // cancelled
+    const DisplayMode mode = display_mode();
+    send_cycle_->then([this, mode](const SendCycle::Done& done) {
+        if (!services_.ask_log_path) {
+            done(); // no dialog at all counts as cancelled
+            return;
+        }
+        services_.ask_log_path(this, [this, mode, done](const QString& path) {
+            if (!path.isEmpty())
+                write_log(path, mode);
+            done();
+        });
+    });
+}
+
+void MainWindow::write_log(const QString& path, DisplayMode mode)
+{
     if (const std::optional<QString> failure =
             write_log_file(path, received_pane_->text_for_saving())) {
         trace::line({"could not open/create file:", *failure});
-        display_output(display_mode(), message::save_failed(*failure));
+        display_output(mode, message::save_failed(*failure));
     }
 }

@@ -1,45 +1,40 @@
 #pragma once
 
-#include "base/waiting.h"
 #include "commands/input_check.h"
 #include "commands/recall.h"
 #include "placement/geometry.h"
 #include "console/received_pane.h"
 #include "info/info_windows.h"
+#include "line/serial_line.h"
+#include "send_cycle/send_cycle.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class DebugTimingBox;
-class InputHold;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QScreen;
-class SerialFacility;
-class SerialLink;
 
 // What the console needs from outside its window.
 struct ConsoleServices {
-    SerialFacility* facility = nullptr;
-    QStringList pinned_ports; // devices put first in every port list
-    // The wait between sending and reading; a test may stand in a fake clock. A stop request
-    // (base/waiting.h) may end it early.
-    std::function<void(std::chrono::duration<double>)> pause = wait_painted;
-    // Asks the operator for the log file's path; an empty result means cancelled.
-    std::function<QString(QWidget* parent)> ask_log_path;
+    SerialLine* line = nullptr; // outlives the window
+    // Asks the operator for the log file's path and hands it to `chosen`, at once or later; an
+    // empty path means cancelled.
+    std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)> ask_log_path;
 };
 
 // The console's one main window. It owns the application state and composes the controls;
-// its handlers keep the names the console's behaviour is known by.
-class MainWindow : public QMainWindow {
+// its handlers keep the names the console's behaviour is known by. What the operator does
+// goes to the send cycle as actions in order; the window itself never waits.
+class MainWindow : public QMainWindow, private SendCycleView {
     Q_OBJECT
 
 public:
@@ -47,26 +42,19 @@ public:
     ~MainWindow() override;
 
     // Received pane
-    void display_output(DisplayMode mode, const QString& text);
+    void display_output(DisplayMode mode, const QString& text) override;
     void clear_received();
     void save_file();
 
     // Commands
-    // The send cycle; Escape in this window ends its exchange, and so does a close.
+    // Send and Return: the entry's text goes to the send cycle with the settings in force.
     void start_work();
-    // Checks the entry as Send does, records it for the Transmitted pane and recall, and clears
-    // it.
-    InputCheck check_command();
     // Up and Down: walks the recall list into the command entry.
     void walk_recall(Qt::Key key);
     void clear_transmitted();
 
     // Serial link
-    std::optional<QStringList> update_ports();
-
-    // Closes the window as the window manager's close does: at once, or, during a send cycle,
-    // as soon as its exchange has stopped and the port is closed.
-    void close_at_once();
+    void update_ports();
 
     // Information windows
     void open_help_window();
@@ -80,28 +68,43 @@ public:
     double timeout_s() const;
     double wait_s() const;
     const RecallList& recall() const { return recall_; }
+    // The operator's actions under way and waiting.
+    const SendCycle& send_cycle() const { return *send_cycle_; }
 
     // The main window's placement, computed afresh from its screen's metrics.
     WindowGeometry scaling() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    void run_send_cycle();
+    // SendCycleView
+    void record_input(const QString& entered, const InputCheck& check) override;
+    void show_port_properties(const QString& properties) override;
+
     void build_controls();
     QWidget* build_top_band();
     QWidget* build_work_area();
     void show_display_mode();
     void switch_debug_mode(bool on);
-    void record_transmitted(const QString& input);
+    void list_ports(bool at_start);
+    void take_port_list(SerialLine::RequestId id, const PortListing& listing);
+    void write_log(const QString& path, DisplayMode mode);
     int read_timeout_s() const;
 
     bool dpi_aware_;
     ConsoleServices services_;
-    std::unique_ptr<SerialLink> link_;
-    std::unique_ptr<InputHold> input_hold_;
+    std::unique_ptr<SendCycle> send_cycle_;
     RecallList recall_;
+    // The port listing under way: at start-up, or Update Ports'.
+    struct PendingListing {
+        SerialLine::RequestId id;
+        bool at_start;
+        DisplayMode mode;
+        SendCycle::Done done;
+    };
+    std::optional<PendingListing> listing_;
 
     QComboBox* port_selector_ = nullptr;
     QLineEdit* command_entry_ = nullptr;

@@ -1,12 +1,7 @@
 #pragma once
 
 #include "console/text_pane.h"
-
-// How new output meets what the Received pane already shows.
-enum class DisplayMode {
-    Add,      // on top of the earlier output, followed by a line break
-    Override, // in place of the earlier output
-};
+#include "send_cycle/send_cycle.h"
 
 // The Received pane: the newest output on top. An operator who scrolled down to read keeps the
 // same lines in view while output arrives.

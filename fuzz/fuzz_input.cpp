@@ -3,6 +3,7 @@
 // little or big endian code units (lone surrogates included), or Latin-1.
 
 #include "base/messages.h"
+#include "commands/character_names.h"
 #include "commands/acceptance.h"
 #include "commands/command_list.h"
 #include "fuzz_check.h"
@@ -112,7 +113,7 @@ void check_cleaning(const QString& entered, bool debug,
 // quotes; and it carries none of the controls, line breaks or invisible characters it names.
 void check_refusal_message(const RefusedCharacters& refused)
 {
-    const QString text = message::not_sent(refused);
+    const QString text = message::not_sent(character_names(refused));
     const QString begin = QStringLiteral("Not sent: ");
     const QString end =
         QStringLiteral(" cannot be sent to the controller. Type the command in plain ASCII.\n");
@@ -122,7 +123,7 @@ void check_refusal_message(const RefusedCharacters& refused)
     FUZZ_CHECK(names.size() == refused.size());
     for (qsizetype i = 0; i < refused.size(); ++i) {
         const char32_t c = refused[i];
-        const QString code = message::code_point(c);
+        const QString code = code_point(c);
         FUZZ_CHECK(code.size() >= 6 && code == code.toUpper());
         FUZZ_CHECK(names[i] == code || names[i] == u'"' + QString::fromUcs4(&c, 1) +
                                                        QStringLiteral("\" (") + code + u')');

@@ -133,19 +133,21 @@ void check_reply(const Input& input, const Reply& reply, milliseconds stopped_at
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const Input input = parse(data, size);
-    FakeClock clock;
-    FakePort port(clock, std::make_shared<FakePortRecord>(), input.script);
+    FakeFacility facility;
+    const FakeClock& clock = facility.clock;
+    FakePort port(facility, std::make_shared<FakePortRecord>(), input.script, {});
     std::size_t waits = 0;
     port.on_wait = [&] { ++waits; };
-    try {
-        // A time limit no script reaches: the time bound has tests of its own.
-        const Reply reply = read_until_silent(port, input.timeout, {input.limit, time_limit});
-        check_reply(input, reply, clock.now);
-    } catch (const SerialError&) {
+    // A time limit no script reaches: the time bound has tests of its own.
+    const Reply reply = read_until_silent(port, {input.timeout, input.limit, time_limit});
+    if (reply.end == ReplyEnd::Failed) {
         bool failed = false;
         for (const milliseconds when : input.failures)
             failed = failed || when <= clock.now;
         FUZZ_CHECK(failed);
+        FUZZ_CHECK(!reply.failure.isEmpty());
+    } else {
+        check_reply(input, reply, clock.now);
     }
     // Each step is met by at most one wait that gets it and one that times out before it.
     FUZZ_CHECK(waits <= 2 * input.script.size() + 2);

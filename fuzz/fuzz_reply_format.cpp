@@ -121,7 +121,7 @@ void check_trace_text(const QByteArrayList& lines)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > 0 && (data[0] & 1u))
-        FUZZ_CHECK(format_output(std::nullopt) == message::error_2);
+        FUZZ_CHECK(format_output({}) == message::error_2);
     const QByteArrayList lines = size > 0 ? split_lines(data + 1, size - 1) : QByteArrayList{};
     check_display_text(lines);
     check_trace_text(lines);

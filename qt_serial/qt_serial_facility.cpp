@@ -1,5 +1,7 @@
 #include "qt_serial/qt_serial_facility.h"
 
+#include "base/waiting.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QSerialPort>
@@ -104,10 +106,10 @@ SerialError io_error(const QSerialPort& port, const QString& name)
 
 class QtSerialPort : public SerialPort {
 public:
-    QtSerialPort(const QString& name, const LinkSettings& settings, const WaitSlicing& slicing)
+    QtSerialPort(const QString& name, const LinkSettings& settings, StopCheck stop)
         : name_(name)
         , timeout_s_(settings.timeout_s)
-        , slicing_(slicing)
+        , stop_(std::move(stop))
     {
         port_.setPortName(name);
         port_.setBaudRate(settings.baud_rate);
@@ -148,7 +150,7 @@ public:
                                       .arg(port_.bytesToWrite())
                                       .arg(limit.count()));
             }
-            if (!port_.waitForBytesWritten(slice_ms(std::min(left, slicing_.slice))))
+            if (!port_.waitForBytesWritten(slice_ms(std::min(left, wait_slice))))
                 settle_timeout();
             // A request the line took whole is sent, stop or not, and the wait after it begins
             // at once.
@@ -167,12 +169,12 @@ public:
         // waitForReadyRead only reports new bytes, so look at the buffer first, then at the line.
         bool came = port_.bytesAvailable() > 0 || wait_for_ready_read(WaitClock::duration::zero());
         if (!came) {
-            // Bytes that keep coming end every wait early, before its slice would call the
-            // caller's work: once that has waited a slice, it runs now, while nothing is pending.
-            if (waited_since_idle_ >= slicing_.slice && !idle())
+            // Bytes that keep coming end every wait early, before its slice would ask the stop
+            // check: once that has waited a slice, it is asked now, while nothing is pending.
+            if (waited_since_idle_ >= wait_slice && !idle())
                 throw WaitStopped();
             const WaitEnd end = sliced_wait(
-                deadline, slicing_.slice,
+                deadline, wait_slice,
                 [this](WaitClock::duration block) { return wait_for_ready_read(block); },
                 [this] { return idle(); });
             if (end == WaitEnd::Stopped)
@@ -186,9 +188,16 @@ public:
     QByteArray read_buffered(qsizetype max_bytes) override
     {
         QByteArray bytes = port_.read(max_bytes);
-        if (port_.error() != QSerialPort::NoError)
+        // Bytes that came before the device went are the reply so far: the failure is told
+        // at the next wait, once they are taken.
+        if (bytes.isEmpty() && port_.error() != QSerialPort::NoError)
             throw io_error(port_, name_);
         return bytes;
+    }
+
+    bool pause(std::chrono::duration<double> duration) override
+    {
+        return sleep_sliced(duration, [this] { return !stop_ || !stop_(); });
     }
 
     void close() override { port_.close(); }
@@ -208,10 +217,10 @@ private:
         port_.clearError();
     }
 
-    // Runs the caller's between-slices work; false when the caller wants the wait stopped.
+    // Asks the stop check; false when the caller wants the wait stopped.
     bool idle()
     {
-        const bool go_on = !slicing_.between_slices || slicing_.between_slices();
+        const bool go_on = !stop_ || !stop_();
         idled_at_ = WaitClock::now();
         waited_since_idle_ = WaitClock::duration::zero();
         return go_on;
@@ -238,18 +247,13 @@ private:
     QSerialPort port_;
     QString name_;
     int timeout_s_;
-    WaitSlicing slicing_;
-    // The time spent in wait_for_bytes since the caller's work last ran, and when it ran.
+    StopCheck stop_;
+    // The time spent in wait_for_bytes since the stop check was last asked, and when.
     WaitClock::duration waited_since_idle_{};
     WaitClock::time_point idled_at_{};
 };
 
 } // namespace
-
-QtSerialFacility::QtSerialFacility(WaitSlicing slicing)
-    : slicing_(std::move(slicing))
-{
-}
 
 namespace {
 
@@ -268,26 +272,14 @@ QStringList present_ports()
 
 } // namespace
 
-void QtSerialFacility::start_listing()
-{
-    pending_listing_ = std::async(std::launch::async, present_ports);
-}
-
-void QtSerialFacility::finish_listing()
-{
-    if (pending_listing_.valid())
-        pending_listing_.wait();
-}
-
 QStringList QtSerialFacility::list_ports()
 {
-    if (pending_listing_.valid())
-        return pending_listing_.get();
     return present_ports();
 }
 
 std::unique_ptr<SerialPort> QtSerialFacility::open(const QString& name,
-                                                   const LinkSettings& settings)
+                                                   const LinkSettings& settings,
+                                                   const StopCheck& stop)
 {
-    return std::make_unique<QtSerialPort>(name, settings, slicing_);
+    return std::make_unique<QtSerialPort>(name, settings, stop);
 }

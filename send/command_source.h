@@ -7,14 +7,18 @@
 #include <optional>
 
 // The commands in order: the arguments, or else the lines of standard input, where empty and
-// blank lines and comments (# first) are skipped.
+// blank lines and comments (# first) are skipped. Standard input is handed in as it is read.
 class CommandSource {
 public:
     explicit CommandSource(QStringList arguments);
 
-    // The next command; nothing at the end, or when a stop was requested (base/waiting.h) while
-    // standard input was awaited.
+    // The next command, or nothing when there is none yet (more input is needed) or at the end.
     std::optional<QString> next();
+    // No command is left, and none will come.
+    bool ended() const;
+
+    void add_input(const QByteArray& bytes) { pending_ += bytes; }
+    void end_input() { input_ended_ = true; }
 
 private:
     std::optional<QByteArray> next_input_line();

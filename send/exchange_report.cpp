@@ -1,5 +1,7 @@
 #include "send/exchange_report.h"
 
+#include "send/exit_status.h"
+
 #include "base/termination_signals.h"
 #include "serial_link/reply.h"
 
@@ -24,17 +26,18 @@ int exit_status(ExchangeStatus status)
 {
     switch (status) {
     case ExchangeStatus::Ok:
-        return 0;
+        return exit_code::ok;
     case ExchangeStatus::Refused:
-        return 2;
+        return exit_code::refused;
     case ExchangeStatus::Silent:
     case ExchangeStatus::Cut:
-        return 3;
+        return exit_code::silent;
     case ExchangeStatus::PortError:
     case ExchangeStatus::IoError:
+    case ExchangeStatus::NotSent:
         break;
     }
-    return 4;
+    return exit_code::port;
 }
 
 QString one_line(const QString& text)
@@ -73,7 +76,10 @@ bool ExchangeReport::record(const QString& port, const QString& command,
             text += u'\n'; // a partial last line still ends its line
         written = write_output(text);
     }
-    if (!outcome.message().isEmpty())
+    // Every failure, as the window shows them (an unforeseen one as Error 3 and its reason).
+    for (const QString& failure : outcome.failures)
+        write_error(failure);
+    if (outcome.failures.isEmpty() && !outcome.message().isEmpty())
         write_error(outcome.message());
     return written;
 }

@@ -5,10 +5,6 @@
 #include <QJsonObject>
 #include <QString>
 
-// The exit status for a command that ended so: 0 ok, 2 refused, 3 silent or cut, 4 the port.
-// (A stop signal's status, 128 plus its number, overrides it.)
-int exit_status(ExchangeStatus status);
-
 // A message on one line: without its closing blanks, line feeds inside made blanks.
 QString one_line(const QString& message);
 
@@ -36,7 +32,3 @@ void write_error(const QString& text);
 
 // Writes text to standard output and flushes it; false when that failed.
 bool write_output(const QString& text);
-
-// The exit status when standard output no longer takes anything: the one a broken pipe's
-// SIGPIPE would have given, now that the port has been closed first.
-int broken_output_status();

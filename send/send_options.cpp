@@ -1,6 +1,7 @@
 #include "send/send_options.h"
 
 #include "base/messages.h"
+#include "send/exit_status.h"
 
 #include <QCommandLineParser>
 #include <QLocale>
@@ -40,9 +41,14 @@ ParsedOptions parse_options(const QStringList& arguments)
         "tavro-serial-console does, and prints each reply. The commands come from the "
         "arguments or, without any, from standard input, one a line; empty lines and lines "
         "starting with # are skipped. It stops at the first command that fails.\n\n"
-        "Exit status: 0 every command got its reply, 1 usage error, 2 a command was refused "
-        "(nothing sent), 3 the device stayed silent or did not fall silent, 4 the port could "
-        "not be opened or failed; 130, 143 or 129 stopped by SIGINT, SIGTERM or SIGHUP."));
+        "Exit status: %1 every command got its reply, %2 usage error, %3 a command was refused "
+        "(nothing sent), %4 the device stayed silent or did not fall silent, %5 the port could "
+        "not be opened or failed; 130, 143 or 129 stopped by SIGINT, SIGTERM or SIGHUP.")
+                                          .arg(exit_code::ok)
+                                          .arg(exit_code::usage)
+                                          .arg(exit_code::refused)
+                                          .arg(exit_code::silent)
+                                          .arg(exit_code::port));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption port(

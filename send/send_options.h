@@ -19,8 +19,8 @@ struct SendOptions {
     QString port; // empty: the first port the system lists
     bool list_ports = false;
     bool debug = false;
-    std::chrono::milliseconds silence{std::chrono::seconds(1)};
-    std::chrono::duration<double> wait{wait_min_s}; // the window's wait outside Debug mode
+    std::chrono::milliseconds silence{std::chrono::seconds(standard_timeout_s)};
+    std::chrono::duration<double> wait{standard_wait_s};
     bool json = false;
     bool keep_going = false;
     QStringList commands; // empty: one a line from standard input

@@ -2,9 +2,11 @@
 
 #include "base/messages.h"
 #include "base/trace.h"
-#include "commands/input_check.h"
+#include "serial_link/link_settings.h"
 #include "serial_link/reply.h"
-#include "serial_link/serial_link.h"
+
+#include <memory>
+#include <variant>
 
 namespace {
 
@@ -36,6 +38,83 @@ int whole_seconds_up(std::chrono::milliseconds silence)
     return static_cast<int>(std::chrono::ceil<std::chrono::seconds>(silence).count());
 }
 
+// The open port, or the operator's message for why it could not be opened.
+std::variant<std::unique_ptr<SerialPort>, QString>
+open_serial(SerialFacility& facility, const QString& port_name, int timeout_s,
+            const StopCheck& stop)
+{
+    try {
+        return facility.open(port_name, link_settings(timeout_s), stop);
+    } catch (const SerialError& e) {
+        trace::line({"exception caught1: ", e.text()});
+        return open_failure_message(e, port_name);
+    }
+}
+
+// How writing a request went.
+enum class Sent {
+    Written,  // the line took the whole request
+    Failed,   // a failure; the reply may still come
+    NotTaken, // the line did not take it within request_write_limit
+    Stopped,  // the stop check stopped the write's wait
+};
+
+struct SendResult {
+    Sent sent;
+    QString failure; // the operator's message for Failed and NotTaken
+};
+
+// Discards both buffers and writes the command with its carriage return.
+SendResult send_command(SerialPort& port, const QString& command)
+{
+    try {
+        port.discard_input();
+        port.discard_output();
+        port.write(command.toLatin1() + request_terminator, request_write_limit);
+        return {Sent::Written, {}};
+    } catch (const WaitStopped&) {
+        return {Sent::Stopped, {}};
+    } catch (const SerialError& e) {
+        const bool not_taken = e.kind() == SerialError::Kind::WriteTimeout;
+        const QString reason =
+            not_taken ? message::command_not_taken(request_write_limit.count()) : e.text();
+        trace::line({"exception caught: ", reason});
+        return {not_taken ? Sent::NotTaken : Sent::Failed, message::send_failed(command, reason)};
+    }
+}
+
+// The reply until the device falls silent, a limit cuts it, a stop or a failure of the port;
+// both buffers are discarded after it.
+Reply get_output(SerialPort& port, const ReplyLimits& limits)
+{
+    Reply reply = read_until_silent(port, limits);
+    if (reply.end != ReplyEnd::Failed) {
+        try {
+            port.discard_input();
+            port.discard_output();
+        } catch (const SerialError& e) {
+            reply.end = ReplyEnd::Failed;
+            reply.failure = e.text();
+        }
+    }
+    trace::line({raw_lines_text(reply.lines)});
+    switch (reply.end) {
+    case ReplyEnd::ByteLimit:
+        trace::line({"reply cut after", limits.bytes, "bytes"});
+        break;
+    case ReplyEnd::TimeLimit:
+        trace::line({"reply cut after", cut_seconds(limits), "s"});
+        break;
+    case ReplyEnd::Failed:
+        trace::line({"exception caught: ", reply.failure});
+        break;
+    case ReplyEnd::Silence:
+    case ReplyEnd::Stopped:
+        break;
+    }
+    return reply;
+}
+
 ExchangeOutcome stopped(ExchangeOutcome outcome)
 {
     outcome.status = ExchangeStatus::Cut;
@@ -59,75 +138,79 @@ QString status_name(ExchangeStatus status)
     case ExchangeStatus::PortError:
         return QStringLiteral("port_error");
     case ExchangeStatus::IoError:
+        return QStringLiteral("io_error");
+    case ExchangeStatus::NotSent:
         break;
     }
-    return QStringLiteral("io_error");
+    return QStringLiteral("not_sent");
 }
 
 QString ExchangeOutcome::message() const
 {
-    if (!failure.isEmpty())
-        return failure;
+    if (!failures.isEmpty())
+        return failures.constFirst();
+    if (!notice.isEmpty())
+        return notice;
     if (status == ExchangeStatus::Silent)
         return message::error_2;
-    return notice;
+    return {};
 }
 
 ExchangeOutcome exchange(SerialFacility& facility, const QString& command,
-                         const ExchangeSettings& settings, const ExchangeHooks& hooks)
+                         const ExchangeSettings& settings, const StopCheck& stop)
 {
     ExchangeOutcome outcome;
-    SerialLink link(facility, {}, [&outcome, &hooks](const QString& failure) {
-        if (outcome.failure.isEmpty())
-            outcome.failure = failure;
-        if (hooks.failed)
-            hooks.failed(failure);
-    });
-    const std::unique_ptr<SerialPort> port = link.open_serial(
-        settings.port, whole_seconds_up(settings.silence), [&hooks](const QString& properties) {
-            if (hooks.opened)
-                hooks.opened(properties);
-        });
-    if (!port) {
+    auto opened = open_serial(facility, settings.port, whole_seconds_up(settings.silence), stop);
+    if (auto* failure = std::get_if<QString>(&opened)) {
         outcome.status = ExchangeStatus::PortError;
+        outcome.failures.append(*failure);
         outcome.written_at = QDateTime::currentDateTimeUtc();
         return outcome;
     }
-    const PortCloser closer(*port);
+    SerialPort& port = *std::get<std::unique_ptr<SerialPort>>(opened);
+    const PortCloser closer(port);
+    outcome.properties = port_properties_text(port.settings());
 
-    const SendOutcome sent = link.send_command(*port, command);
+    const SendResult sent = send_command(port, command);
     outcome.written_at = QDateTime::currentDateTimeUtc();
-    switch (sent) {
-    case SendOutcome::Written:
+    switch (sent.sent) {
+    case Sent::Written:
         break;
-    case SendOutcome::Failed:
+    case Sent::Failed:
         outcome.status = ExchangeStatus::IoError;
+        outcome.failures.append(sent.failure);
         if (!settings.read_after_failed_write)
             return outcome;
         break;
-    case SendOutcome::NotTaken:
+    case Sent::NotTaken:
         outcome.status = ExchangeStatus::IoError;
+        outcome.failures.append(sent.failure);
         return outcome;
-    case SendOutcome::Stopped:
+    case Sent::Stopped:
         return stopped(outcome);
     }
 
-    if (hooks.pause)
-        hooks.pause(settings.wait);
-    if (stop_requested())
+    if (!port.pause(settings.wait))
         return stopped(outcome);
 
-    std::optional<Reply> reply = link.get_output(*port, settings.silence);
-    if (!reply) {
+    const ReplyLimits limits = reply_limits(settings.silence);
+    Reply reply = get_output(port, limits);
+    outcome.lines = std::move(reply.lines);
+    switch (reply.end) {
+    case ReplyEnd::Stopped:
+        return stopped(outcome);
+    case ReplyEnd::Failed:
         outcome.status = ExchangeStatus::IoError;
+        outcome.notice = message::read_failed(reply.failure);
         outcome.read = true;
         return outcome;
+    case ReplyEnd::ByteLimit:
+    case ReplyEnd::TimeLimit:
+    case ReplyEnd::Silence:
+        break;
     }
-    outcome.lines = std::move(reply->lines);
-    if (reply->end == ReplyEnd::Stopped)
-        return stopped(outcome);
     outcome.read = true;
-    outcome.notice = cut_notice(*reply, reply_limits(settings.silence));
+    outcome.notice = cut_notice(reply, limits);
     if (outcome.status != ExchangeStatus::Ok)
         return outcome;
     if (!outcome.notice.isEmpty())
@@ -135,31 +218,4 @@ ExchangeOutcome exchange(SerialFacility& facility, const QString& command,
     else if (outcome.lines.isEmpty())
         outcome.status = ExchangeStatus::Silent;
     return outcome;
-}
-
-ExchangeOutcome send_input(SerialFacility& facility, const QString& entered,
-                           const ExchangeSettings& settings, const ExchangeHooks& hooks)
-{
-    const InputCheck check = check_input(entered, settings.debug);
-    if (!check.accepted()) {
-        ExchangeOutcome refused;
-        refused.status = ExchangeStatus::Refused;
-        refused.failure = check.refusal;
-        refused.written_at = QDateTime::currentDateTimeUtc();
-        return refused;
-    }
-    return exchange(facility, check.to_send, settings, hooks);
-}
-
-QStringList reply_text_lines(const QByteArrayList& lines)
-{
-    QStringList text;
-    for (const QByteArray& line : lines) {
-        QString decoded = QString::fromLatin1(line);
-        decoded.remove(u'\r');
-        if (decoded.endsWith(u'\n'))
-            decoded.chop(1);
-        text.append(decoded);
-    }
-    return text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/debug_labels.h"
 #include "serial_link/serial_facility.h"
 
 #include <QByteArray>
@@ -11,7 +12,6 @@ inline constexpr int link_baud_rate = 19200;
 inline constexpr int link_data_bits = 8;
 inline constexpr Parity link_parity = Parity::None;
 inline constexpr int link_stop_bits = 1;
-inline constexpr int standard_timeout_s = 1;
 
 // Every request ends in one carriage return.
 inline constexpr char request_terminator = '\r';

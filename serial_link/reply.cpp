@@ -5,20 +5,15 @@
 #include <algorithm>
 #include <utility>
 
-ReplyLimits reply_limits(std::chrono::milliseconds timeout)
+ReplyLimits reply_limits(std::chrono::milliseconds silence)
 {
-    return {reply_limit_bytes,
-            std::max<std::chrono::milliseconds>(reply_limit_time, reply_limit_timeouts * timeout)};
+    return {silence, reply_limit_bytes,
+            std::max<std::chrono::milliseconds>(reply_limit_time, reply_limit_timeouts * silence)};
 }
 
-Reply read_until_silent(SerialPort& port, std::chrono::milliseconds timeout)
+Reply read_until_silent(SerialPort& port, const ReplyLimits& limits)
 {
-    return read_until_silent(port, timeout, reply_limits(timeout));
-}
-
-Reply read_until_silent(SerialPort& port, std::chrono::milliseconds timeout,
-                        const ReplyLimits& limits)
-{
+    const std::chrono::milliseconds timeout = limits.silence;
     const auto deadline = port.now() + limits.time;
     Reply reply;
     QByteArray pending; // bytes taken from the port, not yet split into lines
@@ -68,6 +63,9 @@ Reply read_until_silent(SerialPort& port, std::chrono::milliseconds timeout,
         }
     } catch (const WaitStopped&) {
         reply.end = ReplyEnd::Stopped;
+    } catch (const SerialError& e) {
+        reply.end = ReplyEnd::Failed;
+        reply.failure = e.text();
     }
     if (!line.isEmpty())
         reply.lines.append(line);
@@ -88,17 +86,31 @@ QString cut_notice(const Reply& reply, const ReplyLimits& limits)
         return message::reply_cut_time(cut_seconds(limits));
     case ReplyEnd::Silence:
     case ReplyEnd::Stopped:
+    case ReplyEnd::Failed:
         break;
     }
     return {};
 }
 
-QString format_output(const std::optional<QByteArrayList>& receive)
+QString format_output(const QByteArrayList& receive)
 {
-    if (!receive || receive->isEmpty())
+    if (receive.isEmpty())
         return message::error_2;
-    QString text = QString::fromLatin1(receive->join());
+    QString text = QString::fromLatin1(receive.join());
     text.remove(u'\r');
+    return text;
+}
+
+QStringList reply_text_lines(const QByteArrayList& lines)
+{
+    QStringList text;
+    for (const QByteArray& line : lines) {
+        QString decoded = QString::fromLatin1(line);
+        decoded.remove(u'\r');
+        if (decoded.endsWith(u'\n'))
+            decoded.chop(1);
+        text.append(decoded);
+    }
     return text;
 }
 

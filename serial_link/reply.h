@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <chrono>
-#include <optional>
 
 // Why reading a reply ended.
 enum class ReplyEnd {
@@ -15,23 +14,26 @@ enum class ReplyEnd {
     ByteLimit, // the reply reached its byte limit and the device was still talking
     TimeLimit, // the reply ran for its time limit without the device falling silent
     Stopped,   // the caller stopped the wait (WaitStopped): the reply so far
+    Failed,    // the port failed (the device vanished): the reply so far
 };
 
 // The raw lines of one reply, each with its line end; the last may lack its line feed.
 struct Reply {
     QByteArrayList lines;
     ReplyEnd end = ReplyEnd::Silence;
+    QString failure; // the port's failure when the end is Failed
 };
 
-// How far one reply may run.
+// How one reply is read: the silence that ends it, and how far it may run.
 struct ReplyLimits {
+    std::chrono::milliseconds silence;
     qsizetype bytes;
     std::chrono::milliseconds time;
 };
 
-// The limits of the link for a read timeout: reply_limit_bytes, and reply_limit_time or
-// reply_limit_timeouts timeouts, whichever is longer.
-ReplyLimits reply_limits(std::chrono::milliseconds timeout);
+// The limits of the link for a silence: reply_limit_bytes, and reply_limit_time or
+// reply_limit_timeouts silences, whichever is longer.
+ReplyLimits reply_limits(std::chrono::milliseconds silence);
 
 // The time limit in whole seconds, as the operator and the trace are told it.
 long long cut_seconds(const ReplyLimits& limits);
@@ -40,16 +42,17 @@ long long cut_seconds(const ReplyLimits& limits);
 QString cut_notice(const Reply& reply, const ReplyLimits& limits);
 
 // Reads the reply as lines until the device falls silent: each line runs up to and including
-// its line feed, a line ends early when no byte comes within `timeout`, and reading stops at
-// the first line that gets no byte at all. Stops at the limits, timed on the port's clock, and
-// when the port's wait is stopped. Throws SerialError.
-Reply read_until_silent(SerialPort& port, std::chrono::milliseconds timeout,
-                        const ReplyLimits& limits);
-Reply read_until_silent(SerialPort& port, std::chrono::milliseconds timeout);
+// its line feed, a line ends early when no byte comes within the silence, and reading stops at
+// the first line that gets no byte at all. Stops at the limits, timed on the port's clock, when
+// the port's wait is stopped, and when the port fails; the lines so far are kept in every case.
+Reply read_until_silent(SerialPort& port, const ReplyLimits& limits);
 
 // The display text of a reply: ISO 8859-1, lines joined, carriage returns removed; the Error 2
-// text when nothing came (an empty reply, or none because reading failed).
-QString format_output(const std::optional<QByteArrayList>& receive);
+// text when nothing came.
+QString format_output(const QByteArrayList& receive);
+
+// The reply lines decoded as the window shows them, without their line ends.
+QStringList reply_text_lines(const QByteArrayList& lines);
 
 // The raw lines as a bracketed list of byte strings, for the trace: [b'done\r\n'].
 QString raw_lines_text(const QByteArrayList& lines);

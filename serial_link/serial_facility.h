@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -46,15 +47,19 @@ private:
     QString text_;
 };
 
-// Thrown by a port's wait when its caller asked it to stop (the operator cancelled the exchange,
-// or a signal came): no failure of the port, which stays open for the caller to close.
+// Thrown by a port's wait when its caller's stop check asked it to stop (the operator cancelled
+// the exchange, or a signal came): no failure of the port, which stays open for the caller to
+// close.
 class WaitStopped : public std::exception {
 public:
     const char* what() const noexcept override { return "wait stopped"; }
 };
 
+// Asked between the slices of every wait: true stops the wait. Empty: never stop.
+using StopCheck = std::function<bool()>;
+
 // One open port. Every operation throws SerialError on failure; the waits in write and
-// wait_for_bytes throw WaitStopped when their caller stops them.
+// wait_for_bytes throw WaitStopped when the stop check given at opening asks them to stop.
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
@@ -70,6 +75,9 @@ public:
     virtual bool wait_for_bytes(std::chrono::milliseconds timeout) = 0;
     // Takes up to `max_bytes` of what is buffered, without waiting.
     virtual QByteArray read_buffered(qsizetype max_bytes) = 0;
+    // Lets the line rest between a request and the reading of its reply; false when the stop
+    // check ended the rest early.
+    virtual bool pause(std::chrono::duration<double> duration) = 0;
     virtual void close() = 0;
 };
 
@@ -78,5 +86,6 @@ public:
     virtual ~SerialFacility() = default;
     // The present ports by their system names, in the system's order.
     virtual QStringList list_ports() = 0;
-    virtual std::unique_ptr<SerialPort> open(const QString& name, const LinkSettings& settings) = 0;
+    virtual std::unique_ptr<SerialPort> open(const QString& name, const LinkSettings& settings,
+                                             const StopCheck& stop) = 0;
 };

@@ -72,7 +72,7 @@ private slots:
         std::vector<WaitClock::time_point> work_started;
 
         const WaitEnd ended = ::sliced_wait(
-            deadline, paint_slice,
+            deadline, wait_slice,
             [&](WaitClock::duration block) {
                 blocks.push_back(block);
                 if (bytes_at && *bytes_at <= now + block) {
@@ -92,17 +92,17 @@ private slots:
         QCOMPARE(ended, end);
         QCOMPARE(std::chrono::duration_cast<microseconds>(now - start).count(), ended_at_us);
         for (const WaitClock::duration block : blocks)
-            QVERIFY(block > WaitClock::duration::zero() && block <= paint_slice);
+            QVERIFY(block > WaitClock::duration::zero() && block <= wait_slice);
         for (const WaitClock::time_point at : work_started)
-            QVERIFY2(deadline - at > paint_slice, "no work within a slice of the deadline");
+            QVERIFY2(deadline - at > wait_slice, "no work within a slice of the deadline");
         // Kept painted: from the start to the last stretch, work comes at least every slice.
         WaitClock::time_point previous = start;
         for (const WaitClock::time_point at : work_started) {
-            QVERIFY(at - previous <= paint_slice + microseconds(work_us + late_us));
+            QVERIFY(at - previous <= wait_slice + microseconds(work_us + late_us));
             previous = at;
         }
         if (end == WaitEnd::Deadline)
-            QVERIFY(deadline - previous <= 2 * paint_slice + microseconds(work_us + late_us));
+            QVERIFY(deadline - previous <= 2 * wait_slice + microseconds(work_us + late_us));
     }
 };
 

@@ -1,6 +1,7 @@
 // Command catalogue, input cleaning and acceptance, recall, and the Debug slider labels.
 
 #include "base/messages.h"
+#include "commands/character_names.h"
 #include "commands/acceptance.h"
 #include "commands/command_list.h"
 #include "commands/debug_labels.h"
@@ -137,7 +138,7 @@ private slots:
     {
         QFETCH(RefusedCharacters, characters);
         QFETCH(QString, named);
-        QCOMPARE(message::not_sent(characters),
+        QCOMPARE(message::not_sent(character_names(characters)),
                  "Not sent: " + named +
                      " cannot be sent to the controller. Type the command in plain ASCII.\n");
     }

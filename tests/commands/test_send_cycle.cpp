@@ -5,6 +5,8 @@
 #include "support/console_fixture.h"
 #include "support/trace_capture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QTextDocument>
 
@@ -31,7 +33,7 @@ private slots:
         QCOMPARE(port.settings.timeout_s, 1);
         QCOMPARE(port.input_discards, 2); // before the request and after the reply
         QCOMPARE(port.closes, 1);
-        QCOMPARE(console.waits, std::vector<double>{0.1});
+        QCOMPARE(console.facility.pauses, std::vector<double>{0.1});
         QCOMPARE(console.pane("port_properties_pane")->toPlainText(),
                  QStringLiteral("Baud: \t19200\nByte: \t8\nTimeout:\t1\nStopbit: \t1"));
         QCOMPARE(console.pane("firmware_pane")->toPlainText(),
@@ -182,7 +184,7 @@ private slots:
         QCOMPARE(console.received(), received);
         if (written.isEmpty()) {
             QVERIFY(console.facility.opened.empty());
-            QVERIFY(console.waits.empty());
+            QVERIFY(console.facility.pauses.empty());
         } else {
             QCOMPARE(console.facility.opened.size(), size_t(1));
             QCOMPARE(console.facility.opened[0]->writes, written);
@@ -258,7 +260,7 @@ private slots:
                  QStringLiteral("Can not connect to Port /dev/fake0. The device is busy. Used by "
                                 "another resource probably.\n\n"));
         QCOMPARE(console.pane("port_properties_pane")->toPlainText(), QStringLiteral("earlier"));
-        QVERIFY(console.waits.empty());
+        QVERIFY(console.facility.pauses.empty());
     }
 
     // A line that never takes the request: the cycle ends without waiting or reading.
@@ -271,7 +273,7 @@ private slots:
                  QStringLiteral("Error while trying to send command ld=1: the device did not take "
                                 "the command within 2 s\n"));
         QCOMPARE(console.facility.clock.now, 2s);
-        QVERIFY(console.waits.empty());
+        QVERIFY(console.facility.pauses.empty());
         QCOMPARE(console.facility.opened[0]->input_discards, 1); // before the request only
         QCOMPARE(console.facility.opened[0]->closes, 1);
     }
@@ -311,8 +313,10 @@ private slots:
             console.facility.next_script.push_back({std::chrono::milliseconds(i), line, {}});
         console.send("f?");
         const QString text = console.received();
-        QVERIFY(text.startsWith(
-            QStringLiteral("Reply cut after 65536 bytes: the device did not fall silent.\n\n")));
+        // The reply so far and the notice that ends it, as one output.
+        QVERIFY(text.startsWith("data 000123\ndata 000123\n"));
+        QVERIFY(text.endsWith(
+            QStringLiteral("\nReply cut after 65536 bytes: the device did not fall silent.\n\n")));
         QCOMPARE(console.facility.opened[0]->closes, 1);
     }
 
@@ -347,9 +351,9 @@ private slots:
         }
         console.send("version?");
         QCOMPARE(console.received(),
-                 QStringLiteral("Reply cut after %1 s: the device did not fall silent.\n\n")
-                         .arg(limit_s) +
-                     QString::fromLatin1(read).remove('\r') + '\n');
+                 QString::fromLatin1(read).remove('\r') + '\n' +
+                     QStringLiteral("Reply cut after %1 s: the device did not fall silent.\n\n")
+                         .arg(limit_s));
         QCOMPARE(console.facility.clock.now, read_ends);
         QVERIFY(trace.lines.contains(QStringLiteral("reply cut after %1 s").arg(limit_s)));
         QCOMPARE(console.facility.opened[0]->closes, 1);
@@ -357,8 +361,8 @@ private slots:
 
     // Escape in the main window, a close of it by the window manager, or a close asked for
     // (as a signal does), made at 3 s into the read or during the wait before it: the port is
-    // closed, the reply so far shown, then the cancel message. Input typed before is handed on
-    // after an Escape and dropped with a close.
+    // closed, the reply so far shown together with the cancel message. Typing goes to the
+    // entry at once; a Send made before a close is dropped with it.
     void exchange_cancelled_data()
     {
         QTest::addColumn<QString>("how");
@@ -367,7 +371,7 @@ private slots:
         QTest::newRow("Escape during the read") << "Escape" << false << false;
         QTest::newRow("Escape during the wait") << "Escape" << true << false;
         QTest::newRow("window manager's close") << "close" << false << true;
-        QTest::newRow("close asked for") << "close at once" << false << true;
+        QTest::newRow("close asked for") << "close asked for" << false << true;
     }
 
     void exchange_cancelled()
@@ -380,39 +384,118 @@ private slots:
         QWindow* window = console.window->windowHandle();
         for (int i = 1; i < 200; ++i)
             console.facility.next_script.push_back({std::chrono::milliseconds(900 * i), "a\n", {}});
-        bool done = false;
-        const auto operator_acts = [&] {
-            if (done || (!in_pause && console.facility.clock.now < 3s))
-                return;
-            done = true;
-            for (const char key : QByteArray("ld=1"))
-                QTest::keyClick(window, key);
-            if (how == "Escape") {
-                QTest::keyClick(window, Qt::Key_Escape);
-                QTest::keyClick(window, '0');
-            } else {
-                QTest::keyClick(window, Qt::Key_Return);
-                if (how == "close")
-                    window->close();
-                else
-                    console.window->close_at_once();
-            }
-        };
-        console.during_pause = operator_acts;
-        console.facility.prepare_port = [&](FakePort& port) { port.on_wait = operator_acts; };
+        console.facility.hold(in_pause ? 50ms : 3s);
 
-        console.send("version?");
-        QVERIFY(done);
-        // The fake waits are not sliced: the one begun at 2.7 s ran until the line at 3.6 s.
-        const QString reply_so_far = in_pause ? QString() : QStringLiteral("a\na\na\na\n\n");
+        console.click_send("version?");
+        console.wait_until_held();
+        for (const char key : QByteArray("ld=1"))
+            QTest::keyClick(window, key);
+        QCOMPARE(console.entry()->text(), QStringLiteral("ld=1")); // typing is not held
+        if (how == "Escape") {
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTest::keyClick(window, '0');
+        } else {
+            QTest::keyClick(window, Qt::Key_Return);
+            if (how == "close")
+                window->close();
+            else
+                console.window->close();
+        }
+        console.settle();
+        console.line.reset(); // as the program does at its end: the port is closed by then
+
+        const QString reply_so_far = in_pause ? QString() : QStringLiteral("a\na\na\n");
         QCOMPARE(console.received(),
-                 QStringLiteral("Exchange cancelled: the port was closed.\n\n") + reply_so_far);
+                 closes_window && !in_pause
+                     ? QString() // the window went before the reply came
+                     : reply_so_far + "Exchange cancelled: the port was closed.\n\n");
         QCOMPARE(console.facility.opened.size(), size_t(1));
         QCOMPARE(console.facility.opened[0]->closes, 1);
-        QCOMPARE(console.facility.clock.now, in_pause ? 100ms : 3600ms); // no waiting on
+        QCOMPARE(console.facility.clock.now, in_pause ? 50ms : 3000ms); // no waiting on
         QCOMPARE(console.pane("transmitted_pane")->toPlainText(), QStringLiteral("version?\n"));
         QCOMPARE(console.window->isVisible(), !closes_window);
         QCOMPARE(console.entry()->text(), closes_window ? QString() : QStringLiteral("ld=10"));
+    }
+
+    // What the operator does during an exchange runs after it, in the order made: each action
+    // shows what it shows after the exchange's reply, with the settings of its own moment.
+    void actions_during_an_exchange_run_after_it_in_order()
+    {
+        TraceCapture trace;
+        ConsoleFixture console({"/dev/a", "/dev/b"});
+        console.find<QComboBox>("port_selector")->setCurrentIndex(0);
+        console.facility.next_script = {{5ms, "reply\r\n", std::nullopt}};
+        console.facility.hold(50ms);
+        console.log_path = QDir::temp().filePath("tavro-order-test.txt");
+        QFile::remove(console.log_path);
+
+        console.click_send("te?");
+        console.wait_until_held();
+        console.click_send("ld?"); // an exchange queued behind
+        console.find<QCheckBox>("clear_check_box")->click(); // the mode changes at once...
+        console.find<QCheckBox>("clear_check_box")->click(); // ...and back
+        console.click_send("LHT?"); // refused: its message comes after ld?'s reply
+        console.find<QPushButton>("save_button")->click();
+        console.find<QPushButton>("clear_received_button")->click();
+        console.click_send(QStringLiteral("te=\u22125"));
+        console.facility.ports = {"/dev/c"};
+        console.find<QPushButton>("update_ports_button")->click();
+        QVERIFY(console.window->send_cycle().busy());
+        QCOMPARE(console.received(), QString()); // nothing shown yet
+        QVERIFY(console.entry()->text().isEmpty());
+        console.facility.release();
+        console.settle();
+
+        QCOMPARE(console.facility.opened.size(), size_t(2));
+        QCOMPARE(console.facility.opened[0]->writes, QByteArrayList{"te?\r"});
+        QCOMPARE(console.facility.opened[1]->writes, QByteArrayList{"ld?\r"});
+        QCOMPARE(console.facility.opened[1]->name, QStringLiteral("/dev/a")); // as selected then
+        // The log holds what the pane held when Save came: both replies and the refusal.
+        QFile log(console.log_path);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(log.readAll()),
+                 "Error 4: command  not accepted \n\nreply\n\nreply\n");
+        log.remove();
+        // Clear Received emptied it; then the refusal and Update Ports came.
+        QCOMPARE(console.received(),
+                 QStringLiteral("COM port list updated \n\nNot sent: \"\u2212\" (U+2212) "
+                                "cannot be sent to the controller. Type the command in plain "
+                                "ASCII.\n\n"));
+        QCOMPARE(console.window->selected_port(), QStringLiteral("/dev/c"));
+        QCOMPARE(console.pane("transmitted_pane")->toPlainText(),
+                 QStringLiteral("te=\u22125\nLHT?\nld?\nte?\n"));
+    }
+
+    // Escape means stop: the exchange under way ends and the sends made during it are not
+    // made, each told in order; the other actions still run. A send made after Escape goes.
+    void escape_drops_the_sends_waiting_behind()
+    {
+        ConsoleFixture console;
+        console.show();
+        console.facility.next_script = {{5ms, "a\r\n", std::nullopt}, {900ms, "b\r\n", std::nullopt}};
+        console.facility.hold(500ms);
+
+        console.click_send("version?");
+        console.wait_until_held();
+        console.click_send("ld=1");
+        console.find<QPushButton>("clear_transmitted_button")->click();
+        console.click_send("te?");
+        console.click_send("LHT?");
+        QTest::keyClick(console.window->windowHandle(), Qt::Key_Escape);
+        console.click_send("ts?");
+        console.settle();
+
+        QCOMPARE(console.facility.opened.size(), size_t(2)); // version? and ts?: never ld=1
+        QCOMPARE(console.facility.opened[0]->writes, QByteArrayList{"version?\r"});
+        QCOMPARE(console.facility.opened[1]->writes, QByteArrayList{"ts?\r"});
+        QCOMPARE(console.received(),
+                 QStringLiteral("a\nb\n\n"
+                                "Error 4: command  not accepted \n\n"
+                                "Not sent: \"te?\" was waiting when the exchange was cancelled.\n\n"
+                                "Not sent: \"ld=1\" was waiting when the exchange was cancelled.\n\n"
+                                "a\nExchange cancelled: the port was closed.\n\n"));
+        QCOMPARE(console.pane("transmitted_pane")->toPlainText(),
+                 QStringLiteral("ts?\nLHT?\nte?\n"));
     }
 
     void debug_timing_comes_from_the_sliders()
@@ -430,7 +513,7 @@ private slots:
         QCOMPARE(console.find<QLabel>("wait_label")->text(), QStringLiteral("wait 0.2s"));
         console.send("anything");
         QCOMPARE(console.facility.opened[0]->settings.timeout_s, 3);
-        QCOMPARE(console.waits, std::vector<double>{0.25});
+        QCOMPARE(console.facility.pauses, std::vector<double>{0.25});
         QCOMPARE(console.pane("port_properties_pane")->toPlainText().split('\n').at(2),
                  QStringLiteral("Timeout:\t3"));
 
@@ -444,7 +527,7 @@ private slots:
             "Debug Mode Disabled! Only listed commands accepted. \n\nError 2"));
         console.send("ld=1");
         QCOMPARE(console.facility.opened[1]->settings.timeout_s, 1);
-        QCOMPARE(console.waits.back(), 0.1);
+        QCOMPARE(console.facility.pauses.back(), 0.1);
     }
 
     void recall_through_the_window()

@@ -427,6 +427,7 @@ private slots:
         console.entry()->setText("ld=1");
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Return);
+        console.settle();
         // The send cycle ran: the input was recorded and, with no port, refused with Error 5.
         QCOMPARE(console.pane("transmitted_pane")->toPlainText(), QStringLiteral("ld=1\n"));
         QCOMPARE(console.received(), QStringLiteral("Error 5: no ports found \n\n"));
@@ -478,6 +479,7 @@ private slots:
             console.facility.list_failure = SerialError(SerialError::Kind::Other, "no bus");
         console.find<QPushButton>("send_button")->setFocus();
         console.find<QPushButton>("update_ports_button")->click();
+        console.settle();
         QStringList shown;
         for (int i = 0; i < portmenu->count(); ++i)
             shown.append(portmenu->itemText(i));

@@ -374,24 +374,31 @@ private slots:
     {
         FakeFacility facility;
         facility.ports = {"/dev/fake0"};
+        SerialLine line(facility, {});
         ConsoleServices services;
-        services.facility = &facility;
+        services.line = &line;
         QWidget* asked_over = nullptr;
         int asked = 0;
-        services.ask_log_path = [&](QWidget* parent) {
+        services.ask_log_path = [&](QWidget* parent,
+                                    const std::function<void(const QString&)>& chosen) {
             ++asked;
             asked_over = parent;
-            return QString();
+            chosen(QString());
         };
         MainWindow cancelling(false, services);
         services.ask_log_path = nullptr; // no dialog at all counts as cancelled
         MainWindow without_dialog(false, services);
+        const auto settled = [&] {
+            return !cancelling.send_cycle().busy() && !without_dialog.send_cycle().busy();
+        };
+        QVERIFY(QTest::qWaitFor(settled));
         for (MainWindow* window : {&cancelling, &without_dialog})
             window->display_output(DisplayMode::Add, "A\n");
 
         TraceCapture trace;
         cancelling.save_file();
         without_dialog.save_file();
+        QVERIFY(QTest::qWaitFor(settled));
 
         QCOMPARE(asked, 1);
         QCOMPARE(asked_over, &cancelling);

@@ -2,8 +2,7 @@
 // the console's own serial facility. Each exchange takes real time, so they are few.
 
 #include "commands/debug_labels.h"
-#include "serial_link/link_settings.h"
-#include "serial_link/serial_link.h"
+#include "serial_link/exchange.h"
 #include "simulator_process.h"
 #include "support/real_console.h"
 
@@ -26,27 +25,15 @@ private slots:
         QCOMPARE(open_descriptors_on(sim.device()), 0);
     }
 
-    void listing_started_early_gives_the_same_ports()
-    {
-        Simulator sim; // a port the system does not list must not change anything
-        QtSerialFacility early;
-        early.start_listing();
-        early.finish_listing();
-        QCOMPARE(early.list_ports(), QtSerialFacility().list_ports());
-        QCOMPARE(early.list_ports(), QtSerialFacility().list_ports()); // later lists are fresh
-    }
-
     void debug_timeout_in_whole_seconds()
     {
         Simulator sim;
         QVERIFY(sim.started());
         QtSerialFacility facility;
-        SerialLink link(facility, {}, [](const QString& text) { QFAIL(qPrintable(text)); });
-        QString properties;
-        const auto port = link.open_serial(sim.device(), whole_seconds(3.8),
-                                           [&](const QString& text) { properties = text; });
-        QVERIFY(port);
-        QCOMPARE(properties.split('\n').at(2), QStringLiteral("Timeout:\t3"));
+        const ExchangeOutcome outcome = exchange(
+            facility, "ld=1", {sim.device(), true, std::chrono::seconds(whole_seconds(3.8)), {}});
+        QCOMPARE(outcome.status, ExchangeStatus::Ok);
+        QCOMPARE(outcome.properties.split('\n').at(2), QStringLiteral("Timeout:\t3"));
     }
 };
 

@@ -5,7 +5,6 @@
 #include "base/messages.h"
 #include "serial_link/link_settings.h"
 #include "serial_link/reply.h"
-#include "serial_link/serial_link.h"
 #include "simulator_process.h"
 #include "support/real_console.h"
 
@@ -53,9 +52,7 @@ private slots:
             << QStringList{"--mode", "silent"} << Setup::Plain << "version?" << error_2 << false;
         QTest::newRow("babbling device")
             << QStringList{"--mode", "babble"} << Setup::Plain << "version?"
-            << message::reply_cut_bytes(reply_limit_bytes) +
-                   "\nversion\tV11AEe\ndata 000000\ndata 000001\n"
-            << true;
+            << "version\tV11AEe\ndata 000000\ndata 000001\n" << true;
         QTest::newRow("partial last line")
             << QStringList{"--mode", "partial"} << Setup::Plain << "ld=1"
             << "done\n"
@@ -71,8 +68,8 @@ private slots:
             << false;
         QTest::newRow("device vanishing mid-reply")
             << QStringList{"--mode", "vanish"} << Setup::Plain << "version?"
-            << error_2 + "Error while trying to read from device: The device {port} stopped "
-                         "answering: it was disconnected or switched off.\n"
+            << "partial da\nError while trying to read from device: The device {port} stopped "
+               "answering: it was disconnected or switched off.\n"
             << false;
         QTest::newRow("port held by another program")
             << QStringList{} << Setup::PortHeldElsewhere << "ld=1"
@@ -138,15 +135,18 @@ private slots:
         std::unique_ptr<SerialPort> held;
         QtSerialFacility other_program;
         if (setup == Setup::PortHeldElsewhere)
-            held = other_program.open(port, link_settings(standard_timeout_s));
+            held = other_program.open(port, link_settings(standard_timeout_s), {});
         if (setup == Setup::DeviceGone)
             faulty.reset();
 
         QElapsedTimer clock;
         clock.start();
         const QString received = console.send(command);
-        if (prefix_only)
+        if (prefix_only) {
             QVERIFY2(received.startsWith(shown), qPrintable(received.left(300)));
+            QVERIFY2(received.endsWith(message::reply_cut_bytes(reply_limit_bytes) + '\n'),
+                     qPrintable(received.right(300)));
+        }
         else
             QCOMPARE(received, shown);
         QVERIFY2(clock.elapsed() < 15000, "the cycle ended in the time its timeouts imply");

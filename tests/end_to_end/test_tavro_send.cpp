@@ -3,6 +3,7 @@
 // exit status, --keep-going, bad option values, and stop signals that close the port first.
 
 #include "base/messages.h"
+#include "commands/character_names.h"
 #include "base/version.h"
 #include "qt_serial/qt_serial_facility.h"
 #include "serial_link/link_settings.h"
@@ -123,14 +124,14 @@ private slots:
             << QStringLiteral("lht\t31.5\u00b0C\n") << false << none << 0 << QStringList{"ok"};
         QTest::newRow("a character refused like the window's stops the run")
             << normal << Setup::Plain << QStringList{QStringLiteral("lht\u00f6?"), "ld=1"}
-            << QByteArray() << none << false << line_of(message::not_sent({U'\u00f6'})) << 2
+            << QByteArray() << none << false << line_of(message::not_sent(character_names({U'\u00f6'}))) << 2
             << QStringList{"refused"};
         QTest::newRow("a line break refused from standard input too")
             << normal << Setup::Plain << QStringList{"--debug"} << QByteArray("ld=1\r\rld?\n")
-            << none << false << line_of(message::not_sent({U'\r'})) << 2 << QStringList{"refused"};
+            << none << false << line_of(message::not_sent(character_names({U'\r'}))) << 2 << QStringList{"refused"};
         QTest::newRow("a next-line character refused like the window's")
             << normal << Setup::Plain << QStringList{QStringLiteral("ld=1\u0085foo?bar")}
-            << QByteArray() << none << false << line_of(message::not_sent({U'\u0085'})) << 2
+            << QByteArray() << none << false << line_of(message::not_sent(character_names({U'\u0085'}))) << 2
             << QStringList{"refused"};
         QTest::newRow("a refused command stops the run")
             << normal << Setup::Plain << QStringList{"LHT?", "ld=1"} << QByteArray() << none
@@ -157,9 +158,9 @@ private slots:
             << "version\tV11AEe\ndata 000000\ndata 000001\n"
             << true << line_of(message::reply_cut_bytes(reply_limit_bytes)) << 3
             << QStringList{"cut"};
-        QTest::newRow("device vanishing mid-reply")
+        QTest::newRow("device vanishing mid-reply: the reply so far is written")
             << QStringList{"--mode", "vanish"} << Setup::Plain << QStringList{"version?", "ld?"}
-            << QByteArray() << none << false
+            << QByteArray() << "partial da\n" << false
             << line_of(message::read_failed("The device {port} stopped answering: it was "
                                             "disconnected or switched off."))
             << 4 << QStringList{"io_error"};
@@ -209,7 +210,7 @@ private slots:
             QtSerialFacility other_program;
             std::unique_ptr<SerialPort> held;
             if (setup == Setup::PortHeldElsewhere)
-                held = other_program.open(port, link_settings(standard_timeout_s));
+                held = other_program.open(port, link_settings(standard_timeout_s), {});
 
             QStringList command_line{"--port", port};
             if (json)
@@ -419,7 +420,7 @@ private slots:
         }
 
         QtSerialFacility facility;
-        const auto port = facility.open(sim.device(), link_settings(standard_timeout_s));
+        const auto port = facility.open(sim.device(), link_settings(standard_timeout_s), {});
         QVERIFY(port);
         port->close();
     }

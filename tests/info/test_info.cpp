@@ -521,6 +521,7 @@ private slots:
         auto* entry = console.window->findChild<QLineEdit*>("command_entry");
         entry->setText(QStringLiteral("version?"));
         console.window->findChild<QPushButton*>("send_button")->click();
+        console.settle();
         QCOMPARE(console.pane("transmitted_pane")->toPlainText(), QStringLiteral("version?\n"));
         QCOMPARE(console.facility.opened.size(), size_t(1));
         QVERIFY(!console.pane("received_pane")->toPlainText().isEmpty());

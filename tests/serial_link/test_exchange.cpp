@@ -1,5 +1,5 @@
-// One command's road over a fake port on a fake clock: each way an exchange ends, its status,
-// reply and messages, what was written, and the port closed on every path.
+// One command's exchange over a fake port on a fake clock: each way it ends, its status, reply
+// and messages, what was written, and the port closed on every path.
 
 #include "base/messages.h"
 #include "serial_link/exchange.h"
@@ -25,8 +25,6 @@ enum class Fault {
     StopInRead,  // a stop is asked for at 1 s into the exchange
     StopInPause, // a stop is asked for during the wait after sending
 };
-
-struct PauseStopped {};
 
 // What a dripping device sends, one byte every 0.2 s from 5 ms on, up to `until`.
 QByteArray drip(std::chrono::milliseconds until)
@@ -54,7 +52,7 @@ private slots:
         QTest::addColumn<ExchangeStatus>("status");
         QTest::addColumn<QStringList>("reply");
         QTest::addColumn<QString>("message");    // the one a script is told
-        QTest::addColumn<QStringList>("failed"); // told to the hook as they happened
+        QTest::addColumn<QStringList>("failed"); // before the reply, in order
         QTest::addColumn<bool>("read");
         QTest::addColumn<QByteArrayList>("written");
         QTest::addColumn<bool>("waited");
@@ -71,21 +69,6 @@ private slots:
             << Fault::None << ExchangeStatus::Ok
             << QStringList{QStringLiteral("te\t25.0\u00b0C"), "sta"} << QString() << none << true
             << QByteArrayList{"state?\r"} << true;
-        QTest::newRow("invisible characters dropped before sending")
-            << QStringLiteral("lht?\u200b\u00a0") << QByteArray("lht\r\n") << Fault::None
-            << ExchangeStatus::Ok << QStringList{"lht"} << QString() << none << true
-            << QByteArrayList{"lht?\r"} << true;
-        QTest::newRow("character refused, nothing opened")
-            << QStringLiteral("lht\u00f6?") << QByteArray() << Fault::None
-            << ExchangeStatus::Refused << QStringList{} << message::not_sent({U'\u00f6'}) << none
-            << false << QByteArrayList{} << false;
-        QTest::newRow("line break refused")
-            << "ld=1\rfoo?bar" << QByteArray() << Fault::None << ExchangeStatus::Refused
-            << QStringList{} << message::not_sent({U'\r'}) << none << false << QByteArrayList{}
-            << false;
-        QTest::newRow("not in the catalogue")
-            << "LHT?" << QByteArray() << Fault::None << ExchangeStatus::Refused << QStringList{}
-            << message::error_4 << none << false << QByteArrayList{} << false;
         QTest::newRow("silent") << "ld=1" << QByteArray() << Fault::None << ExchangeStatus::Silent
                                 << QStringList{} << message::error_2 << none << true << ld << true;
         QTest::newRow("cut at the byte limit")
@@ -119,9 +102,9 @@ private slots:
             << QStringList{} << not_taken << QStringList{not_taken} << false << QByteArrayList{}
             << false;
         const QString read_failed = message::read_failed("gone");
-        QTest::newRow("device vanishes mid-reply")
+        QTest::newRow("device vanishes mid-reply: the reply so far is kept")
             << "ld=1" << QByteArray("partial da") << Fault::ReadFails << ExchangeStatus::IoError
-            << QStringList{} << read_failed << QStringList{read_failed} << true << ld << true;
+            << QStringList{"partial da"} << read_failed << none << true << ld << true;
         QTest::newRow("stopped during the read, reply so far kept")
             << "ld=1" << QByteArray() << Fault::StopInRead << ExchangeStatus::Cut
             << QStringList{"drip"} << message::exchange_cancelled << none << false << ld << true;
@@ -144,7 +127,6 @@ private slots:
         QFETCH(bool, waited);
 
         TraceCapture trace;
-        withdraw_stop_request();
         FakeFacility facility;
         facility.ports = {"/dev/fake0"};
         if (!device_sends.isEmpty())
@@ -168,39 +150,28 @@ private slots:
                 };
             if (fault == Fault::WriteNotTaken)
                 port.line_takes = 1h;
-            if (fault == Fault::StopInRead)
-                port.between_slices = [&facility] { return facility.clock.now < 1s; };
         };
-        std::vector<double> waits;
-        QString properties;
-        QStringList told;
-        ExchangeHooks hooks;
-        hooks.pause = [&](std::chrono::duration<double> wait) {
-            waits.push_back(wait.count());
-            facility.clock.now += std::chrono::duration_cast<std::chrono::milliseconds>(wait);
-            if (fault == Fault::StopInPause)
-                request_stop();
+        const StopCheck stop = [&] {
+            return (fault == Fault::StopInRead && facility.clock.now >= 1s) ||
+                   (fault == Fault::StopInPause && !facility.pauses.empty());
         };
-        hooks.opened = [&](const QString& text) { properties = text; };
-        hooks.failed = [&](const QString& text) { told.append(text); };
 
         ExchangeSettings settings{"/dev/fake0", false, 250ms, 200ms};
         settings.read_after_failed_write = fault == Fault::WriteFailsWindow;
-        const ExchangeOutcome outcome = send_input(facility, input, settings, hooks);
-        withdraw_stop_request();
+        const ExchangeOutcome outcome = ::exchange(facility, input, settings, stop);
 
         QCOMPARE(outcome.status, status);
         QCOMPARE(reply_text_lines(outcome.lines), reply);
         QCOMPARE(outcome.message(), message);
-        QCOMPARE(told, failed);
+        QCOMPARE(outcome.failures, failed);
         QCOMPARE(outcome.read, read);
         QVERIFY(outcome.written_at.isValid());
         QCOMPARE(outcome.written_at.timeSpec(), Qt::UTC);
-        QCOMPARE(trace.lines.filter("exception caught").size(), failed.size());
-        const bool opened =
-            status != ExchangeStatus::Refused && status != ExchangeStatus::PortError;
+        QCOMPARE(trace.lines.filter("exception caught").size(),
+                 failed.size() + (fault == Fault::ReadFails ? 1 : 0));
+        const bool opened = status != ExchangeStatus::PortError;
         QCOMPARE(facility.opened.size(), size_t(opened ? 1 : 0));
-        QCOMPARE(waits, waited ? std::vector<double>{0.2} : std::vector<double>{});
+        QCOMPARE(facility.pauses, waited ? std::vector<double>{0.2} : std::vector<double>{});
         if (!opened)
             return;
         const FakePortRecord& port = *facility.opened[0];
@@ -208,7 +179,7 @@ private slots:
         QCOMPARE(port.closes, 1);
         QVERIFY(port.destroyed);
         QCOMPARE(port.settings, link_settings(1)); // the silence rounded up to whole seconds
-        QCOMPARE(properties, port_properties_text(port.settings));
+        QCOMPARE(outcome.properties, port_properties_text(port.settings));
     }
 
     void silence_measured_from_the_last_byte()
@@ -216,21 +187,21 @@ private slots:
         TraceCapture trace;
         FakeFacility facility;
         facility.next_script = {{1ms, "do", std::nullopt}, {241ms, "ne\r\n", std::nullopt}};
-        ExchangeHooks hooks;
-        hooks.pause = [](std::chrono::duration<double>) {};
         const ExchangeOutcome outcome =
-            ::exchange(facility, "ld=1", {"/dev/fake0", false, 250ms, 0s}, hooks);
+            ::exchange(facility, "ld=1", {"/dev/fake0", false, 250ms, 0s});
         QCOMPARE(reply_text_lines(outcome.lines), QStringList{"done"});
         QCOMPARE(facility.clock.now, 241ms + 250ms);
     }
 
-    void port_closed_when_a_hook_throws()
+    // What the facility does not foresee goes on to the caller, with the port closed.
+    void port_closed_when_the_facility_throws()
     {
         TraceCapture trace;
         FakeFacility facility;
-        ExchangeHooks hooks;
-        hooks.pause = [](std::chrono::duration<double>) { throw PauseStopped{}; };
-        QVERIFY_THROWS_EXCEPTION(PauseStopped, ::exchange(facility, "ld=1", {"/dev/fake0"}, hooks));
+        facility.prepare_port = [](FakePort& port) {
+            port.on_wait = [] { throw std::logic_error("bad state"); };
+        };
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, ::exchange(facility, "ld=1", {"/dev/fake0"}));
         QCOMPARE(facility.opened.size(), size_t(1));
         QCOMPARE(facility.opened[0]->writes, QByteArrayList{"ld=1\r"});
         QCOMPARE(facility.opened[0]->closes, 1);
@@ -246,6 +217,7 @@ private slots:
             {ExchangeStatus::Cut, "cut"},
             {ExchangeStatus::PortError, "port_error"},
             {ExchangeStatus::IoError, "io_error"},
+            {ExchangeStatus::NotSent, "not_sent"},
         };
         for (const auto& [status, name] : names)
             QCOMPARE(status_name(status), QString::fromLatin1(name));

@@ -1,9 +1,12 @@
-// The serial link over a fake port and a fake clock: reading until silent, decoding, opening,
-// sending, listing, and what the operator and the trace are told.
+// The serial link over a fake port and a fake clock: reading until silent, decoding, and each
+// step of an exchange (opening, sending, reading, listing) with what the operator and the trace
+// are told.
 
 #include "base/messages.h"
+#include "serial_link/exchange.h"
+#include "serial_link/link_settings.h"
+#include "serial_link/port_list.h"
 #include "serial_link/reply.h"
-#include "serial_link/serial_link.h"
 #include "support/fake_serial.h"
 #include "support/trace_capture.h"
 
@@ -13,6 +16,7 @@ using namespace std::chrono_literals;
 using Script = std::vector<ScriptedBytes>;
 
 Q_DECLARE_METATYPE(Script)
+Q_DECLARE_METATYPE(ExchangeStatus)
 
 namespace {
 
@@ -20,6 +24,16 @@ ScriptedBytes at(std::chrono::milliseconds when, const QByteArray& bytes)
 {
     return {when, bytes, std::nullopt};
 }
+
+// A port of its own on a facility's clock, opened at time zero.
+std::unique_ptr<FakePort> port_on(FakeFacility& facility, const Script& script,
+                                  StopCheck stop = {})
+{
+    return std::make_unique<FakePort>(facility, std::make_shared<FakePortRecord>(), script,
+                                      std::move(stop));
+}
+
+const ExchangeSettings on_fake0{"/dev/fake0"};
 
 } // namespace
 
@@ -58,7 +72,7 @@ private slots:
             if (b != '\r')
                 QVERIFY(text.contains(QChar(b)));
         }
-        QCOMPARE(::format_output(std::nullopt), message::error_2);
+        QCOMPARE(::format_output({}), message::error_2);
     }
 
     // Replies scripted in time; the timeout is one second unless the row says otherwise.
@@ -93,12 +107,11 @@ private slots:
         QFETCH(Script, script);
         QFETCH(QByteArrayList, lines);
         QFETCH(int, silent_at_ms);
-        FakeClock clock;
-        FakePort port(clock, std::make_shared<FakePortRecord>(), script);
-        const Reply reply = ::read_until_silent(port, 1s);
+        FakeFacility facility;
+        const Reply reply = ::read_until_silent(*port_on(facility, script), reply_limits(1s));
         QCOMPARE(reply.lines, lines);
         QVERIFY(reply.end == ReplyEnd::Silence);
-        QCOMPARE(clock.now.count(), silent_at_ms);
+        QCOMPARE(facility.clock.now.count(), silent_at_ms);
     }
 
     void read_is_bounded()
@@ -117,23 +130,22 @@ private slots:
             {"limit inside a line", line.repeated(10), 20, true, 20},
         };
         for (const Case& c : cases) {
-            FakeClock clock;
-            FakePort port(clock, std::make_shared<FakePortRecord>(), {at(0ms, c.sent)});
-            const Reply reply = ::read_until_silent(port, 1s, {c.limit, 1h});
+            FakeFacility facility;
+            const Reply reply =
+                ::read_until_silent(*port_on(facility, {at(0ms, c.sent)}), {1s, c.limit, 1h});
             QVERIFY2((reply.end == ReplyEnd::ByteLimit) == c.cut, c.name);
             QVERIFY2(reply.lines.join().size() == c.kept, c.name);
             QVERIFY2(c.sent.startsWith(reply.lines.join()), c.name);
         }
         // A device that never stops is cut without waiting for a silence.
-        FakeClock clock;
+        FakeFacility facility;
         Script babble;
         for (int i = 0; i < 10000; ++i)
             babble.push_back(at(std::chrono::milliseconds(i), line));
-        FakePort port(clock, std::make_shared<FakePortRecord>(), babble);
-        const Reply reply = ::read_until_silent(port, 1s);
+        const Reply reply = ::read_until_silent(*port_on(facility, babble), reply_limits(1s));
         QVERIFY(reply.end == ReplyEnd::ByteLimit);
         QCOMPARE(reply.lines.join().size(), reply_limit_bytes);
-        QVERIFY(clock.now < 10000ms);
+        QVERIFY(facility.clock.now < 10000ms);
     }
 
     // A device that never falls silent, sending one byte every `gap`, or falling silent at
@@ -166,12 +178,11 @@ private slots:
             if (t <= ended_at_ms)
                 sent += byte;
         }
-        FakeClock clock;
-        FakePort port(clock, std::make_shared<FakePortRecord>(), drip);
+        FakeFacility facility;
         const std::chrono::seconds timeout(timeout_s);
-        const Reply reply = ::read_until_silent(port, timeout);
+        const Reply reply = ::read_until_silent(*port_on(facility, drip), reply_limits(timeout));
         QVERIFY((reply.end == ReplyEnd::TimeLimit) == cut);
-        QCOMPARE(clock.now.count(), ended_at_ms);
+        QCOMPARE(facility.clock.now.count(), ended_at_ms);
         QCOMPARE(reply.lines.join(), sent);
         QCOMPARE(cut_notice(reply, reply_limits(timeout)),
                  cut ? QStringLiteral("Reply cut after %1 s: the device did not fall silent.\n")
@@ -179,63 +190,61 @@ private slots:
                      : QString());
     }
 
-    void get_output_traces_a_cut_in_time()
+    void exchange_traces_a_cut_in_time()
     {
         TraceCapture trace;
         FakeFacility facility;
         for (int t = 0; t < 100000; t += 900)
             facility.next_script.push_back(at(std::chrono::milliseconds(t), "."));
-        SerialLink link(facility, {}, [](const QString& text) { QFAIL(qPrintable(text)); });
-        auto port = facility.open("/dev/fake0", link_settings(1));
-        const std::optional<Reply> reply = link.get_output(*port);
-        QVERIFY(reply && reply->end == ReplyEnd::TimeLimit);
+        const ExchangeOutcome outcome = ::exchange(facility, "f?", on_fake0);
+        QCOMPARE(outcome.status, ExchangeStatus::Cut);
         QCOMPARE(trace.lines.size(), 2);
         QCOMPARE(trace.lines.at(1), QStringLiteral("reply cut after 60 s"));
     }
 
-    // The caller stops the wait between its slices: the reply so far is kept.
+    // The stop check asked at every wait: the reply so far is kept.
     void read_stops_when_asked()
     {
-        FakeClock clock;
+        FakeFacility facility;
         Script drip;
         for (int t = 0; t < 100000; t += 900)
             drip.push_back(at(std::chrono::milliseconds(t), "a\n"));
-        FakePort port(clock, std::make_shared<FakePortRecord>(), drip);
-        port.between_slices = [&clock] { return clock.now < 3000ms; };
-        const Reply reply = ::read_until_silent(port, 1s);
+        const Reply reply = ::read_until_silent(
+            *port_on(facility, drip, [&facility] { return facility.clock.now >= 3000ms; }),
+            reply_limits(1s));
         QVERIFY(reply.end == ReplyEnd::Stopped);
         // The fake port's waits are not sliced: the one that began at 2.7 s ran until the line at
         // 3.6 s, and the next one was stopped.
         QCOMPARE(reply.lines, QByteArrayList(5, "a\n"));
-        QCOMPARE(clock.now, 3600ms);
+        QCOMPARE(facility.clock.now, 3600ms);
         QCOMPARE(cut_notice(reply, reply_limits(1s)), QString());
     }
 
-    void get_output_reports_a_vanished_device()
+    // The bytes that came before the device vanished are kept, and the failure follows them.
+    void exchange_keeps_the_reply_of_a_vanished_device()
     {
         TraceCapture trace;
         FakeFacility facility;
-        facility.next_script = {at(0ms, "partial da"),
+        facility.next_script = {at(5ms, "partial da"),
                                 {10ms, {}, SerialError(SerialError::Kind::NotFound, "gone")}};
-        QStringList shown;
-        SerialLink link(facility, {}, [&](const QString& text) { shown.append(text); });
-        auto port = facility.open("/dev/fake0", link_settings(1));
-        QCOMPARE(link.get_output(*port), std::nullopt);
-        QCOMPARE(shown, QStringList{"Error while trying to read from device: gone"});
+        const ExchangeOutcome outcome = ::exchange(facility, "ld=1", on_fake0);
+        QCOMPARE(outcome.status, ExchangeStatus::IoError);
+        QCOMPARE(outcome.lines, QByteArrayList{"partial da"});
+        QCOMPARE(outcome.notice, QStringLiteral("Error while trying to read from device: gone"));
+        QVERIFY(outcome.failures.isEmpty());
         QVERIFY(trace.lines.contains("exception caught:  gone"));
+        QCOMPARE(facility.opened[0]->closes, 1);
     }
 
-    void get_output_discards_and_traces_raw_lines()
+    void exchange_discards_and_traces_raw_lines()
     {
         TraceCapture trace;
         FakeFacility facility;
-        facility.next_script = {at(0ms, "it's\t\\\xb0\r\n")};
-        SerialLink link(facility, {}, [](const QString&) { QFAIL("nothing to show"); });
-        auto port = facility.open("/dev/fake0", link_settings(1));
-        const std::optional<Reply> reply = link.get_output(*port);
-        QVERIFY(reply);
-        QCOMPARE(facility.opened[0]->input_discards, 1);
-        QCOMPARE(facility.opened[0]->output_discards, 1);
+        facility.next_script = {at(5ms, "it's\t\\\xb0\r\n")};
+        const ExchangeOutcome outcome = ::exchange(facility, "ld=1", on_fake0);
+        QCOMPARE(outcome.status, ExchangeStatus::Ok);
+        QCOMPARE(facility.opened[0]->input_discards, 2); // before the request and after the reply
+        QCOMPARE(facility.opened[0]->output_discards, 2);
         QCOMPARE(trace.lines, QStringList{R"([b'it\'s\t\\\xb0\r\n'])"});
     }
 
@@ -264,38 +273,29 @@ private slots:
         TraceCapture trace;
         FakeFacility facility;
         facility.open_failure = SerialError(SerialError::Kind(kind), "why");
-        QStringList shown;
-        SerialLink link(facility, {}, [&](const QString& text) { shown.append(text); });
-        bool properties_written = false;
-        const auto port =
-            link.open_serial("/dev/fake0", 1, [&](const QString&) { properties_written = true; });
-        QVERIFY(!port);
-        QCOMPARE(shown, QStringList{message});
-        QVERIFY(!properties_written);
+        const ExchangeOutcome outcome = ::exchange(facility, "ld=1", on_fake0);
+        QCOMPARE(outcome.status, ExchangeStatus::PortError);
+        QCOMPARE(outcome.failures, QStringList{message});
+        QVERIFY(outcome.properties.isEmpty());
+        QVERIFY(!outcome.read);
         QCOMPARE(trace.lines, QStringList{"exception caught1:  why"});
     }
 
     void open_writes_the_settings_in_effect()
     {
         FakeFacility facility;
-        SerialLink link(facility, {}, [](const QString&) {});
-        QString properties;
-        const auto port =
-            link.open_serial("/dev/fake0", 3, [&](const QString& text) { properties = text; });
-        QVERIFY(port);
+        const ExchangeOutcome outcome = ::exchange(facility, "ld=1", {"/dev/fake0", false, 3s});
         QCOMPARE(facility.opened[0]->settings, (LinkSettings{19200, 8, Parity::None, 1, 3}));
-        QCOMPARE(properties, QStringLiteral("Baud: \t19200\nByte: \t8\nTimeout:\t3\nStopbit: \t1"));
+        QCOMPARE(outcome.properties,
+                 QStringLiteral("Baud: \t19200\nByte: \t8\nTimeout:\t3\nStopbit: \t1"));
     }
 
     void send_command_writes_one_request()
     {
         FakeFacility facility;
-        SerialLink link(facility, {}, [](const QString&) { QFAIL("nothing to show"); });
-        auto port = facility.open("/dev/fake0", link_settings(1));
-        QVERIFY(link.send_command(*port, "ld=1") == SendOutcome::Written);
+        ::exchange(facility, "ld=1", on_fake0);
         QCOMPARE(facility.opened[0]->writes, QByteArrayList{"ld=1\r"});
-        QCOMPARE(facility.opened[0]->input_discards, 1);
-        QCOMPARE(facility.opened[0]->output_discards, 1);
+        QCOMPARE(facility.pauses, std::vector<double>{0.1});
     }
 
     void send_command_reports_a_failed_write()
@@ -305,12 +305,11 @@ private slots:
         facility.prepare_port = [](FakePort& port) {
             port.fail_on_write = [] { throw SerialError(SerialError::Kind::Other, "broken"); };
         };
-        QStringList shown;
-        SerialLink link(facility, {}, [&](const QString& text) { shown.append(text); });
-        auto port = facility.open("/dev/fake0", link_settings(1));
-        QVERIFY(link.send_command(*port, "ld=1") == SendOutcome::Failed);
-        QCOMPARE(shown, QStringList{"Error while trying to send command ld=1: broken"});
+        const ExchangeOutcome outcome = ::exchange(facility, "ld=1", on_fake0);
+        QCOMPARE(outcome.status, ExchangeStatus::IoError);
+        QCOMPARE(outcome.failures, QStringList{"Error while trying to send command ld=1: broken"});
         QCOMPARE(trace.lines, QStringList{"exception caught:  broken"});
+        QVERIFY(facility.pauses.empty()); // a script stops at the failure
     }
 
     // A line that takes the request slowly, or never; the write is bounded on the port's clock.
@@ -318,43 +317,44 @@ private slots:
     {
         QTest::addColumn<int>("line_takes_ms");
         QTest::addColumn<bool>("stop");
-        QTest::addColumn<int>("outcome");
+        QTest::addColumn<ExchangeStatus>("status");
         QTest::addColumn<int>("ended_at_ms");
-        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("failures");
         const QString not_taken = QStringLiteral(
             "Error while trying to send command ld=1: the device did not take the command "
             "within 2 s");
         QTest::newRow("slow line")
-            << 1500 << false << int(SendOutcome::Written) << 1500 << QStringList{};
+            << 1500 << false << ExchangeStatus::Silent << 1500 + 100 + 1000 << QStringList{};
         QTest::newRow("line that never takes it")
-            << 3600000 << false << int(SendOutcome::NotTaken) << 2000 << QStringList{not_taken};
+            << 3600000 << false << ExchangeStatus::IoError << 2000 << QStringList{not_taken};
         QTest::newRow("stopped while the line stalls")
-            << 3600000 << true << int(SendOutcome::Stopped) << 0 << QStringList{};
+            << 3600000 << true << ExchangeStatus::Cut << 0 << QStringList{};
     }
 
     void send_command_is_bounded_in_time()
     {
         QFETCH(int, line_takes_ms);
         QFETCH(bool, stop);
-        QFETCH(int, outcome);
+        QFETCH(ExchangeStatus, status);
         QFETCH(int, ended_at_ms);
-        QFETCH(QStringList, shown);
+        QFETCH(QStringList, failures);
         TraceCapture trace;
         FakeFacility facility;
         facility.prepare_port = [&](FakePort& port) {
             port.line_takes = std::chrono::milliseconds(line_takes_ms);
-            port.between_slices = [stop] { return !stop; };
         };
-        QStringList shown_now;
-        SerialLink link(facility, {}, [&](const QString& text) { shown_now.append(text); });
-        auto port = facility.open("/dev/fake0", link_settings(1));
-        QCOMPARE(int(link.send_command(*port, "ld=1")), outcome);
+        const ExchangeOutcome outcome =
+            ::exchange(facility, "ld=1", on_fake0, [stop] { return stop; });
+        QCOMPARE(outcome.status, status);
+        QCOMPARE(outcome.failures, failures);
+        const bool taken = status == ExchangeStatus::Silent;
+        QCOMPARE(facility.opened[0]->writes.size(), taken ? 1 : 0);
+        QCOMPARE(facility.pauses.size(), size_t(taken ? 1 : 0)); // no wait after a failed write
         QCOMPARE(facility.clock.now.count(), ended_at_ms);
-        QCOMPARE(shown_now, shown);
-        QCOMPARE(facility.opened[0]->writes.size(), outcome == int(SendOutcome::Written) ? 1 : 0);
-        if (outcome == int(SendOutcome::NotTaken))
+        if (!failures.isEmpty())
             QCOMPARE(trace.lines, QStringList{"exception caught:  the device did not take the "
                                               "command within 2 s"});
+        QCOMPARE(facility.opened[0]->closes, 1);
     }
 
     void serial_ports_data()
@@ -366,7 +366,7 @@ private slots:
         QTest::newRow("listed") << QStringList{} << QStringList{"COM3", "COM4"}
                                 << QStringList{"COM3", "COM4"}
                                 << QStringList{"ports found:  ['COM3', 'COM4']"};
-        QTest::newRow("none") << QStringList{} << QStringList{} << no_ports << QStringList{};
+        QTest::newRow("none") << QStringList{} << QStringList{} << QStringList{} << QStringList{};
         QTest::newRow("pinned first, once")
             << QStringList{"/dev/pts/3"} << QStringList{"/dev/ttyS0", "/dev/pts/3"}
             << QStringList{"/dev/pts/3", "/dev/ttyS0"}
@@ -382,8 +382,9 @@ private slots:
         TraceCapture trace;
         FakeFacility facility;
         facility.ports = listed;
-        SerialLink link(facility, pinned, [](const QString&) { QFAIL("nothing to show"); });
-        QCOMPARE(link.serial_ports(), std::optional(ports));
+        const PortListing listing = list_ports(facility, pinned);
+        QCOMPARE(listing.ports, ports);
+        QVERIFY(listing.failure.isEmpty());
         QCOMPARE(trace.lines, traced);
     }
 
@@ -392,10 +393,9 @@ private slots:
         TraceCapture trace;
         FakeFacility facility;
         facility.list_failure = SerialError(SerialError::Kind::Other, "no bus");
-        QStringList shown;
-        SerialLink link(facility, {}, [&](const QString& text) { shown.append(text); });
-        QCOMPARE(link.serial_ports(), std::nullopt);
-        QCOMPARE(shown, QStringList{"Error while trying to retrieve COM port list: no bus"});
+        const PortListing listing = list_ports(facility, {"/dev/pinned"});
+        QVERIFY(listing.ports.isEmpty());
+        QCOMPARE(listing.failure, QStringLiteral("Error while trying to retrieve COM port list: no bus"));
         QCOMPARE(trace.lines, QStringList{"exception caught:  no bus"});
     }
 };

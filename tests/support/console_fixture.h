@@ -1,8 +1,8 @@
 #pragma once
 
-#include "base/waiting.h"
 #include "console/main_window.h"
 #include "fake_serial.h"
+#include "line/serial_line.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,26 +16,28 @@
 #include <memory>
 #include <optional>
 
-// A main window over a fake serial facility whose waits move only the fake clock and run the
-// event loop once, as the real ones do between their slices. The facility may fail its first
-// listing, the one the window makes while it is built.
+// A main window whose line runs over a fake serial facility on a fake clock, so that no test
+// waits for a timeout. The facility may fail its first listing, the one the line makes while
+// the window is built.
 struct ConsoleFixture {
     explicit ConsoleFixture(QStringList ports = {"/dev/fake0"}, bool dpi_aware = false,
                             std::optional<SerialError> list_failure = std::nullopt)
     {
         facility.ports = std::move(ports);
         facility.list_failure = std::move(list_failure);
-        facility.between_slices = keep_painted; // as the real facility is given
+        line = std::make_unique<SerialLine>(facility, QStringList{});
         ConsoleServices services;
-        services.facility = &facility;
-        services.pause = [this](std::chrono::duration<double> wait) {
-            waits.push_back(wait.count());
-            if (during_pause)
-                during_pause();
-            facility.clock.now += std::chrono::duration_cast<std::chrono::milliseconds>(wait);
+        services.line = line.get();
+        services.ask_log_path = [this](QWidget*, const std::function<void(const QString&)>& chosen) {
+            chosen(log_path);
         };
-        services.ask_log_path = [this](QWidget*) { return log_path; };
         window = std::make_unique<MainWindow>(dpi_aware, services);
+        settle();
+    }
+    ~ConsoleFixture()
+    {
+        window.reset();
+        line.reset(); // before the facility it uses
     }
 
     // Shows the window on the test screen and waits until it is there.
@@ -46,6 +48,19 @@ struct ConsoleFixture {
             qFatal("main window not exposed");
     }
 
+    // Waits until the operator's actions have run, the exchanges on the line included.
+    void settle() const
+    {
+        if (!QTest::qWaitFor([this] { return !window->send_cycle().busy(); }, 20000))
+            qFatal("the console's actions did not end");
+    }
+    // Waits until an exchange is held at the facility's hold point.
+    void wait_until_held() const
+    {
+        if (!QTest::qWaitFor([this] { return facility.held(); }, 20000))
+            qFatal("no exchange reached the hold point");
+    }
+
     template <typename T> T* find(const char* name) const
     {
         return window->findChild<T*>(QLatin1String(name));
@@ -54,16 +69,21 @@ struct ConsoleFixture {
     QString received() const { return pane("received_pane")->toPlainText(); }
     QLineEdit* entry() const { return find<QLineEdit>("command_entry"); }
 
-    // Types a command and sends it with the Send button.
-    void send(const QString& command)
+    // Types a command and sends it with the Send button, without waiting for it.
+    void click_send(const QString& command) const
     {
         entry()->setText(command);
         find<QPushButton>("send_button")->click();
     }
+    // Types a command, sends it and waits until its exchange is over.
+    void send(const QString& command) const
+    {
+        click_send(command);
+        settle();
+    }
 
     FakeFacility facility;
-    std::vector<double> waits;
-    std::function<void()> during_pause;
+    std::unique_ptr<SerialLine> line;
     QString log_path;
     std::unique_ptr<MainWindow> window;
 };

@@ -1,8 +1,12 @@
 #include "fake_serial.h"
 
-FakePort::FakePort(FakeClock& clock, std::shared_ptr<FakePortRecord> record,
-                   std::vector<ScriptedBytes> script)
-    : clock_(clock)
+#include <thread>
+
+FakePort::FakePort(FakeFacility& facility, std::shared_ptr<FakePortRecord> record,
+                   std::vector<ScriptedBytes> script, StopCheck stop)
+    : facility_(facility)
+    , clock_(facility.clock)
+    , stop_(std::move(stop))
     , record_(std::move(record))
     , script_(script.begin(), script.end())
 {
@@ -11,6 +15,11 @@ FakePort::FakePort(FakeClock& clock, std::shared_ptr<FakePortRecord> record,
 FakePort::~FakePort()
 {
     record_->destroyed = true;
+}
+
+std::chrono::steady_clock::time_point FakePort::now() const
+{
+    return std::chrono::steady_clock::time_point(clock_.now);
 }
 
 void FakePort::discard_input()
@@ -32,10 +41,10 @@ void FakePort::write(const QByteArray& bytes, std::chrono::milliseconds limit)
     if (line_takes > std::chrono::milliseconds::zero()) {
         wait_begins();
         if (line_takes > limit) {
-            clock_.now += limit;
+            advance_to(clock_.now + limit);
             throw SerialError(SerialError::Kind::WriteTimeout, QStringLiteral("not taken"));
         }
-        clock_.now += line_takes;
+        advance_to(clock_.now + line_takes);
     }
     record_->writes.append(bytes);
 }
@@ -44,8 +53,28 @@ void FakePort::wait_begins()
 {
     if (on_wait)
         on_wait();
-    if (between_slices && !between_slices())
+    if (stop_ && stop_())
         throw WaitStopped();
+}
+
+void FakePort::advance_to(std::chrono::milliseconds until)
+{
+    const std::optional<std::chrono::milliseconds> hold_at = facility_.hold_at;
+    if (hold_at && clock_.now <= *hold_at && *hold_at <= until) {
+        clock_.now = *hold_at;
+        facility_.hold_at.reset();
+        facility_.holding = true;
+        while (!facility_.released) {
+            if (stop_ && stop_()) {
+                facility_.holding = false;
+                throw WaitStopped();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        facility_.holding = false;
+        facility_.released = false;
+    }
+    clock_.now = std::max(clock_.now, until);
 }
 
 bool FakePort::wait_for_bytes(std::chrono::milliseconds timeout)
@@ -55,10 +84,10 @@ bool FakePort::wait_for_bytes(std::chrono::milliseconds timeout)
     if (!buffered_.isEmpty())
         return true;
     if (script_.empty() || script_.front().at > clock_.now + timeout) {
-        clock_.now += timeout;
+        advance_to(clock_.now + timeout);
         return false;
     }
-    clock_.now = std::max(clock_.now, script_.front().at);
+    advance_to(script_.front().at);
     deliver_due();
     return true;
 }
@@ -71,9 +100,24 @@ QByteArray FakePort::read_buffered(qsizetype max_bytes)
     return taken;
 }
 
+bool FakePort::pause(std::chrono::duration<double> duration)
+{
+    facility_.pauses.push_back(duration.count());
+    try {
+        wait_begins();
+        advance_to(clock_.now + std::chrono::duration_cast<std::chrono::milliseconds>(duration));
+    } catch (const WaitStopped&) {
+        return false;
+    }
+    return true;
+}
+
 void FakePort::deliver_due()
 {
     while (!script_.empty() && script_.front().at <= clock_.now) {
+        // A failure comes once the bytes before it have been taken, as a real port's would.
+        if (script_.front().failure && !buffered_.isEmpty())
+            return;
         ScriptedBytes next = std::move(script_.front());
         script_.pop_front();
         if (next.failure)
@@ -89,7 +133,8 @@ QStringList FakeFacility::list_ports()
     return ports;
 }
 
-std::unique_ptr<SerialPort> FakeFacility::open(const QString& name, const LinkSettings& settings)
+std::unique_ptr<SerialPort> FakeFacility::open(const QString& name, const LinkSettings& settings,
+                                               const StopCheck& stop)
 {
     if (open_failure)
         throw *open_failure;
@@ -101,8 +146,7 @@ std::unique_ptr<SerialPort> FakeFacility::open(const QString& name, const LinkSe
     std::vector<ScriptedBytes> script = next_script;
     for (ScriptedBytes& step : script)
         step.at += clock.now;
-    auto port = std::make_unique<FakePort>(clock, record, std::move(script));
-    port->between_slices = between_slices;
+    auto port = std::make_unique<FakePort>(*this, record, std::move(script), stop);
     if (prepare_port)
         prepare_port(*port);
     return port;

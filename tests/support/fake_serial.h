@@ -4,6 +4,7 @@
 
 #include <QByteArrayList>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -34,22 +35,22 @@ struct FakePortRecord {
     bool destroyed = false;
 };
 
+class FakeFacility;
+
 class FakePort : public SerialPort {
 public:
-    FakePort(FakeClock& clock, std::shared_ptr<FakePortRecord> record,
-             std::vector<ScriptedBytes> script);
+    FakePort(FakeFacility& facility, std::shared_ptr<FakePortRecord> record,
+             std::vector<ScriptedBytes> script, StopCheck stop);
     ~FakePort() override;
 
     LinkSettings settings() const override { return record_->settings; }
-    std::chrono::steady_clock::time_point now() const override
-    {
-        return std::chrono::steady_clock::time_point(clock_.now);
-    }
+    std::chrono::steady_clock::time_point now() const override;
     void discard_input() override;
     void discard_output() override;
     void write(const QByteArray& bytes, std::chrono::milliseconds limit) override;
     bool wait_for_bytes(std::chrono::milliseconds timeout) override;
     QByteArray read_buffered(qsizetype max_bytes) override;
+    bool pause(std::chrono::duration<double> duration) override;
     void close() override { ++record_->closes; }
 
     // Makes write fail with this error (a SerialError, or any other exception).
@@ -58,26 +59,34 @@ public:
     std::chrono::milliseconds line_takes{0};
     // Runs at every wait, before the clock moves.
     std::function<void()> on_wait;
-    // Asked at every wait after on_wait, as the real port asks between its slices: false stops
-    // the wait with WaitStopped.
-    std::function<bool()> between_slices;
 
 private:
     void deliver_due();
     void wait_begins();
+    // Moves the clock to `until`, stopping at the facility's hold point on the way.
+    void advance_to(std::chrono::milliseconds until);
 
+    FakeFacility& facility_;
     FakeClock& clock_;
+    StopCheck stop_; // asked at every wait, as the real port asks between its slices
     std::shared_ptr<FakePortRecord> record_;
     std::deque<ScriptedBytes> script_;
     QByteArray buffered_;
 };
 
 // A facility with a fixed port list; each opening makes a fake port from `next_script`, then
-// hands it to `prepare_port`.
+// hands it to `prepare_port`. Used on the line's thread; a test reads it once the outcome is in.
 class FakeFacility : public SerialFacility {
 public:
     QStringList list_ports() override;
-    std::unique_ptr<SerialPort> open(const QString& name, const LinkSettings& settings) override;
+    std::unique_ptr<SerialPort> open(const QString& name, const LinkSettings& settings,
+                                     const StopCheck& stop) override;
+
+    // Holds the clock at `hold_at` when a wait reaches it, in real time, until release() or a
+    // stop: the test acts meanwhile, as an operator would during a long exchange.
+    void hold(std::chrono::milliseconds at) { hold_at = at; }
+    bool held() const { return holding; }
+    void release() { released = true; }
 
     FakeClock clock;
     QStringList ports;
@@ -85,6 +94,10 @@ public:
     std::optional<SerialError> open_failure;
     std::vector<ScriptedBytes> next_script;
     std::function<void(FakePort&)> prepare_port;
-    std::function<bool()> between_slices; // given to every port opened
     std::vector<std::shared_ptr<FakePortRecord>> opened;
+    std::vector<double> pauses; // each wait between sending and reading, in seconds
+
+    std::optional<std::chrono::milliseconds> hold_at;
+    std::atomic<bool> holding{false};
+    std::atomic<bool> released{false};
 };

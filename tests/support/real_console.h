@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/waiting.h"
 #include "console/main_window.h"
+#include "line/serial_line.h"
 #include "qt_serial/qt_serial_facility.h"
 
 #include <QCheckBox>
@@ -10,26 +10,41 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextDocument>
 
 #include <memory>
 
-// A main window over the real serial facility, with the given devices first in its port list.
+// A main window whose line runs over the real serial facility, with the given devices first in
+// its port list.
 struct RealConsole {
     explicit RealConsole(const QStringList& devices)
-        : facility({paint_slice, keep_painted})
+        : line(std::make_unique<SerialLine>(facility, devices))
     {
         ConsoleServices services;
-        services.facility = &facility;
-        services.pinned_ports = devices;
+        services.line = line.get();
         window = std::make_unique<MainWindow>(false, services);
+        settle();
+    }
+    ~RealConsole()
+    {
+        window.reset();
+        line.reset();
     }
 
-    // Types a command, presses Send, and returns the Received pane after the cycle.
+    // Waits until the operator's actions have run, the exchanges included.
+    void settle() const
+    {
+        if (!QTest::qWaitFor([this] { return !window->send_cycle().busy(); }, 120000))
+            qFatal("the console's actions did not end");
+    }
+
+    // Types a command, presses Send, and returns the Received pane after the exchange.
     QString send(const QString& command)
     {
         window->findChild<QLineEdit*>("command_entry")->setText(command);
         window->findChild<QPushButton*>("send_button")->click();
+        settle();
         return received();
     }
     // The pane's text as held, characters such as the non-breaking space included.
@@ -47,6 +62,7 @@ struct RealConsole {
     }
 
     QtSerialFacility facility;
+    std::unique_ptr<SerialLine> line;
     std::unique_ptr<MainWindow> window;
 };
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "serial_link/exchange.h"
+
+// tavro-send's exit statuses. A stop signal's status, 128 plus its number, overrides them.
+namespace exit_code {
+inline constexpr int ok = 0;
+inline constexpr int usage = 1;   // the command line is wrong
+inline constexpr int refused = 2; // a command was refused: nothing was sent
+inline constexpr int silent = 3;  // the device stayed silent or did not fall silent
+inline constexpr int port = 4;    // no port, or the port could not be opened or failed
+} // namespace exit_code
+
+// The exit status for a command that ended so.
+int exit_status(ExchangeStatus status);
+
+// The exit status when standard output no longer takes anything: the one a broken pipe's
+// SIGPIPE would have given, now that the port has been closed first.
+int broken_output_status();

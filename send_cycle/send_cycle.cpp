@@ -1,0 +1,193 @@
+#include "send_cycle/send_cycle.h"
+
+#include "base/messages.h"
+#include "base/trace.h"
+#include "commands/character_names.h"
+#include "serial_link/reply.h"
+
+namespace {
+
+// The trace lines of a checked input.
+void trace_check(const InputCheck& check, const CommandCatalogue& catalogue)
+{
+    if (const auto* refused = std::get_if<RefusedCharacters>(&check.cleaned)) {
+        QStringList codes;
+        for (const char32_t c : *refused)
+            codes.append(code_point(c));
+        trace::line({"refused:", codes.join(u' ')});
+        return;
+    }
+    const QString& cleaned = std::get<QString>(check.cleaned);
+    trace::line({"to_send:", cleaned, "length:", cleaned.size()});
+    switch (check.acceptance.verdict) {
+    case Acceptance::Setting:
+        trace::line({"command accepted", "\nFW:", catalogue.fw});
+        trace::line({"from liste2: ", check.acceptance.matched});
+        break;
+    case Acceptance::Query:
+        trace::line({"command accepted", "\nFW:", catalogue.fw});
+        break;
+    case Acceptance::Debug:
+    case Acceptance::Refused:
+        break;
+    }
+}
+
+} // namespace
+
+QStringList outcome_outputs(const ExchangeOutcome& outcome)
+{
+    QStringList outputs = outcome.failures;
+    if (!outcome.lines.isEmpty()) {
+        QString text = format_output(outcome.lines);
+        if (!outcome.notice.isEmpty()) {
+            if (!text.endsWith(u'\n'))
+                text += u'\n'; // a partial last line still ends its line
+            text += outcome.notice;
+        }
+        outputs.append(text);
+        return outputs;
+    }
+    if (!outcome.notice.isEmpty())
+        outputs.append(outcome.notice);
+    if (outcome.read)
+        outputs.append(message::error_2);
+    return outputs;
+}
+
+SendCycle::SendCycle(SerialLine& line, SendCycleView& view)
+    : line_(line)
+    , view_(view)
+{
+    connect(&line_, &SerialLine::exchange_done, this, &SendCycle::take_outcome);
+}
+
+void SendCycle::send(const QString& entered, const SendSettings& settings)
+{
+    Action action;
+    action.is_send = true;
+    // The settings are those in force now, whenever the send comes to run.
+    action.start = [this, entered, settings](const Done& done, bool cancelled) {
+        start_send(entered, settings, cancelled, done);
+    };
+    action.cancel = [this] {
+        if (exchange_)
+            line_.cancel(exchange_->id);
+    };
+    push(std::move(action));
+}
+
+void SendCycle::then(std::function<void(Done)> start, std::function<void()> cancel)
+{
+    push({[start = std::move(start)](const Done& done, bool) { start(done); }, std::move(cancel),
+          false, false});
+}
+
+void SendCycle::then(const std::function<void()>& action)
+{
+    then([action](const Done& done) {
+        action();
+        done();
+    });
+}
+
+void SendCycle::push(Action action)
+{
+    waiting_.push_back(std::move(action));
+    run_next();
+}
+
+void SendCycle::run_next()
+{
+    if (draining_)
+        return; // the loop below takes the next one
+    draining_ = true;
+    while (!running_ && !waiting_.empty()) {
+        Action action = std::move(waiting_.front());
+        waiting_.pop_front();
+        const quint64 number = ++action_number_;
+        cancel_running_ = action.cancel;
+        set_running(true);
+        action.start(
+            [this, number] {
+                if (number != action_number_ || !running_)
+                    return;
+                cancel_running_ = {};
+                set_running(false);
+                run_next();
+            },
+            action.send_cancelled);
+    }
+    draining_ = false;
+}
+
+void SendCycle::set_running(bool running)
+{
+    if (running_ == running)
+        return;
+    running_ = running;
+    // Only an action that outlives its start shows: those that end at once never flicker.
+    if (!draining_ || !running)
+        emit busy_changed(running);
+}
+
+void SendCycle::cancel()
+{
+    if (running_ && cancel_running_)
+        cancel_running_();
+    for (Action& action : waiting_)
+        action.send_cancelled = action.send_cancelled || action.is_send;
+}
+
+void SendCycle::stop_all()
+{
+    waiting_.clear();
+    line_.cancel_all();
+    // Nothing more is shown: the outcome of the exchange under way is not waited for.
+    exchange_.reset();
+    cancel_running_ = {};
+    ++action_number_;
+    set_running(false);
+}
+
+void SendCycle::start_send(const QString& entered, const SendSettings& settings, bool cancelled,
+                           const Done& done)
+{
+    const CommandCatalogue catalogue = command_catalogue();
+    const InputCheck check = check_input(entered, settings.debug, catalogue);
+    trace_check(check, catalogue);
+    view_.record_input(entered, check);
+    if (!check.accepted()) {
+        view_.display_output(settings.mode, check.refusal);
+        done();
+        return;
+    }
+    if (cancelled) {
+        view_.display_output(settings.mode, message::not_sent_waiting(check.to_send));
+        done();
+        return;
+    }
+    ExchangeRequest request;
+    request.command = check.to_send;
+    request.settings.port = settings.port;
+    request.settings.debug = settings.debug;
+    request.settings.silence = std::chrono::seconds(settings.timeout_s);
+    request.settings.wait = std::chrono::duration<double>(settings.wait_s);
+    request.settings.read_after_failed_write = true;
+    request.requester = Requester::Operator;
+    request.list_ports_first = true;
+    exchange_ = PendingExchange{line_.request_exchange(std::move(request)), settings.mode, done};
+}
+
+void SendCycle::take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outcome)
+{
+    if (!exchange_ || exchange_->id != id)
+        return; // another requester's
+    const PendingExchange finished = std::move(*exchange_);
+    exchange_.reset();
+    if (!outcome.properties.isEmpty())
+        view_.show_port_properties(outcome.properties);
+    for (const QString& text : outcome_outputs(outcome))
+        view_.display_output(finished.mode, text);
+    finished.done();
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "commands/debug_labels.h"
+#include "commands/input_check.h"
+#include "line/serial_line.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+// How new output meets what the Received pane already shows.
+enum class DisplayMode {
+    Add,      // on top of the earlier output, followed by a line break
+    Override, // in place of the earlier output
+};
+
+// The settings in force when the operator made a Send.
+struct SendSettings {
+    QString port;
+    bool debug = false;
+    int timeout_s = standard_timeout_s; // the read timeout, whole seconds
+    double wait_s = standard_wait_s;
+    DisplayMode mode = DisplayMode::Add;
+};
+
+// What the send cycle does to the window.
+class SendCycleView {
+public:
+    virtual ~SendCycleView() = default;
+    virtual void display_output(DisplayMode mode, const QString& text) = 0;
+    // An input as checked: the Transmitted pane, the recall list and the firmware pane.
+    virtual void record_input(const QString& entered, const InputCheck& check) = 0;
+    virtual void show_port_properties(const QString& properties) = 0;
+};
+
+// The texts an exchange's outcome shows in the Received pane, in order: the failures before the
+// reply, then the reply together with what ended it, or Error 2 when nothing came.
+QStringList outcome_outputs(const ExchangeOutcome& outcome);
+
+// The operator's actions, run one at a time in the order made. A Send checks its input and
+// runs its exchange on the line; what the operator does meanwhile (another Send, a Clear, a
+// Save) waits behind it as an action, so that what each shows comes in the order made. The
+// window's thread never waits: an action that takes time ends when its result comes back.
+class SendCycle : public QObject {
+    Q_OBJECT
+
+public:
+    using Done = std::function<void()>;
+
+    SendCycle(SerialLine& line, SendCycleView& view);
+
+    // Checks and records the input in its turn, then shows its refusal or exchanges it.
+    void send(const QString& entered, const SendSettings& settings);
+    // Any other action, in its turn: `start` calls `done` once it has ended, at once or later;
+    // `cancel`, when given, is what Escape does while it runs.
+    void then(std::function<void(Done done)> start, std::function<void()> cancel = {});
+    // An action that ends when it returns.
+    void then(const std::function<void()>& action);
+
+    // Escape: the running action stops (an exchange within a wait slice, with its reply so far),
+    // and the sends made before are not made, each told; the other actions still run.
+    void cancel();
+    // The program ends: the running exchange stops and nothing waiting runs.
+    void stop_all();
+
+    // An action is under way: the window shows the busy pointer.
+    bool busy() const { return running_; }
+
+signals:
+    void busy_changed(bool busy);
+
+private:
+    struct Action {
+        std::function<void(const Done&, bool send_cancelled)> start;
+        std::function<void()> cancel;
+        bool is_send = false;
+        bool send_cancelled = false; // a send waiting when Escape came
+    };
+
+    void push(Action action);
+    void run_next();
+    void set_running(bool running);
+    void start_send(const QString& entered, const SendSettings& settings, bool cancelled,
+                    const Done& done);
+    void take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outcome);
+
+    SerialLine& line_;
+    SendCycleView& view_;
+    std::deque<Action> waiting_;
+    bool running_ = false;
+    bool draining_ = false; // run_next is on the stack
+    std::function<void()> cancel_running_;
+    quint64 action_number_ = 0; // of the running action, so that a late `done` is ignored
+
+    // The exchange under way, with what its outcome is shown in.
+    struct PendingExchange {
+        SerialLine::RequestId id;
+        DisplayMode mode;
+        Done done;
+    };
+    std::optional<PendingExchange> exchange_;
+};
