@@ -2,10 +2,13 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
-// Small builders for the main window's nested frames.
+#include <algorithm>
+
+// Small builders for the main window's nested frames and its buttons.
 
 inline QVBoxLayout* column(QWidget* owner, int spacing = 0)
 {
@@ -46,4 +49,18 @@ inline void make_box(QFrame& box, const char* name, int border_width)
     box.setFrameShape(QFrame::Box);
     box.setFrameShadow(QFrame::Sunken);
     box.setLineWidth(border_width);
+}
+
+// A push button at least 11 characters wide, and never narrower than its longest line. One out
+// of the Tab order is still clicked with the mouse.
+inline QPushButton* make_button(const QString& text, const char* name, bool in_traversal = true)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(QLatin1String(name));
+    const int text_width = button->fontMetrics().size(0, text).width();
+    button->setFixedWidth(std::max(char_width(*button, 11), text_width) + 16);
+    button->setAutoDefault(false);
+    if (!in_traversal)
+        button->setFocusPolicy(Qt::NoFocus);
+    return button;
 }

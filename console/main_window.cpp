@@ -7,74 +7,33 @@
 #include "base/platform.h"
 #include "base/trace.h"
 #include "base/version.h"
+#include "commands/character_names.h"
 #include "commands/command_list.h"
 #include "commands/debug_labels.h"
 #include "commands/input_check.h"
+#include "console/clear_buttons.h"
+#include "console/command_group.h"
 #include "console/control_texts.h"
 #include "console/debug_timing_box.h"
+#include "console/display_mode_box.h"
 #include "console/layout_helpers.h"
 #include "console/log_file.h"
+#include "console/logo_group.h"
+#include "console/port_group.h"
+#include "console/side_panes.h"
 #include "console/window_placement.h"
 #include "info/help_file.h"
-#include "commands/character_names.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
-#include <QPixmap>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScreen>
 #include <QSizeGrip>
-#include <QTextCursor>
-
-#include <algorithm>
 
 namespace {
-
-QPushButton* make_button(const QString& text, const char* name, bool in_traversal = true)
-{
-    auto* button = new QPushButton(text);
-    button->setObjectName(QLatin1String(name));
-    // At least 11 characters wide, and never narrower than its longest line.
-    const int text_width = button->fontMetrics().size(0, text).width();
-    button->setFixedWidth(std::max(char_width(*button, 11), text_width) + 16);
-    button->setAutoDefault(false);
-    if (!in_traversal)
-        button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
-// A side pane: flat, 14 characters wide and `lines` lines high.
-TextPane* make_side_pane(const char* name, int lines)
-{
-    auto* pane = new TextPane(name, lines, 14);
-    pane->setFrameShape(QFrame::NoFrame); // flat relief
-    pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pane->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return pane;
-}
-
-// The command entry: 35 characters wide where there is room, down to 20 on a narrow screen, so
-// that the main window fits a screen 1024 pixels wide. Measured in the font it is laid out with.
-class CommandEntry : public QLineEdit {
-public:
-    QSize sizeHint() const override
-    {
-        return {std::max(QLineEdit::sizeHint().width(), char_width(*this, 35)),
-                QLineEdit::sizeHint().height()};
-    }
-    QSize minimumSizeHint() const override
-    {
-        return {char_width(*this, 20), QLineEdit::minimumSizeHint().height()};
-    }
-};
 
 bool is_console_key(const QKeyEvent& key)
 {
@@ -138,7 +97,7 @@ MainWindow::MainWindow(bool dpi_aware, ConsoleServices services)
 
     // Return, Up, Down and Escape act wherever the focus is inside this window.
     qApp->installEventFilter(this);
-    command_entry_->setFocus();
+    command_group_->focus_entry();
 }
 
 MainWindow::~MainWindow()
@@ -165,9 +124,40 @@ void MainWindow::build_controls()
     connect(menu_bar->addAction(QStringLiteral("About")), &QAction::triggered, this,
             &MainWindow::open_about_window);
 
+    port_group_ = new PortGroup;
+    command_group_ = new CommandGroup;
+    debug_box_ = new DebugTimingBox;
+    display_mode_box_ = new DisplayModeBox;
+    auto* clear_buttons = new ClearButtons;
+    auto* logo_group = new LogoGroup(dpi_aware_);
+    connect(port_group_, &PortGroup::update_ports_clicked, this, &MainWindow::update_ports);
+    connect(port_group_, &PortGroup::send_clicked, this, &MainWindow::start_work);
+    connect(debug_box_, &DebugTimingBox::debug_toggled, this, &MainWindow::switch_debug_mode);
+    connect(clear_buttons, &ClearButtons::clear_received_clicked, this,
+            &MainWindow::clear_received);
+    connect(clear_buttons, &ClearButtons::clear_transmitted_clicked, this,
+            &MainWindow::clear_transmitted);
+    connect(logo_group, &LogoGroup::save_clicked, this, &MainWindow::save_file);
+
+    auto* options_group = new QWidget;
+    options_group->setObjectName(QStringLiteral("options_group"));
+    auto* options = row(options_group, 6);
+    options->setContentsMargins(5, 7, 5, 7);
+    for (QWidget* box :
+         std::initializer_list<QWidget*>{debug_box_, display_mode_box_, clear_buttons, logo_group})
+        options->addWidget(padded(box, 3, 0));
+
+    auto* top_band = new QWidget;
+    top_band->setObjectName(QStringLiteral("top_band"));
+    auto* band = row(top_band);
+    band->setContentsMargins(10, 10, 10, 10);
+    band->addWidget(port_group_, 0, Qt::AlignTop | Qt::AlignLeft);
+    band->addWidget(command_group_, 1);
+    band->addWidget(options_group, 0, Qt::AlignTop | Qt::AlignLeft);
+
     auto* central = new QWidget;
     auto* layout = column(central);
-    layout->addWidget(build_top_band());
+    layout->addWidget(top_band);
     auto* separator = new QFrame;
     separator->setObjectName(QStringLiteral("separator"));
     separator->setFrameShape(QFrame::HLine);
@@ -181,137 +171,14 @@ void MainWindow::build_controls()
     describe_controls(*this);
 }
 
-QWidget* MainWindow::build_top_band()
-{
-    auto* top_band = new QWidget;
-    top_band->setObjectName(QStringLiteral("top_band"));
-    auto* band = row(top_band);
-    band->setContentsMargins(10, 10, 10, 10);
-
-    // Port group: the selector, Update Ports, and Send at the bottom.
-    auto* port_group = new QWidget;
-    port_group->setObjectName(QStringLiteral("port_group"));
-    auto* ports_column = column(port_group);
-    ports_column->setContentsMargins(15, 12, 15, 12);
-    port_selector_ = new QComboBox;
-    port_selector_->setObjectName(QStringLiteral("port_selector"));
-    port_selector_->setFocusPolicy(Qt::NoFocus);
-    port_selector_->setMinimumContentsLength(10);
-    // Long device paths stay legible.
-    port_selector_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    auto* update_ports_button =
-        make_button(QStringLiteral("Update\n Ports"), "update_ports_button");
-    auto* send_button = make_button(QStringLiteral("Send"), "send_button");
-    ports_column->addWidget(padded(port_selector_, 5, 0));
-    ports_column->addWidget(padded(update_ports_button, 5, 9));
-    ports_column->addStretch(1);
-    ports_column->addWidget(padded(send_button, 5, 0));
-    connect(update_ports_button, &QPushButton::clicked, this, [this] { update_ports(); });
-    connect(send_button, &QPushButton::clicked, this, &MainWindow::start_work);
-    band->addWidget(port_group, 0, Qt::AlignTop | Qt::AlignLeft);
-
-    // Command group: the entry, at the bottom of the band.
-    auto* command_group = new QWidget;
-    command_group->setObjectName(QStringLiteral("command_group"));
-    auto* command_column = column(command_group);
-    command_column->setContentsMargins(40, 10, 40, 10);
-    command_column->addStretch(1);
-    auto* command_label = new QLabel(QStringLiteral("Enter command:"));
-    command_label->setObjectName(QStringLiteral("command_label"));
-    command_column->addWidget(padded(command_label, 0, 10));
-    command_entry_ = new CommandEntry;
-    command_entry_->setObjectName(QStringLiteral("command_entry"));
-    command_column->addWidget(padded(command_entry_, 3, 0));
-    band->addWidget(command_group, 1);
-
-    // Options: the Debug box, the display mode box, the clear buttons and the logo side by side.
-    auto* options_group = new QWidget;
-    options_group->setObjectName(QStringLiteral("options_group"));
-    auto* options = row(options_group, 6);
-    options->setContentsMargins(5, 7, 5, 7);
-
-    debug_box_ = new DebugTimingBox;
-    connect(debug_box_, &DebugTimingBox::debug_toggled, this, &MainWindow::switch_debug_mode);
-    options->addWidget(padded(debug_box_, 3, 0));
-
-    auto* clear_mode_box = new QFrame;
-    make_box(*clear_mode_box, "clear_mode_box", 2);
-    auto* mode_column = column(clear_mode_box);
-    mode_column->setContentsMargins(3, 3, 3, 3);
-    display_mode_label_ = new QLabel;
-    display_mode_label_->setObjectName(QStringLiteral("display_mode_label"));
-    display_mode_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    display_mode_label_->setMinimumWidth(char_width(*display_mode_label_, 8));
-    mode_column->addWidget(padded(display_mode_label_, 10, 0));
-    mode_column->addStretch(1);
-    clear_check_box_ = new QCheckBox(QStringLiteral("Clear"));
-    clear_check_box_->setObjectName(QStringLiteral("clear_check_box"));
-    clear_check_box_->setFocusPolicy(Qt::NoFocus);
-    mode_column->addWidget(padded(clear_check_box_, 10, 5));
-    connect(clear_check_box_, &QCheckBox::toggled, this, &MainWindow::show_display_mode);
-    show_display_mode();
-    options->addWidget(padded(clear_mode_box, 3, 0));
-
-    auto* clear_buttons = new QWidget;
-    clear_buttons->setObjectName(QStringLiteral("clear_buttons"));
-    auto* clear_column = column(clear_buttons);
-    auto* clear_received_button =
-        make_button(QStringLiteral("Clear\nReceived"), "clear_received_button", false);
-    auto* clear_transmitted_button =
-        make_button(QStringLiteral("Clear\nTransmitted"), "clear_transmitted_button", false);
-    clear_column->addWidget(padded(clear_received_button, 5, 5));
-    clear_column->addStretch(1);
-    clear_column->addWidget(padded(clear_transmitted_button, 5, 5));
-    connect(clear_received_button, &QPushButton::clicked, this, &MainWindow::clear_received);
-    connect(clear_transmitted_button, &QPushButton::clicked, this, &MainWindow::clear_transmitted);
-    options->addWidget(padded(clear_buttons, 3, 0));
-
-    auto* logo_group = new QWidget;
-    logo_group->setObjectName(QStringLiteral("logo_group"));
-    auto* logo_column = column(logo_group);
-    auto* logo = new QLabel;
-    logo->setObjectName(QStringLiteral("logo"));
-    const QString logo_path = resource_path(QStringLiteral("Quellwave_RGB_820x185.png"));
-    const QPixmap drawing(logo_path);
-    if (drawing.isNull())
-        trace::line({"logo not found:", logo_path});
-    else
-        logo->setPixmap(
-            drawing.scaled(logo_size(dpi_aware_), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    logo->setFixedSize(logo_size(dpi_aware_));
-    auto* save_button = make_button(QStringLiteral("Save\nReceived"), "save_button", false);
-    logo_column->addWidget(padded(logo, 5, 25));
-    logo_column->addStretch(1);
-    logo_column->addWidget(padded(save_button, 3, 5));
-    connect(save_button, &QPushButton::clicked, this, &MainWindow::save_file);
-    options->addWidget(padded(logo_group, 3, 0));
-
-    band->addWidget(options_group, 0, Qt::AlignTop | Qt::AlignLeft);
-    return top_band;
-}
-
 QWidget* MainWindow::build_work_area()
 {
     auto* work_area = new QWidget;
     work_area->setObjectName(QStringLiteral("work_area"));
     auto* work = row(work_area);
 
-    // Side column: port properties, firmware and Transmitted panes, below a fixed gap.
-    auto* side_column = new QWidget;
-    side_column->setObjectName(QStringLiteral("side_column"));
-    auto* left = column(side_column);
-    left->setContentsMargins(20, 5, 20, 5);
-    left->addSpacing(2 * 17);
-    port_properties_pane_ = make_side_pane("port_properties_pane", 4);
-    firmware_pane_ = make_side_pane("firmware_pane", 3);
-    // The Transmitted pane takes the column's remaining height and scrolls when it holds more.
-    transmitted_pane_ = make_side_pane("transmitted_pane", 9);
-    transmitted_pane_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    transmitted_pane_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    left->addWidget(padded(port_properties_pane_, 0, 5));
-    left->addWidget(firmware_pane_);
-    left->addWidget(padded(transmitted_pane_, 0, 5), 1);
-    work->addWidget(side_column);
+    side_panes_ = new SidePanes;
+    work->addWidget(side_panes_);
 
     auto* received_column = new QWidget;
     received_column->setObjectName(QStringLiteral("received_column"));
@@ -355,13 +222,6 @@ void MainWindow::display_output(DisplayMode mode, const QString& text)
     received_pane_->show_output(mode, text);
 }
 
-void MainWindow::show_display_mode()
-{
-    display_mode_label_->setText(display_mode() == DisplayMode::Override
-                                     ? QStringLiteral("Received\noverriden")
-                                     : QStringLiteral("Received\nadded"));
-}
-
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The program ends: the exchange under way stops and closes its port, nothing waiting runs.
@@ -376,7 +236,7 @@ void MainWindow::clear_received()
 
 void MainWindow::update_ports()
 {
-    command_entry_->setFocus();
+    command_group_->focus_entry();
     list_ports(false);
 }
 
@@ -397,12 +257,9 @@ void MainWindow::take_port_list(SerialLine::RequestId id, const PortListing& lis
     if (!listing.failure.isEmpty()) {
         display_output(finished.mode, listing.failure);
     } else if (finished.at_start) {
-        // Start-up selects the first port; with none, the one empty choice.
-        port_selector_->addItems(listing.ports.isEmpty() ? QStringList{QString()} : listing.ports);
+        port_group_->add_ports_at_start(listing.ports);
     } else if (!listing.ports.isEmpty()) {
-        port_selector_->clear();
-        port_selector_->addItems(listing.ports);
-        port_selector_->setCurrentIndex(port_selector_->count() - 1);
+        port_group_->replace_ports(listing.ports);
         display_output(finished.mode, message::ports_updated);
     } else {
         display_output(finished.mode, message::error_1);
@@ -412,7 +269,7 @@ void MainWindow::take_port_list(SerialLine::RequestId id, const PortListing& lis
 
 QString MainWindow::selected_port() const
 {
-    return port_selector_->currentText();
+    return port_group_->selected_port();
 }
 
 bool MainWindow::debug() const
@@ -422,7 +279,7 @@ bool MainWindow::debug() const
 
 DisplayMode MainWindow::display_mode() const
 {
-    return clear_check_box_->isChecked() ? DisplayMode::Override : DisplayMode::Add;
+    return display_mode_box_->display_mode();
 }
 
 double MainWindow::timeout_s() const
@@ -443,11 +300,8 @@ void MainWindow::start_work()
     settings.timeout_s = read_timeout_s();
     settings.wait_s = wait_s();
     settings.mode = display_mode();
-    const QString entered = command_entry_->text();
     // The entry is free at once for the next command.
-    command_entry_->clear();
-    command_entry_->setFocus();
-    send_cycle_->send(entered, settings);
+    send_cycle_->send(command_group_->take_command(), settings);
 }
 
 void MainWindow::record_input(const QString& entered, const InputCheck& check)
@@ -457,32 +311,28 @@ void MainWindow::record_input(const QString& entered, const InputCheck& check)
         check.refused_characters() ? entered : std::get<QString>(check.cleaned);
     if (!recorded.isEmpty())
         recall_.record_sent(recorded);
-    QTextCursor cursor(transmitted_pane_->document());
-    cursor.insertText(transmitted_line(recorded) + u'\n');
-    firmware_pane_->setPlainText(QStringLiteral("commands from firmware: ") +
-                                 command_catalogue().fw);
+    side_panes_->record_transmitted(recorded);
+    side_panes_->show_firmware(command_catalogue().fw);
 }
 
 void MainWindow::show_port_properties(const QString& properties)
 {
-    port_properties_pane_->setPlainText(properties);
+    side_panes_->show_port_properties(properties);
 }
 
 void MainWindow::walk_recall(Qt::Key key)
 {
     const RecallList::Step step = key == Qt::Key_Up ? recall_.up() : recall_.down();
-    if (step.clear_entry) {
-        command_entry_->clear();
-        command_entry_->setFocus();
-    }
+    if (step.clear_entry)
+        command_group_->clear_entry();
     if (step.put)
-        command_entry_->insert(*step.put);
+        command_group_->insert(*step.put);
 }
 
 void MainWindow::clear_transmitted()
 {
     send_cycle_->then([this] {
-        transmitted_pane_->clear();
+        side_panes_->clear_transmitted();
         recall_.clear();
     });
 }
@@ -493,9 +343,8 @@ void MainWindow::switch_debug_mode(bool on)
         debug_box_->reset_timing();
     debug_box_->set_timing_enabled(on);
     const DisplayMode mode = display_mode();
-    send_cycle_->then([this, on, mode] {
-        display_output(mode, on ? message::debug_on : message::debug_off);
-    });
+    send_cycle_->then(
+        [this, on, mode] { display_output(mode, on ? message::debug_on : message::debug_off); });
 }
 
 int MainWindow::read_timeout_s() const

@@ -2,10 +2,10 @@
 
 #include "commands/input_check.h"
 #include "commands/recall.h"
-#include "placement/geometry.h"
 #include "console/received_pane.h"
 #include "info/info_windows.h"
 #include "line/serial_line.h"
+#include "placement/geometry.h"
 #include "send_cycle/send_cycle.h"
 
 #include <QMainWindow>
@@ -15,13 +15,12 @@
 #include <memory>
 #include <optional>
 
+class CommandGroup;
 class DebugTimingBox;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
+class DisplayModeBox;
+class PortGroup;
 class QScreen;
+class SidePanes;
 
 // What the console needs from outside its window.
 struct ConsoleServices {
@@ -84,9 +83,7 @@ private:
     void show_port_properties(const QString& properties) override;
 
     void build_controls();
-    QWidget* build_top_band();
     QWidget* build_work_area();
-    void show_display_mode();
     void switch_debug_mode(bool on);
     void list_ports(bool at_start);
     void take_port_list(SerialLine::RequestId id, const PortListing& listing);
@@ -106,14 +103,11 @@ private:
     };
     std::optional<PendingListing> listing_;
 
-    QComboBox* port_selector_ = nullptr;
-    QLineEdit* command_entry_ = nullptr;
+    PortGroup* port_group_ = nullptr;
+    CommandGroup* command_group_ = nullptr;
     DebugTimingBox* debug_box_ = nullptr;
-    QLabel* display_mode_label_ = nullptr;
-    QCheckBox* clear_check_box_ = nullptr;
-    QPlainTextEdit* port_properties_pane_ = nullptr;
-    QPlainTextEdit* firmware_pane_ = nullptr;
-    QPlainTextEdit* transmitted_pane_ = nullptr;
+    DisplayModeBox* display_mode_box_ = nullptr;
+    SidePanes* side_panes_ = nullptr;
     ReceivedPane* received_pane_ = nullptr;
 
     SingleWindow help_window_;

@@ -1,0 +1,45 @@
+#include "console/port_group.h"
+
+#include "console/layout_helpers.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+PortGroup::PortGroup()
+{
+    setObjectName(QStringLiteral("port_group"));
+    auto* ports_column = column(this);
+    ports_column->setContentsMargins(15, 12, 15, 12);
+    port_selector_ = new QComboBox;
+    port_selector_->setObjectName(QStringLiteral("port_selector"));
+    port_selector_->setFocusPolicy(Qt::NoFocus);
+    port_selector_->setMinimumContentsLength(10);
+    // Long device paths stay legible.
+    port_selector_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* update_ports_button =
+        make_button(QStringLiteral("Update\n Ports"), "update_ports_button");
+    auto* send_button = make_button(QStringLiteral("Send"), "send_button");
+    ports_column->addWidget(padded(port_selector_, 5, 0));
+    ports_column->addWidget(padded(update_ports_button, 5, 9));
+    ports_column->addStretch(1);
+    ports_column->addWidget(padded(send_button, 5, 0));
+    connect(update_ports_button, &QPushButton::clicked, this, &PortGroup::update_ports_clicked);
+    connect(send_button, &QPushButton::clicked, this, &PortGroup::send_clicked);
+}
+
+QString PortGroup::selected_port() const
+{
+    return port_selector_->currentText();
+}
+
+void PortGroup::add_ports_at_start(const QStringList& ports)
+{
+    port_selector_->addItems(ports.isEmpty() ? QStringList{QString()} : ports);
+}
+
+void PortGroup::replace_ports(const QStringList& ports)
+{
+    port_selector_->clear();
+    port_selector_->addItems(ports);
+    port_selector_->setCurrentIndex(port_selector_->count() - 1);
+}

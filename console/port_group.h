@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QComboBox;
+
+// The port group: the port selector, Update Ports, and Send at the bottom.
+class PortGroup : public QWidget {
+    Q_OBJECT
+
+public:
+    PortGroup();
+
+    QString selected_port() const;
+    // The start-up listing selects the first port; with none, the one empty choice.
+    void add_ports_at_start(const QStringList& ports);
+    // An updated listing takes the place of the old one and selects its last port.
+    void replace_ports(const QStringList& ports);
+
+signals:
+    void update_ports_clicked();
+    void send_clicked();
+
+private:
+    QComboBox* port_selector_ = nullptr;
+};

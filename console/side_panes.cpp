@@ -1,0 +1,59 @@
+#include "console/side_panes.h"
+
+#include "commands/acceptance.h"
+#include "console/layout_helpers.h"
+#include "console/text_pane.h"
+
+#include <QTextCursor>
+
+namespace {
+
+// A side pane: flat, 14 characters wide and `lines` lines high.
+TextPane* make_side_pane(const char* name, int lines)
+{
+    auto* pane = new TextPane(name, lines, 14);
+    pane->setFrameShape(QFrame::NoFrame); // flat relief
+    pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pane->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return pane;
+}
+
+} // namespace
+
+SidePanes::SidePanes()
+{
+    setObjectName(QStringLiteral("side_column"));
+    auto* panes = column(this);
+    panes->setContentsMargins(20, 5, 20, 5);
+    panes->addSpacing(2 * 17);
+    port_properties_pane_ = make_side_pane("port_properties_pane", 4);
+    firmware_pane_ = make_side_pane("firmware_pane", 3);
+    // The Transmitted pane takes the column's remaining height and scrolls when it holds more.
+    transmitted_pane_ = make_side_pane("transmitted_pane", 9);
+    transmitted_pane_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    transmitted_pane_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    panes->addWidget(padded(port_properties_pane_, 0, 5));
+    panes->addWidget(firmware_pane_);
+    panes->addWidget(padded(transmitted_pane_, 0, 5), 1);
+}
+
+void SidePanes::show_port_properties(const QString& properties)
+{
+    port_properties_pane_->setPlainText(properties);
+}
+
+void SidePanes::show_firmware(const QString& firmware)
+{
+    firmware_pane_->setPlainText(QStringLiteral("commands from firmware: ") + firmware);
+}
+
+void SidePanes::record_transmitted(const QString& recorded)
+{
+    QTextCursor cursor(transmitted_pane_->document());
+    cursor.insertText(transmitted_line(recorded) + u'\n');
+}
+
+void SidePanes::clear_transmitted()
+{
+    transmitted_pane_->clear();
+}
