@@ -72,6 +72,20 @@ inline QString read_failed(const QString& reason)
     return QStringLiteral("Error while trying to read from device: %1").arg(reason);
 }
 
+// Why the port failed, in the forms above: Qt's own words for these are misleading.
+inline QString device_stopped_answering(const QString& port)
+{
+    return QStringLiteral("The device %1 stopped answering: it was disconnected or switched off.")
+        .arg(port);
+}
+
+inline QString no_rights_on_port(const QString& port)
+{
+    return QStringLiteral("Permission denied: this user may not open %1 (on Linux, add the user "
+                          "to the dialout group and log in again)")
+        .arg(port);
+}
+
 inline QString reply_cut_bytes(qsizetype limit)
 {
     return QStringLiteral("Reply cut after %1 bytes: the device did not fall silent.\n").arg(limit);
@@ -102,6 +116,28 @@ inline QString save_failed(const QString& reason)
 {
     return QStringLiteral("Error while accessing file: ") + reason;
 }
+
+// Why a save failed, in save_failed's form.
+inline QString save_not_taken(long long seconds)
+{
+    return QStringLiteral("the file did not take the text within %1 s").arg(seconds);
+}
+
+inline QString save_cancelled(qsizetype written, qsizetype total)
+{
+    return QStringLiteral("the save was cancelled after %1 of %2 bytes").arg(written).arg(total);
+}
+
+// `character` is the character itself, `code` its code point as U+XXXX.
+inline QString character_not_encodable(const QString& character, const QString& code)
+{
+    return QStringLiteral("the character \u201c%1\u201d (%2) cannot be written in the system's "
+                          "text encoding")
+        .arg(character, code);
+}
+
+inline const QString text_not_encodable =
+    QStringLiteral("the text cannot be written in the system's text encoding");
 
 inline const QString debug_on = QStringLiteral("Debug Mode Enabled! All inputs accepted. \n");
 inline const QString debug_off =

@@ -7,7 +7,6 @@
 #include "base/platform.h"
 #include "base/trace.h"
 #include "base/version.h"
-#include "commands/character_names.h"
 #include "commands/command_list.h"
 #include "commands/debug_labels.h"
 #include "commands/input_check.h"
@@ -17,12 +16,12 @@
 #include "console/debug_timing_box.h"
 #include "console/display_mode_box.h"
 #include "console/layout_helpers.h"
-#include "console/log_file.h"
 #include "console/logo_group.h"
 #include "console/port_group.h"
 #include "console/side_panes.h"
 #include "console/window_placement.h"
 #include "info/help_file.h"
+#include "saving/log_save.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -403,24 +402,36 @@ void MainWindow::open_about_window()
 void MainWindow::save_file()
 {
     const DisplayMode mode = display_mode();
-    send_cycle_->then([this, mode](const SendCycle::Done& done) {
-        if (!services_.ask_log_path) {
-            done(); // no dialog at all counts as cancelled
-            return;
-        }
-        services_.ask_log_path(this, [this, mode, done](const QString& path) {
-            if (!path.isEmpty())
-                write_log(path, mode);
-            done();
+    send_cycle_->then(
+        [this, mode](const SendCycle::Done& done) {
+            if (!services_.ask_log_path) {
+                done(); // no dialog at all counts as cancelled
+                return;
+            }
+            services_.ask_log_path(this, [this, mode, done](const QString& path) {
+                if (path.isEmpty())
+                    done();
+                else
+                    write_log(path, mode, done);
+            });
+        },
+        [this] {
+            if (log_save_)
+                log_save_->cancel();
         });
-    });
 }
 
-void MainWindow::write_log(const QString& path, DisplayMode mode)
+void MainWindow::write_log(const QString& path, DisplayMode mode, const SendCycle::Done& done)
 {
-    if (const std::optional<QString> failure =
-            write_log_file(path, received_pane_->text_for_saving())) {
-        trace::line({"could not open/create file:", *failure});
-        display_output(mode, message::save_failed(*failure));
-    }
+    log_save_ = std::make_unique<LogSave>(path, received_pane_->text_for_saving());
+    connect(log_save_.get(), &LogSave::finished, this,
+            [this, mode, done](const std::optional<QString>& failure) {
+                if (failure) {
+                    trace::line({"could not open/create file:", *failure});
+                    display_output(mode, message::save_failed(*failure));
+                }
+                log_save_.release()->deleteLater();
+                done();
+            });
+    log_save_->start();
 }

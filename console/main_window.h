@@ -18,6 +18,7 @@
 class CommandGroup;
 class DebugTimingBox;
 class DisplayModeBox;
+class LogSave;
 class PortGroup;
 class QScreen;
 class SidePanes;
@@ -87,7 +88,7 @@ private:
     void switch_debug_mode(bool on);
     void list_ports(bool at_start);
     void take_port_list(SerialLine::RequestId id, const PortListing& listing);
-    void write_log(const QString& path, DisplayMode mode);
+    void write_log(const QString& path, DisplayMode mode, const SendCycle::Done& done);
     int read_timeout_s() const;
 
     bool dpi_aware_;
@@ -102,6 +103,7 @@ private:
         SendCycle::Done done;
     };
     std::optional<PendingListing> listing_;
+    std::unique_ptr<LogSave> log_save_; // the save under way
 
     PortGroup* port_group_ = nullptr;
     CommandGroup* command_group_ = nullptr;

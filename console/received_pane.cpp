@@ -1,6 +1,6 @@
 #include "console/received_pane.h"
 
-#include "console/log_file.h"
+#include "saving/log_file.h"
 
 #include <QScrollBar>
 #include <QTextCursor>

@@ -1,5 +1,6 @@
 #include "qt_serial/qt_serial_facility.h"
 
+#include "base/messages.h"
 #include "base/waiting.h"
 
 #include <QDeadlineTimer>
@@ -77,10 +78,7 @@ SerialError open_error(const QSerialPort& port, const QString& name)
     switch (port.error()) {
     case QSerialPort::PermissionError:
         if (user_lacks_rights(name))
-            return {SerialError::Kind::NoPermission,
-                    QStringLiteral("Permission denied: this user may not open %1 (on Linux, "
-                                   "add the user to the dialout group and log in again)")
-                        .arg(name)};
+            return {SerialError::Kind::NoPermission, message::no_rights_on_port(name)};
         return {SerialError::Kind::Busy, port.errorString()};
     case QSerialPort::DeviceNotFoundError:
         return {SerialError::Kind::NotFound, port.errorString()};
@@ -95,10 +93,7 @@ SerialError io_error(const QSerialPort& port, const QString& name)
     switch (port.error()) {
     case QSerialPort::ReadError:
     case QSerialPort::ResourceError:
-        return {SerialError::Kind::NotFound,
-                QStringLiteral("The device %1 stopped answering: it was disconnected or "
-                               "switched off.")
-                    .arg(name)};
+        return {SerialError::Kind::NotFound, message::device_stopped_answering(name)};
     default:
         return {SerialError::Kind::Other, port.errorString()};
     }
@@ -277,9 +272,8 @@ QStringList QtSerialFacility::list_ports()
     return present_ports();
 }
 
-std::unique_ptr<SerialPort> QtSerialFacility::open(const QString& name,
-                                                   const LinkSettings& settings,
-                                                   const StopCheck& stop)
+std::unique_ptr<SerialPort>
+QtSerialFacility::open(const QString& name, const LinkSettings& settings, const StopCheck& stop)
 {
     return std::make_unique<QtSerialPort>(name, settings, stop);
 }

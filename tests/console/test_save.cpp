@@ -1,6 +1,6 @@
 // Save Received: the log file's content, encoding and line ends, failures, and cancelling.
 
-#include "console/log_file.h"
+#include "saving/log_file.h"
 #include "support/console_fixture.h"
 #include "support/trace_capture.h"
 
@@ -10,6 +10,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -26,6 +27,7 @@
 #include <thread>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -95,7 +97,14 @@ QString log_of_size(int size)
 // of its own, so it neither misses the save's writes nor sees their end before the save is over.
 class FifoReader {
 public:
-    explicit FifoReader(const QString& path)
+    // How a reader takes what comes: `chunk` bytes at a time, `every` apart; a chunk of 0 never
+    // reads.
+    struct Pace {
+        int chunk;
+        std::chrono::milliseconds every;
+    };
+
+    explicit FifoReader(const QString& path, Pace pace = {4096, std::chrono::milliseconds(0)})
     {
         const QByteArray name = QFile::encodeName(path);
         read_end_ = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -103,16 +112,17 @@ public:
             return;
         ::fcntl(read_end_, F_SETFL, ::fcntl(read_end_, F_GETFL) & ~O_NONBLOCK);
         held_writer_ = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (held_writer_ < 0)
+        if (held_writer_ < 0 || pace.chunk == 0)
             return;
-        thread_ = std::thread([this] {
-            char buffer[4096];
+        thread_ = std::thread([this, pace] {
+            QByteArray buffer(pace.chunk, Qt::Uninitialized);
             for (;;) {
-                const ssize_t got = ::read(read_end_, buffer, sizeof buffer);
+                const ssize_t got = ::read(read_end_, buffer.data(), size_t(buffer.size()));
                 if (got > 0)
-                    received_.append(buffer, got);
+                    received_.append(buffer.constData(), got);
                 else if (got == 0 || errno != EINTR)
                     return;
+                std::this_thread::sleep_for(pace.every);
             }
         });
     }
@@ -125,7 +135,7 @@ public:
     FifoReader(const FifoReader&) = delete;
     FifoReader& operator=(const FifoReader&) = delete;
 
-    bool reading() const { return thread_.joinable(); }
+    bool reading() const { return held_writer_ >= 0; }
 
     // What was read once every other writer has closed the FIFO.
     QByteArray finish()
@@ -311,6 +321,7 @@ private slots:
 
         TraceCapture trace;
         console.window->save_file();
+        console.settle();
 
         QCOMPARE(read_all(console.log_path), native_bytes(logged));
         QCOMPARE(console.received(), shown);
@@ -356,6 +367,7 @@ private slots:
 
         TraceCapture trace;
         console.window->save_file();
+        console.settle();
 
         const QString trace_head = "could not open/create file: ";
         QVERIFY2(trace.lines.size() >= 1 && trace.lines.first().startsWith(trace_head),
@@ -542,6 +554,68 @@ private slots:
         }
         QVERIFY(S_ISFIFO(status_of(path).st_mode));
         QCOMPARE(entries(dir.path()), QStringList{"pipe"});
+    }
+
+    // A FIFO whose reader does not read, or reads slowly: the window goes on meanwhile, a save
+    // that gets no byte taken for 2 s ends with a message that says so, Escape cancels it, a
+    // close ends it at once and tells the trace, and a slow reader gets everything.
+    void save_into_a_target_that_does_not_drain_data()
+    {
+        QTest::addColumn<int>("chunk"); // what the reader takes at a time; 0: nothing
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QString>("reason"); // empty when saved
+        QTest::newRow("reader that never reads") << 0 << "wait"
+                                                 << "the file did not take the text within 2 s";
+        QTest::newRow("Escape") << 0 << "Escape"
+                                << "the save was cancelled after 65536 of 200000 bytes";
+        QTest::newRow("close") << 0 << "close" << QString();
+        QTest::newRow("slow reader") << 16384 << "wait" << QString();
+    }
+    void save_into_a_target_that_does_not_drain()
+    {
+        QFETCH(int, chunk);
+        QFETCH(QString, then);
+        QFETCH(QString, reason);
+        TraceCapture trace;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("pipe");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        FifoReader reader(path, {chunk, 250ms}); // 200 kB take about 2.3 s
+        QVERIFY(reader.reading());
+        auto console = std::make_unique<ConsoleFixture>();
+        console->show();
+        console->log_path = path;
+        const QString log = log_of_size(200000);
+        console->window->display_output(DisplayMode::Add, log); // the pane adds a line feed
+
+        console->find<QPushButton>("save_button")->click();
+        int ticks = 0; // the window's own timers run while the save waits
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(50);
+        QTest::qWait(300);
+        QVERIFY(console->window->send_cycle().busy());
+        QVERIFY(ticks >= 3);
+        if (then == "Escape")
+            QTest::keyClick(console->window->windowHandle(), Qt::Key_Escape);
+        if (then == "close") {
+            console->window->close();
+            console.reset(); // as the program's end: at once, the trace told
+            QVERIFY2(trace.lines.contains(QStringLiteral("save stopped: 65536 bytes written to ") +
+                                          path),
+                     qPrintable(trace.lines.join('|')));
+            return;
+        }
+        console->settle();
+
+        if (reason.isEmpty()) {
+            QCOMPARE(console->received(), log + '\n');
+            QCOMPARE(reader.finish(), log.toUtf8());
+        } else {
+            QCOMPARE(console->received(),
+                     "Error while accessing file: " + reason + ": " + path + "\n" + log + '\n');
+        }
     }
 
     void replaced_file_keeps_owner_group_and_mode_data()

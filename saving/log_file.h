@@ -5,6 +5,8 @@
 #include <QStringConverter>
 #include <QStringView>
 
+#include "saving/file_writer.h"
+
 #include <optional>
 
 // The log file written by Save Received: the Received pane's text, with no addition, in the
@@ -30,9 +32,9 @@ EncodedLog encode_log(const QString& text,
                       QStringConverter::Encoding encoding = QStringConverter::System,
                       QStringView line_end = native_line_end);
 
-// Writes the encoded text to the file at `path` as write_file does (console/file_writer.h), or
+// Writes the encoded text to the file at `path` as write_file does (saving/file_writer.h), or
 // leaves it exactly as it was. Returns the failure's text, or nothing on success.
 std::optional<QString>
 write_log_file(const QString& path, const QString& text,
                QStringConverter::Encoding encoding = QStringConverter::System,
-               QStringView line_end = native_line_end);
+               QStringView line_end = native_line_end, const WriteWatch& watch = {});

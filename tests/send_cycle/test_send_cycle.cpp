@@ -431,7 +431,7 @@ private slots:
 
         console.click_send("te?");
         console.wait_until_held();
-        console.click_send("ld?"); // an exchange queued behind
+        console.click_send("ld?");                           // an exchange queued behind
         console.find<QCheckBox>("clear_check_box")->click(); // the mode changes at once...
         console.find<QCheckBox>("clear_check_box")->click(); // ...and back
         console.click_send("LHT?"); // refused: its message comes after ld?'s reply
@@ -472,7 +472,8 @@ private slots:
     {
         ConsoleFixture console;
         console.show();
-        console.facility.next_script = {{5ms, "a\r\n", std::nullopt}, {900ms, "b\r\n", std::nullopt}};
+        console.facility.next_script = {{5ms, "a\r\n", std::nullopt},
+                                        {900ms, "b\r\n", std::nullopt}};
         console.facility.hold(500ms);
 
         console.click_send("version?");
@@ -488,12 +489,13 @@ private slots:
         QCOMPARE(console.facility.opened.size(), size_t(2)); // version? and ts?: never ld=1
         QCOMPARE(console.facility.opened[0]->writes, QByteArrayList{"version?\r"});
         QCOMPARE(console.facility.opened[1]->writes, QByteArrayList{"ts?\r"});
-        QCOMPARE(console.received(),
-                 QStringLiteral("a\nb\n\n"
-                                "Error 4: command  not accepted \n\n"
-                                "Not sent: \"te?\" was waiting when the exchange was cancelled.\n\n"
-                                "Not sent: \"ld=1\" was waiting when the exchange was cancelled.\n\n"
-                                "a\nExchange cancelled: the port was closed.\n\n"));
+        QCOMPARE(
+            console.received(),
+            QStringLiteral("a\nb\n\n"
+                           "Error 4: command  not accepted \n\n"
+                           "Not sent: \"te?\" was waiting when the exchange was cancelled.\n\n"
+                           "Not sent: \"ld=1\" was waiting when the exchange was cancelled.\n\n"
+                           "a\nExchange cancelled: the port was closed.\n\n"));
         QCOMPARE(console.pane("transmitted_pane")->toPlainText(),
                  QStringLiteral("ts?\nLHT?\nte?\n"));
     }

@@ -1,6 +1,8 @@
-#include "console/log_file.h"
+#include "saving/log_file.h"
 
-#include "console/file_writer.h"
+#include "base/messages.h"
+#include "commands/character_names.h"
+#include "saving/file_writer.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -33,14 +35,11 @@ QString unencodable_failure(const QString& text, QStringConverter::Encoding enco
         if (!encodable(character, encoding)) {
             const char32_t code = length == 2 ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
                                               : char32_t(text.at(i).unicode());
-            return QStringLiteral("the character \u201c%1\u201d (U+%2) cannot be written in the "
-                                  "system's text encoding")
-                .arg(character.toString(),
-                     QString::number(code, 16).toUpper().rightJustified(4, u'0'));
+            return message::character_not_encodable(character.toString(), code_point(code));
         }
         i += length;
     }
-    return QStringLiteral("the text cannot be written in the system's text encoding");
+    return message::text_not_encodable;
 }
 
 // The UTF-8 and Latin-1 encoders count every character they cannot write; a code-page
@@ -91,11 +90,12 @@ EncodedLog encode_log(const QString& text, QStringConverter::Encoding encoding,
 }
 
 std::optional<QString> write_log_file(const QString& path, const QString& text,
-                                      QStringConverter::Encoding encoding, QStringView line_end)
+                                      QStringConverter::Encoding encoding, QStringView line_end,
+                                      const WriteWatch& watch)
 {
     // Encoded before the file is touched, so an unwritable character leaves it as it was.
     const EncodedLog log = encode_log(text, encoding, line_end);
     if (!log.failure.isEmpty())
         return log.failure;
-    return write_file(path, log.bytes);
+    return write_file(path, log.bytes, watch);
 }

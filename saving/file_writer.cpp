@@ -1,12 +1,15 @@
-#include "console/file_writer.h"
+#include "saving/file_writer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "base/messages.h"
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,22 +53,50 @@ int close_after(int fd, int error)
     return error;
 }
 
-// A FIFO, device or other file that is not to be replaced: written into.
-std::optional<QString> write_into(const QString& path, const QByteArray& bytes)
+// The longest a write into a target that may block waits before it looks at the watch again.
+constexpr int watch_slice_ms = 50;
+
+// A FIFO, device or other file that is not to be replaced: written into. The descriptor stays
+// non-blocking, so that the write waits for the target in slices and can be stopped.
+std::optional<QString> write_into(const QString& path, const QByteArray& bytes,
+                                  const WriteWatch& watch)
 {
-    // Not waiting at the open: a FIFO without a reader fails at once instead of freezing the
-    // window, and a terminal line does not wait for its carrier. The writes then wait as usual.
+    // Not waiting at the open either: a FIFO without a reader fails at once, and a terminal
+    // line does not wait for its carrier.
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return failure_text(errno, path);
+    using Clock = std::chrono::steady_clock;
+    auto last_progress = Clock::now();
+    qsizetype done = 0;
     int error = 0;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        error = errno;
-    if (error == 0)
-        error = write_all(fd, bytes);
+    std::optional<QString> reason;
+    while (done < bytes.size() && error == 0 && !reason) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written > 0) {
+            done += written;
+            if (watch.written)
+                *watch.written = done;
+            last_progress = Clock::now();
+        } else if (written == 0) {
+            error = EIO; // a device that takes nothing would be waited on forever
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (watch.cancelled && *watch.cancelled)
+                reason = message::save_cancelled(done, bytes.size());
+            else if (Clock::now() - last_progress >= save_progress_limit)
+                reason = message::save_not_taken(save_progress_limit.count());
+            else {
+                pollfd target{fd, POLLOUT, 0};
+                ::poll(&target, 1, watch_slice_ms);
+            }
+        } else if (errno != EINTR) {
+            error = errno;
+        }
+    }
     error = close_after(fd, error);
+    if (reason)
+        return failure_text(*reason, path);
     if (error != 0)
         return failure_text(error, path);
     return std::nullopt;
@@ -145,7 +176,20 @@ std::optional<QString> replace_whole(const QString& path, const QByteArray& byte
 
 } // namespace
 
-std::optional<QString> write_file(const QString& path, const QByteArray& bytes)
+bool may_block(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat existing = {};
+    return ::stat(QFile::encodeName(path).constData(), &existing) == 0 &&
+           !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode);
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+std::optional<QString> write_file(const QString& path, const QByteArray& bytes,
+                                  const WriteWatch& watch)
 {
 #ifdef Q_OS_UNIX
     struct stat existing = {};
@@ -158,8 +202,9 @@ std::optional<QString> write_file(const QString& path, const QByteArray& bytes)
                    : replace_whole(path, bytes, &existing);
     if (S_ISDIR(existing.st_mode))
         return replace_whole(path, bytes, nullptr); // refused, in QSaveFile's words
-    return write_into(path, bytes);
+    return write_into(path, bytes, watch);
 #else
+    Q_UNUSED(watch);
     QSaveFile file(path);
     file.setDirectWriteFallback(true); // device paths such as \\.\COM1 cannot be renamed onto
     if (!file.open(QIODevice::WriteOnly))
