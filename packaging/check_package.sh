@@ -97,9 +97,9 @@ elif [[ $remarks != *"Validation was successful."* || $(wc -l <<<"$remarks") -ne
   fail "appstreamcli validate: $remarks"
 fi
 
-# Any tag is a fault, at every level, but one: lintian cannot tell a program whose every
-# fortifiable call the compiler proved safe from one built without _FORTIFY_SOURCE; the
-# hardening check below decides that one.
+# Any tag is a fault, at every level, but one: lintian cannot tell a program that has no call
+# for fortify to check at run time from one built without _FORTIFY_SOURCE; the hardening check
+# below decides that one.
 status=0
 remarks=$(lintian --pedantic --display-info --display-experimental --color never \
   --suppress-tags hardening-no-fortify-functions --fail-on error,warning,info,pedantic,experimental \
@@ -123,12 +123,12 @@ for program in "${programs[@]}"; do
   done
   case $(sed -n 's/^ Fortify Source functions: //p' <<<"$report") in
     yes*) fortified=$((fortified + 1)) ;;
-    "no, only unprotected functions found!") unproven+=("$program") ;;
+    "no, only unprotected functions found!" | unknown*) unproven+=("$program") ;;
     *) fail "$program: $report" ;;
   esac
   sections=$(readelf --section-headers --wide "$binary")
-  [[ $sections == *" .symtab "* ]] && fail "$program is not stripped"
-  [[ $sections == *" .comment "* ]] && fail "$program keeps its .comment section"
+  [[ $sections != *" .symtab "* ]] || fail "$program is not stripped"
+  [[ $sections != *" .comment "* ]] || fail "$program keeps its .comment section"
 done
 ((fortified > 0)) || fail "no program shows fortified calls: built without _FORTIFY_SOURCE?"
 
