@@ -61,9 +61,10 @@ for program in "${programs[@]}"; do
 done
 sed 's/$/\r/' packaging/windows/README.txt >"$dist/README.txt"
 
-# Qt's plugins are loaded at run time, so no import names them: the platform and the reader of
-# the .ico window icon. (The console draws with the built-in Fusion style: no style plugin.)
-for plugin in platforms/qwindows.dll imageformats/qico.dll; do
+# Qt's plugins are loaded at run time, so no import names them: the platform, the reader of
+# the .ico window icon, and Windows' native style, which windeployqt adds to every widgets
+# program: without it, Qt falls back to Fusion where Windows' look is asked for.
+for plugin in platforms/qwindows.dll imageformats/qico.dll styles/qwindowsvistastyle.dll; do
   mkdir -p "$dist/$(dirname "$plugin")"
   cp "$qt_windows_prefix/plugins/$plugin" "$dist/$plugin"
 done

@@ -9,7 +9,7 @@ packages=(
   fonts-dejavu-core
   xvfb xauth xdotool libxcb1-dev pkg-config
   clang libclang-rt-14-dev
-  man-db groff-base desktop-file-utils
+  man-db groff-base desktop-file-utils appstream lintian devscripts binutils
 )
 [[ $# -eq 0 ]] || packages=("$@")
 

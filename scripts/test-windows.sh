@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Tests the Windows build under Wine: a private Wine prefix in build-win/wine/, a private X
 # server, no network, no desktop integration.
-#  1. The widget-free test programs, built as Windows programs, through CTest.
-#  2. The packaged console, started from its folder, against tavro-sim on a pseudo-terminal
+#  1. The zip's contents: the console, its resources and the Qt plugins it loads at run time,
+#     Windows' native style among them.
+#  2. The widget-free test programs, built as Windows programs, through CTest.
+#  3. The packaged console, started from its folder, against tavro-sim on a pseudo-terminal
 #     that Wine maps to COM5: start-up trace, main window, port list, a refused input, and the
 #     bytes and line settings that reach the simulator.
 # Under Wine 8.0 QSerialPort never receives data, so a missing reply is not a failure.
@@ -27,7 +29,7 @@ lap() {
 
 scripts/build-windows.sh
 lap "Windows build and folder"
-scripts/deps.sh wine64 xvfb xdotool
+scripts/deps.sh wine64 xvfb xdotool unzip
 if [[ -n ${TAVRO_WINE_SHOT:-} ]]; then scripts/deps.sh imagemagick; fi
 if [[ -f build/CMakeCache.txt ]]; then
   cmake --build build --target tavro-sim
@@ -102,7 +104,23 @@ wait_until() {
   done
 }
 
-# 1. The logic as Windows code. Wine hides variables named QT_* from Windows programs and hands
+# 1. What the zip carries. No import names Qt's plugins: a missing one shows only here, or as a
+# console that starts with another look on a Windows PC.
+zip_name=$(basename "$dist").zip
+zip_listing=$(unzip -Z1 "$win_build/$zip_name")
+missing=()
+for file in tavro-serial-console.exe README.txt RedPulse.ico Quellwave_RGB_820x185.png \
+  Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6SerialPort.dll \
+  platforms/qwindows.dll imageformats/qico.dll styles/qwindowsvistastyle.dll; do
+  grep -qxF "${zip_name%.zip}/$file" <<<"$zip_listing" || missing+=("$file")
+done
+if [[ ${#missing[@]} -eq 0 ]]; then
+  ok "$zip_name holds the console, its resources, Qt and its plugins (styles/qwindowsvistastyle.dll too)"
+else
+  fail "$zip_name lacks ${missing[*]}"
+fi
+
+# 2. The logic as Windows code. Wine hides variables named QT_* from Windows programs and hands
 # WINEQT_* over without the prefix: QtTest then writes its results to stdout.
 winpath() { echo "Z:${1//\//\\}"; }
 runtime_path=""
@@ -119,7 +137,7 @@ else
 fi
 lap "Windows test programs"
 
-# 2. The console end to end. The simulator's line starts at settings the console must replace.
+# 3. The console end to end. The simulator's line starts at settings the console must replace.
 line_log=$wine_dir/line-log.txt
 rm -f "$line_log" "$wine_dir/sim.out"
 build/bin/tavro-sim --quiet --no-report --line-log "$line_log" >"$wine_dir/sim.out" 2>&1 &
