@@ -3,101 +3,140 @@
 #include "base/messages.h"
 #include "base/trace.h"
 
+#include <QMetaObject>
+
 #include <exception>
+
+namespace {
+
+ExchangeOutcome not_sent()
+{
+    ExchangeOutcome outcome;
+    outcome.status = ExchangeStatus::NotSent;
+    outcome.written_at = QDateTime::currentDateTimeUtc();
+    return outcome;
+}
+
+} // namespace
 
 SerialLine::SerialLine(SerialFacility& facility, QStringList pinned_ports)
     : facility_(facility)
     , pinned_ports_(std::move(pinned_ports))
-    , worker_(new QObject)
+    , thread_(QThread::create([this] { serve(); }))
 {
-    thread_.setObjectName(QStringLiteral("serial line"));
-    worker_->moveToThread(&thread_);
-    thread_.start();
+    thread_->setObjectName(QStringLiteral("serial line"));
+    thread_->start();
 }
 
 SerialLine::~SerialLine()
 {
-    cancel_all();
-    thread_.quit();
-    thread_.wait();
-    delete worker_;
-}
-
-SerialLine::RequestId SerialLine::next_id()
-{
-    return ++last_id_;
-}
-
-void SerialLine::post(const std::function<void()>& job)
-{
-    // Jobs posted to one object run in the order posted.
-    QMetaObject::invokeMethod(worker_, job, Qt::QueuedConnection);
+    {
+        const std::lock_guard lock(mutex_);
+        closing_ = true;
+        waiting_.clear();
+        stop_running_ = true;
+    }
+    wake_.notify_one();
+    thread_->wait();
+    // What the thread left is dropped under the lock it was left under.
+    const std::lock_guard lock(mutex_);
+    results_.clear();
 }
 
 SerialLine::RequestId SerialLine::request_exchange(ExchangeRequest request)
 {
-    const std::lock_guard lock(mutex_); // ids reach the queue in their order
-    const RequestId id = next_id();
-    post([this, id, request = std::move(request)] {
-        ExchangeOutcome outcome;
-        if (start(id)) {
-            outcome = run_exchange(request);
-            finish();
-        } else {
-            outcome.status = ExchangeStatus::NotSent;
-            outcome.written_at = QDateTime::currentDateTimeUtc();
-        }
-        emit exchange_done(id, outcome);
-    });
-    return id;
+    return queue(std::move(request));
 }
 
 SerialLine::RequestId SerialLine::request_port_list()
 {
-    const std::lock_guard lock(mutex_);
-    const RequestId id = next_id();
-    post([this, id] {
-        start(id);
-        const PortListing listing = list_ports(facility_, pinned_ports_);
-        finish();
-        emit port_list_done(id, listing);
-    });
+    return queue(PortListRequest{});
+}
+
+SerialLine::RequestId SerialLine::queue(std::variant<ExchangeRequest, PortListRequest> what)
+{
+    RequestId id = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        id = ++last_id_;
+        waiting_.push_back({id, std::move(what)});
+    }
+    wake_.notify_one();
     return id;
 }
 
 void SerialLine::cancel(RequestId id)
 {
     const std::lock_guard lock(mutex_);
-    if (id == running_)
+    if (id == running_) {
         stop_running_ = true;
-    else if (id > last_started_)
-        cancelled_.insert(id);
+        return;
+    }
+    for (auto request = waiting_.begin(); request != waiting_.end(); ++request) {
+        if (request->id == id && std::holds_alternative<ExchangeRequest>(request->what)) {
+            waiting_.erase(request);
+            post_result({id, not_sent()}, lock);
+            return;
+        }
+    }
 }
 
 void SerialLine::cancel_all()
 {
     const std::lock_guard lock(mutex_);
-    cancelled_through_ = last_id_;
+    for (const Request& request : waiting_)
+        post_result({request.id, not_sent()}, lock);
+    waiting_.clear();
     if (running_ != 0)
         stop_running_ = true;
 }
 
-bool SerialLine::start(RequestId id)
+void SerialLine::serve()
 {
-    const std::lock_guard lock(mutex_);
-    last_started_ = id;
-    const bool cancelled = id <= cancelled_through_ || cancelled_.erase(id) > 0;
-    if (cancelled)
-        return false;
-    running_ = id;
-    stop_running_ = false;
-    return true;
+    for (;;) {
+        Request request;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return closing_ || !waiting_.empty(); });
+            if (closing_)
+                return;
+            request = std::move(waiting_.front());
+            waiting_.pop_front();
+            running_ = request.id;
+            stop_running_ = false;
+        }
+        Result result{request.id, {}};
+        if (const auto* exchange = std::get_if<ExchangeRequest>(&request.what))
+            result.what = run_exchange(*exchange);
+        else
+            result.what = list_ports(facility_, pinned_ports_);
+        const std::lock_guard lock(mutex_);
+        running_ = 0;
+        post_result(std::move(result), lock);
+    }
 }
 
-void SerialLine::finish()
+void SerialLine::post_result(Result result, const std::lock_guard<std::mutex>&)
 {
-    const std::lock_guard lock(mutex_);
-    running_ = 0;
+    results_.push_back(std::move(result));
+    // Under the lock, which the destructor takes after the thread has ended: nothing of the
+    // line is touched by its thread after that.
+    QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
+}
+
+void SerialLine::deliver()
+{
+    std::deque<Result> results;
+    {
+        const std::lock_guard lock(mutex_);
+        results.swap(results_);
+    }
+    for (const Result& result : results) {
+        if (const auto* outcome = std::get_if<ExchangeOutcome>(&result.what))
+            emit exchange_done(result.id, *outcome);
+        else
+            emit port_list_done(result.id, std::get<PortListing>(result.what));
+    }
 }
 
 ExchangeOutcome SerialLine::run_exchange(const ExchangeRequest& request)

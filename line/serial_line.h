@@ -8,8 +8,11 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
 #include <mutex>
-#include <set>
+#include <variant>
 
 // Who asked for an exchange.
 enum class Requester { Operator, Monitor, Script };
@@ -24,9 +27,10 @@ struct ExchangeRequest {
     bool list_ports_first = false;
 };
 
-// The one owner of the serial line. It serves requests on a thread of its own, one at a time, in
-// the order they were made; every exchange opens its port and closes it again. Outcomes come
-// back by queued signal, on the requester's thread. Its functions may be called from any thread.
+// The one owner of the serial line. It serves a first-in, first-out queue of requests on a
+// thread of its own, one at a time; every exchange opens its port and closes it again. Outcomes
+// come back by signal on the thread the line was made on. Its functions may be called from any
+// thread. The two threads share only the queues below, under their lock, and the stop flag.
 class SerialLine : public QObject {
     Q_OBJECT
 
@@ -36,7 +40,7 @@ public:
     // The facility is used on the line's thread only, until the line is destroyed. The pinned
     // ports come first in every port list.
     SerialLine(SerialFacility& facility, QStringList pinned_ports);
-    // Cancels every request and waits until the port under way is closed.
+    // Drops what waits, stops what runs and waits until its port is closed.
     ~SerialLine() override;
     SerialLine(const SerialLine&) = delete;
     SerialLine& operator=(const SerialLine&) = delete;
@@ -45,7 +49,7 @@ public:
     RequestId request_port_list();
 
     // A running exchange stops within a wait slice, with the reply so far; one still waiting
-    // for the line is never run and comes back as NotSent.
+    // for the line is taken out of the queue and comes back as NotSent.
     void cancel(RequestId id);
     void cancel_all();
 
@@ -54,23 +58,35 @@ signals:
     void port_list_done(SerialLine::RequestId id, const PortListing& listing);
 
 private:
-    RequestId next_id();
-    void post(const std::function<void()>& job);
-    // On the line's thread: whether the request may start; marks it running when it may.
-    bool start(RequestId id);
-    void finish();
+    struct PortListRequest {};
+    struct Request {
+        RequestId id;
+        std::variant<ExchangeRequest, PortListRequest> what;
+    };
+    struct Result {
+        RequestId id;
+        std::variant<ExchangeOutcome, PortListing> what;
+    };
+
+    RequestId queue(std::variant<ExchangeRequest, PortListRequest> what);
+    // The line's thread: serves the queue until the line closes.
+    void serve();
     ExchangeOutcome run_exchange(const ExchangeRequest& request);
+    // Hands a result to the line's own thread; `lock` holds mutex_.
+    void post_result(Result result, const std::lock_guard<std::mutex>& lock);
+    // On the thread the line was made on: emits the results that came in.
+    Q_INVOKABLE void deliver();
 
     SerialFacility& facility_;
     const QStringList pinned_ports_;
-    QThread thread_;
-    QObject* worker_; // lives on thread_; jobs are posted to it
+    std::unique_ptr<QThread> thread_;
 
-    std::atomic<RequestId> last_id_{0};
     std::atomic<bool> stop_running_{false}; // the stop check of the running exchange
     std::mutex mutex_;                      // guards what follows
+    std::condition_variable wake_;          // a request came, or the line closes
+    bool closing_ = false;
+    RequestId last_id_ = 0;
     RequestId running_ = 0;
-    RequestId last_started_ = 0;
-    RequestId cancelled_through_ = 0;   // every request up to here is cancelled
-    std::set<RequestId> cancelled_;     // and these, not yet started
+    std::deque<Request> waiting_;
+    std::deque<Result> results_;
 };

@@ -26,17 +26,22 @@ LogSave::~LogSave()
 void LogSave::start()
 {
     if (!may_block(path_)) {
-        const std::optional<QString> failure = write_log_file(path_, text_);
+        failure_ = write_log_file(path_, text_);
+        done_ = true;
         // Told from the event loop, as a save on its own thread is.
-        QMetaObject::invokeMethod(
-            this, [this, failure] { emit finished(failure); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
         return;
     }
     writer_ = std::thread([this] {
-        const std::optional<QString> failure = write_log_file(
-            path_, text_, QStringConverter::System, native_line_end, {&cancelled_, &written_});
-        done_ = true;
-        QMetaObject::invokeMethod(
-            this, [this, failure] { emit finished(failure); }, Qt::QueuedConnection);
+        failure_ = write_log_file(path_, text_, QStringConverter::System, native_line_end,
+                                  {&cancelled_, &written_});
+        done_ = true; // after the failure, which the window's thread reads once it sees this
+        QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
     });
+}
+
+void LogSave::deliver()
+{
+    if (done_)
+        emit finished(failure_);
 }

@@ -31,10 +31,13 @@ signals:
     void finished(const std::optional<QString>& failure);
 
 private:
+    Q_INVOKABLE void deliver();
+
     QString path_;
     QString text_;
     std::thread writer_;
     std::atomic<bool> cancelled_{false};
     std::atomic<qsizetype> written_{0};
+    std::optional<QString> failure_; // written before done_ is set, read after it is seen
     std::atomic<bool> done_{false};
 };

@@ -171,11 +171,14 @@ private slots:
             QVERIFY(xdotool({"key", "Return"}));
             request_close(*shown.console.window);
             QTRY_VERIFY_WITH_TIMEOUT(!shown.console.window->isVisible(), 5000);
-            shown.console.line.reset(); // as the program's end does: the port is closed by then
+            const QString transmitted = shown.transmitted()->toPlainText();
+            // As the program's end: the window goes, then the line, the port closed by then.
+            shown.console.window.reset();
+            shown.console.line.reset();
             qInfo("The close ended the exchange %lld ms after it was asked for",
                   since_asked.elapsed());
             QCOMPARE(open_descriptors_on(shown.sim.device()), 0);
-            QCOMPARE(shown.transmitted()->toPlainText(), QStringLiteral("version?\n"));
+            QCOMPARE(transmitted, QStringLiteral("version?\n"));
             return;
         }
         QVERIFY(xdotool({"key", "Escape"}));

@@ -77,7 +77,7 @@ private slots:
     }
 
     // Cancelled while running: it stops at its next wait with the reply so far; cancelled while
-    // waiting: it never touches the port. Others go on.
+    // waiting: it never touches the port and is told at once. Others go on.
     void cancel_running_and_waiting()
     {
         TraceCapture trace;
@@ -94,12 +94,13 @@ private slots:
         line.cancel(waiting);
         line.cancel(running);
         QVERIFY(done.wait_for(3));
-        QCOMPARE(done.ids, (QList<SerialLine::RequestId>{running, waiting, after}));
-        QCOMPARE(done.outcomes[0].status, ExchangeStatus::Cut);
-        QCOMPARE(done.outcomes[0].notice, message::exchange_cancelled);
-        QCOMPARE(done.outcomes[0].lines, QByteArrayList(2, "a\n")); // at 0.9 s and 1.8 s
-        QCOMPARE(done.outcomes[1].status, ExchangeStatus::NotSent);
-        QCOMPARE(facility.opened.size(), size_t(2)); // version? and te?, never ld=1
+        // The one taken out of the queue is told at once.
+        QCOMPARE(done.ids, (QList<SerialLine::RequestId>{waiting, running, after}));
+        QCOMPARE(done.outcomes[0].status, ExchangeStatus::NotSent);
+        QCOMPARE(done.outcomes[1].status, ExchangeStatus::Cut);
+        QCOMPARE(done.outcomes[1].notice, message::exchange_cancelled);
+        QCOMPARE(done.outcomes[1].lines, QByteArrayList(2, "a\n")); // at 0.9 s and 1.8 s
+        QCOMPARE(facility.opened.size(), size_t(2));                // version? and te?, never ld=1
         QCOMPARE(facility.opened[1]->writes, QByteArrayList{"te?\r"});
         line.cancel(running); // long over: nothing happens
     }

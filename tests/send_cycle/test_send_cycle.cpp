@@ -402,19 +402,24 @@ private slots:
                 console.window->close();
         }
         console.settle();
-        console.line.reset(); // as the program does at its end: the port is closed by then
+        const bool visible = console.window->isVisible();
+        const QString entry_text = console.entry()->text();
+        const QString received = console.received();
+        const QString transmitted = console.pane("transmitted_pane")->toPlainText();
+        // As the program ends: the window goes, then the line, and the port is closed by then.
+        console.window.reset();
+        console.line.reset();
 
         const QString reply_so_far = in_pause ? QString() : QStringLiteral("a\na\na\n");
-        QCOMPARE(console.received(),
-                 closes_window && !in_pause
-                     ? QString() // the window went before the reply came
-                     : reply_so_far + "Exchange cancelled: the port was closed.\n\n");
+        QCOMPARE(received, closes_window && !in_pause
+                               ? QString() // the window went before the reply came
+                               : reply_so_far + "Exchange cancelled: the port was closed.\n\n");
         QCOMPARE(console.facility.opened.size(), size_t(1));
         QCOMPARE(console.facility.opened[0]->closes, 1);
         QCOMPARE(console.facility.clock.now, in_pause ? 50ms : 3000ms); // no waiting on
-        QCOMPARE(console.pane("transmitted_pane")->toPlainText(), QStringLiteral("version?\n"));
-        QCOMPARE(console.window->isVisible(), !closes_window);
-        QCOMPARE(console.entry()->text(), closes_window ? QString() : QStringLiteral("ld=10"));
+        QCOMPARE(transmitted, QStringLiteral("version?\n"));
+        QCOMPARE(visible, !closes_window);
+        QCOMPARE(entry_text, closes_window ? QString() : QStringLiteral("ld=10"));
     }
 
     // What the operator does during an exchange runs after it, in the order made: each action
