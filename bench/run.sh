@@ -1,13 +1,27 @@
 #!/usr/bin/env bash
 # Builds in Release and prints every benchmark figure in one table, each beside its target.
-# Needs about twelve minutes, mostly the soak run. Usage: bench/run.sh [soak cycles]
+# Needs about twelve minutes, mostly the soak run; --startup-only prints the start-up and memory
+# rows alone, in about a minute. Usage: bench/run.sh [--startup-only] [--runs N] [soak cycles]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+startup_only=false
+runs=15
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --startup-only) startup_only=true ;;
+    --runs) runs=${2:?--runs needs a number}; shift ;;
+    *) break ;;
+  esac
+  shift
+done
 scripts/deps.sh
-scripts/deps.sh python3-serial # the pyserial client that the exchange figures are set beside
+targets=(tavro-serial-console bench_minimal_window bench_startup)
+if ! $startup_only; then
+  scripts/deps.sh python3-serial # the pyserial client that the exchange figures are set beside
+  targets+=(tavro-send tavro-sim bench_display bench_exchange bench_send bench_save bench_soak)
+fi
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-release --target tavro-serial-console tavro-send tavro-sim bench_display \
-  bench_exchange bench_send bench_save bench_soak bench_minimal_window bench_startup >/dev/null
+cmake --build build-release --target "${targets[@]}" >/dev/null
 bin=build-release/bin
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
@@ -24,19 +38,20 @@ for _ in $(seq 50); do
 done
 
 echo "TAVRO Serial Console benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -m)"
-startup() { DISPLAY=$display QT_QPA_PLATFORM=xcb "$bin/bench_startup" 15 "$@"; }
-console=$(startup "$bin/tavro-serial-console" --port /dev/null)
-minimal=$(startup "$bin/bench_minimal_window")
-figure() { awk -v k="$1" '$1 == k { print $2 }' <<<"$2"; }
+# The console and the minimal window start in turn, so that both see the same load.
+figures=$(DISPLAY=$display QT_QPA_PLATFORM=xcb "$bin/bench_startup" "$runs" \
+  "$bin/tavro-serial-console" --port /dev/null -- "$bin/bench_minimal_window")
+figure() { awk -v k="$1" -v n="$2" '$1 == k { print $(n + 1) }' <<<"$figures"; }
 row() { printf '%-52s %10s %-3s  target %s\n' "$@"; }
-cs=$(figure startup_ms "$console"); ms=$(figure startup_ms "$minimal")
-cm=$(figure peak_rss_mib "$console"); mm=$(figure peak_rss_mib "$minimal")
-row "start-up to first window, console (median of 15)" "$cs" ms ""
+cs=$(figure startup_ms 1); ms=$(figure startup_ms 2)
+cm=$(figure peak_rss_mib 1); mm=$(figure peak_rss_mib 2)
+row "start-up to first window, console (median of $runs)" "$cs" ms ""
 row "start-up to first window, minimal Qt window" "$ms" ms ""
-row "start-up ratio console / minimal" "$(awk -v a="$cs" -v b="$ms" 'BEGIN { printf "%.2f", a / b }')" "" "<= 1.4"
+row "start-up ratio console / minimal" "$(awk -v a="$cs" -v b="$ms" 'BEGIN { printf "%.2f", a / b }')" "" "<= 1.1"
 row "peak resident memory at idle, console" "$cm" MiB ""
 row "peak resident memory at idle, minimal Qt window" "$mm" MiB ""
-row "memory ratio console / minimal" "$(awk -v a="$cm" -v b="$mm" 'BEGIN { printf "%.2f", a / b }')" "" "<= 1.15"
+row "memory ratio console / minimal" "$(awk -v a="$cm" -v b="$mm" 'BEGIN { printf "%.2f", a / b }')" "" "<= 1.10"
+$startup_only && exit 0
 
 export QT_QPA_PLATFORM=offscreen
 "$bin/bench_display" 2>/dev/null | grep -v '^This plugin'
