@@ -77,12 +77,11 @@ int main(int argc, char* argv[])
     for (const QString& line : std::as_const(early_trace))
         trace_output(line);
 
-    apply_theme(app, QStringLiteral("quellwave"));
-
     QtSerialFacility facility;
     SerialLine line(facility, parser.values(port_option));
     ConsoleServices services;
     services.line = &line;
+    services.apply_theme = [&app] { apply_theme(app, QStringLiteral("quellwave")); };
     services.ask_log_path = [](QWidget* parent, std::function<void(const QString&)> chosen) {
         auto* dialog =
             new QFileDialog(parent, QStringLiteral("Create Log File"), root_of_current_drive());

@@ -81,6 +81,8 @@ MainWindow::MainWindow(bool dpi_aware, ConsoleServices services)
     setWindowIcon(icon);
 
     build_controls();
+    if (services_.apply_theme)
+        services_.apply_theme();
     // Placed once its controls are there, which decide its minimum size.
     place_window(*this, {geometry.x0, geometry.y0}, QSize(geometry.w, geometry.h));
 
@@ -91,7 +93,8 @@ MainWindow::MainWindow(bool dpi_aware, ConsoleServices services)
             QApplication::restoreOverrideCursor();
     });
     connect(services_.line, &SerialLine::port_list_done, this, &MainWindow::take_port_list);
-    // The line lists the ports while the window maps; a Send made before waits for the list.
+    // The line lists the ports once the window is up, so that its thread does not compete with
+    // the window's start; a Send made before waits for the list.
     list_ports(true);
 
     // Return, Up, Down and Escape act wherever the focus is inside this window.
@@ -243,7 +246,13 @@ void MainWindow::list_ports(bool at_start)
 {
     const DisplayMode mode = display_mode();
     send_cycle_->then([this, at_start, mode](const SendCycle::Done& done) {
-        listing_ = PendingListing{services_.line->request_port_list(), at_start, mode, done};
+        const auto request = [this, at_start, mode, done] {
+            listing_ = PendingListing{services_.line->request_port_list(), at_start, mode, done};
+        };
+        if (at_start) // from the event loop, which runs once the window is shown
+            QMetaObject::invokeMethod(this, request, Qt::QueuedConnection);
+        else
+            request();
     });
 }
 

@@ -29,6 +29,9 @@ struct ConsoleServices {
     // Asks the operator for the log file's path and hands it to `chosen`, at once or later; an
     // empty path means cancelled.
     std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)> ask_log_path;
+    // Puts on the application's theme once the controls are built, before the window is placed:
+    // a style sheet in force while they are put together restyles each moved subtree anew.
+    std::function<void()> apply_theme;
 };
 
 // The console's one main window. It owns the application state and composes the controls;
