@@ -1,8 +1,8 @@
 /* Start-up time of a program to its first mapped window, seen from outside by an X client,
  * and its peak resident memory once idle.
- * Usage: bench_startup RUNS PROGRAM [ARGS...] [-- PROGRAM [ARGS...]]
- * Two programs are started in turn, one run each, so that both see the same load of a shared
- * machine. Prints "startup_ms" and "peak_rss_mib", each followed by the medians of every
+ * Usage: bench_startup RUNS PROGRAM [ARGS...] [-- PROGRAM [ARGS...]]...
+ * Up to four programs are started in turn, one run each, so that all see the same load of a
+ * shared machine. Prints "startup_ms" and "peak_rss_mib", each followed by the medians of every
  * program in the order given. */
 
 #define _GNU_SOURCE
@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-enum { max_programs = 2 };
+enum { max_programs = 4 };
 
 static double now_ms(void)
 {
