@@ -5,9 +5,11 @@
 #include <QString>
 #include <QStringList>
 
-// Every message the console shows the operator in the Received pane, worded once, in the order
-// of the messages table: the numbered errors, the refused input, then the port, exchange, save
-// and mode messages.
+// Every text the console and tavro-send tell the operator, worded once, in the order of the
+// messages table: the numbered errors, the refused input, then the port, exchange, save and
+// mode messages, then the reasons that complete them. Texts only: callers add nothing. A
+// message ends in a line feed exactly when the operator sees one after it; a reason, which ends
+// another message, never does.
 namespace message {
 
 inline const QString error_1 = QStringLiteral("Error 1: no COM ports found \n");
@@ -142,13 +144,5 @@ inline const QString text_not_encodable =
 inline const QString debug_on = QStringLiteral("Debug Mode Enabled! All inputs accepted. \n");
 inline const QString debug_off =
     QStringLiteral("Debug Mode Disabled! Only listed commands accepted. \n");
-
-// tavro-send's own: a command-line value out of its range.
-inline QString option_out_of_range(const QString& option, const QString& range,
-                                   const QString& value)
-{
-    return QStringLiteral("--%1 takes a number of seconds from %2, not '%3'")
-        .arg(option, range, value);
-}
 
 } // namespace message

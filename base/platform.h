@@ -12,3 +12,6 @@ void precise_timers();
 
 // Full path of a resource file shipped next to the program.
 QString resource_path(const QString& relative_path);
+
+// The windows' icon, shipped next to the program.
+inline const QString window_icon_file = QStringLiteral("RedPulse.ico");

@@ -67,7 +67,7 @@ InfoWindow::InfoWindow(QWidget* main_window, const QString& name, const QString&
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
-    setWindowIcon(QIcon(resource_path(QStringLiteral("RedPulse.ico"))));
+    setWindowIcon(QIcon(resource_path(window_icon_file)));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(content, 1);

@@ -8,6 +8,13 @@
 
 namespace {
 
+// A command-line value out of its range.
+QString option_out_of_range(const QString& option, const QString& range, const QString& value)
+{
+    return QStringLiteral("--%1 takes a number of seconds from %2, not '%3'")
+        .arg(option, range, value);
+}
+
 QString range_text(double low, double high)
 {
     return QStringLiteral("%1 to %2").arg(QString::number(low), QString::number(high));
@@ -25,8 +32,7 @@ std::optional<QString> read_seconds(const QCommandLineParser& parser,
     bool ok = false;
     const double value = QLocale::c().toDouble(text, &ok);
     if (!ok || !(value >= low && value <= high)) // also refuses "nan"
-        return message::option_out_of_range(option.names().constFirst(), range_text(low, high),
-                                            text);
+        return option_out_of_range(option.names().constFirst(), range_text(low, high), text);
     seconds = value;
     return std::nullopt;
 }
@@ -36,19 +42,20 @@ std::optional<QString> read_seconds(const QCommandLineParser& parser,
 ParsedOptions parse_options(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Sends commands to a TAVRO laser controller over a serial line, as the Send button of "
-        "tavro-serial-console does, and prints each reply. The commands come from the "
-        "arguments or, without any, from standard input, one a line; empty lines and lines "
-        "starting with # are skipped. It stops at the first command that fails.\n\n"
-        "Exit status: %1 every command got its reply, %2 usage error, %3 a command was refused "
-        "(nothing sent), %4 the device stayed silent or did not fall silent, %5 the port could "
-        "not be opened or failed; 130, 143 or 129 stopped by SIGINT, SIGTERM or SIGHUP.")
-                                          .arg(exit_code::ok)
-                                          .arg(exit_code::usage)
-                                          .arg(exit_code::refused)
-                                          .arg(exit_code::silent)
-                                          .arg(exit_code::port));
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "Sends commands to a TAVRO laser controller over a serial line, as the Send button of "
+            "tavro-serial-console does, and prints each reply. The commands come from the "
+            "arguments or, without any, from standard input, one a line; empty lines and lines "
+            "starting with # are skipped. It stops at the first command that fails.\n\n"
+            "Exit status: %1 every command got its reply, %2 usage error, %3 a command was refused "
+            "(nothing sent), %4 the device stayed silent or did not fall silent, %5 the port could "
+            "not be opened or failed; 130, 143 or 129 stopped by SIGINT, SIGTERM or SIGHUP.")
+            .arg(exit_code::ok)
+            .arg(exit_code::usage)
+            .arg(exit_code::refused)
+            .arg(exit_code::silent)
+            .arg(exit_code::port));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption port(

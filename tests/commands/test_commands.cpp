@@ -1,10 +1,11 @@
 // Command catalogue, input cleaning and acceptance, recall, and the Debug slider labels.
 
 #include "base/messages.h"
-#include "commands/character_names.h"
 #include "commands/acceptance.h"
+#include "commands/character_names.h"
 #include "commands/command_list.h"
 #include "commands/debug_labels.h"
+#include "commands/reading.h"
 #include "commands/recall.h"
 
 #include <QTest>
@@ -141,6 +142,59 @@ private slots:
         QCOMPARE(message::not_sent(character_names(characters)),
                  "Not sent: " + named +
                      " cannot be sent to the controller. Type the command in plain ASCII.\n");
+    }
+
+    // A query's reply as a reading: the forms the controller answers in, and what is not one.
+    void readings_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("unit");
+        const auto row = [](const char* name, const QString& reply, const char* status,
+                            const QString& label = {}, double value = 0, const QString& unit = {}) {
+            QTest::newRow(name) << reply << QString::fromLatin1(status) << label << value << unit;
+        };
+        // The degree sign comes as the byte 0xB0, decoded as ISO 8859-1.
+        row("temperature",
+            QString::fromLatin1("lht\t31.5\xb0"
+                                "C\n"),
+            "ok", "lht", 31.5, QStringLiteral("\u00b0C"));
+        row("no unit", "ld\t1\n", "ok", "ld", 1);
+        row("negative, unit after a blank", "tm\t-12.25 mA", "ok", "tm", -12.25, "mA");
+        row("exponent", "f\t1e3 Hz\n", "ok", "f", 1000, "Hz");
+        row("text value", "version\tV11AEe\n", "unparsed");
+        row("two lines", "state\tlaser on\nmode\tpulsed\n", "unparsed");
+        row("done", "done\n", "unparsed");
+        row("invalid command", "invalid command!\n", "device-error");
+        row("data format error", "data format error!\n", "device-error");
+        row("garbage", QString::fromLatin1("\x01\xff\tx"), "unparsed");
+        row("empty", "", "no-reply");
+        row("only line feeds", "\n\n", "no-reply");
+    }
+    void readings()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, status);
+        QFETCH(QString, label);
+        QFETCH(double, value);
+        QFETCH(QString, unit);
+        const Reading reading = parse_reading(reply);
+        QCOMPARE(reading_status_name(reading.status), status);
+        QCOMPARE(reading.label, label);
+        QCOMPARE(reading.value, value);
+        QCOMPARE(reading.unit, unit);
+        QVERIFY(!reading.text.endsWith(u'\n'));
+    }
+
+    void same_readings()
+    {
+        QVERIFY(same_reading(parse_reading("te\t25.0 C"), parse_reading("te\t25 C")));
+        QVERIFY(!same_reading(parse_reading("te\t25.0 C"), parse_reading("te\t25.0 K")));
+        QVERIFY(!same_reading(parse_reading("te\t25.0 C"), parse_reading("te\t25.1 C")));
+        QVERIFY(same_reading(parse_reading("version\tV11AEe"), parse_reading("version\tV11AEe\n")));
+        QVERIFY(!same_reading(parse_reading("version\tV11AEe"), parse_reading("version\tV12")));
     }
 
     void acceptance_data()

@@ -1,0 +1,68 @@
+#include "commands/reading.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+// The controller's words for a command it does not take.
+const QStringList device_errors{QStringLiteral("invalid command!"),
+                                QStringLiteral("data format error!")};
+
+} // namespace
+
+QString reading_status_name(ReadingStatus status)
+{
+    switch (status) {
+    case ReadingStatus::Ok:
+        return QStringLiteral("ok");
+    case ReadingStatus::Unparsed:
+        return QStringLiteral("unparsed");
+    case ReadingStatus::DeviceError:
+        return QStringLiteral("device-error");
+    case ReadingStatus::NoReply:
+        return QStringLiteral("no-reply");
+    case ReadingStatus::PortError:
+        break;
+    }
+    return QStringLiteral("port-error");
+}
+
+Reading parse_reading(const QString& reply_text)
+{
+    Reading reading;
+    reading.text = reply_text;
+    while (reading.text.endsWith(u'\n'))
+        reading.text.chop(1);
+    if (reading.text.trimmed().isEmpty()) {
+        reading.status = ReadingStatus::NoReply;
+        return reading;
+    }
+    if (device_errors.contains(reading.text.trimmed())) {
+        reading.status = ReadingStatus::DeviceError;
+        return reading;
+    }
+    // One line: a label, a tab, a number in the C locale, and what follows it as the unit.
+    static const QRegularExpression form(
+        QStringLiteral(R"(^([^\t\n]+)\t *([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?) *([^\n]*)$)"));
+    const QRegularExpressionMatch match = form.match(reading.text);
+    bool number = false;
+    const double value = match.hasMatch() ? QLocale::c().toDouble(match.captured(2), &number) : 0;
+    if (!number) {
+        reading.status = ReadingStatus::Unparsed;
+        return reading;
+    }
+    reading.status = ReadingStatus::Ok;
+    reading.label = match.captured(1);
+    reading.value = value;
+    reading.unit = match.captured(3).trimmed();
+    return reading;
+}
+
+bool same_reading(const Reading& a, const Reading& b)
+{
+    if (a.status == ReadingStatus::Ok && b.status == ReadingStatus::Ok)
+        return a.value == b.value && a.unit == b.unit;
+    return a.text == b.text;
+}
