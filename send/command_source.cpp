@@ -37,7 +37,9 @@ std::optional<QByteArray> CommandSource::next_input_line()
         pending_.remove(0, line_feed + 1);
         return line;
     }
-    if (input_ended_ && !pending_.isEmpty())
-        return std::exchange(pending_, {}); // a last line without its line feed
-    return std::nullopt;
+    if (!input_ended_ || pending_.isEmpty())
+        return std::nullopt;
+    QByteArray last = pending_; // a last line without its line feed
+    pending_.clear();
+    return last;
 }

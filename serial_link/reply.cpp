@@ -3,7 +3,6 @@
 #include "base/messages.h"
 
 #include <algorithm>
-#include <utility>
 
 ReplyLimits reply_limits(std::chrono::milliseconds silence)
 {
@@ -45,7 +44,8 @@ Reply read_until_silent(SerialPort& port, const ReplyLimits& limits)
                     }
                     if (line.isEmpty())
                         break; // a line that got no byte at all: the device is silent
-                    reply.lines.append(std::exchange(line, {}));
+                    reply.lines.append(line);
+                    line.clear();
                     continue;
                 }
                 pending = port.read_buffered(limits.bytes - taken);
@@ -58,8 +58,10 @@ Reply read_until_silent(SerialPort& port, const ReplyLimits& limits)
             const qsizetype end = line_feed < 0 ? pending.size() : line_feed + 1;
             line.append(pending.constData() + pending_at, end - pending_at);
             pending_at = end;
-            if (line_feed >= 0)
-                reply.lines.append(std::exchange(line, {}));
+            if (line_feed >= 0) {
+                reply.lines.append(line);
+                line.clear();
+            }
         }
     } catch (const WaitStopped&) {
         reply.end = ReplyEnd::Stopped;
