@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks, from its listing, that a tavro-serial-console .deb holds everything the console needs:
-# the program with its icon beside it, tavro-send, the simulator, their links in
+# the program with its icon and logo beside it, tavro-send, the simulator, their links in
 # /usr/bin, the desktop entry, the menu icons, the manual pages, the copyright file, the
 # changelog and the AppStream metadata; then that the packaged manual pages render without a
 # warning, the desktop entry and the metadata validate without a remark, lintian finds nothing
@@ -45,6 +45,7 @@ for program in "${programs[@]}"; do
   expect_link "usr/bin/$program" "../libexec/tavro-serial-console/$program"
 done
 expect_file "$app/RedPulse.ico" '^-rw-r--r--$'
+expect_file "$app/Quellwave_RGB_820x185.png" '^-rw-r--r--$'
 expect_file usr/share/applications/tavro-serial-console.desktop '^-rw-r--r--$'
 for size in 16 24 32 48 64 128 256; do
   expect_file "usr/share/icons/hicolor/${size}x$size/apps/tavro-serial-console.png" '^-rw-r--r--$'

@@ -109,7 +109,7 @@ wait_until() {
 zip_name=$(basename "$dist").zip
 zip_listing=$(unzip -Z1 "$win_build/$zip_name")
 missing=()
-for file in tavro-serial-console.exe README.txt RedPulse.ico \
+for file in tavro-serial-console.exe README.txt RedPulse.ico Quellwave_RGB_820x185.png \
   Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6SerialPort.dll \
   platforms/qwindows.dll imageformats/qico.dll styles/qwindowsvistastyle.dll; do
   grep -qxF "${zip_name%.zip}/$file" <<<"$zip_listing" || missing+=("$file")

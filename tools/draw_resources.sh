@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Draws the window icon and the logo with ImageMagick, scales the logo to the sizes the window
-# shows with tools/scale_logo.cpp, and draws the menu icons from one SVG drawing with
-# rsvg-convert. The results are committed in resources/ and packaging/icons/; run this only to
-# redraw them. Usage: draw_resources.sh [RESOURCE_FOLDER [MENU_ICON_FOLDER]]
+# Draws the window icon and the logo with ImageMagick, and the menu icons from one SVG drawing
+# with rsvg-convert. The results are committed in resources/ and packaging/icons/; run this
+# only to redraw them. Usage: draw_resources.sh [RESOURCE_FOLDER [MENU_ICON_FOLDER]]
 set -euo pipefail
 here=$(dirname "$0")
 out=${1:-$here/../resources}
@@ -17,11 +16,6 @@ convert -size 820x185 xc:'#0f2a44' \
   -annotate +372+118 'Quellwave' \
   -fill '#8fb6dc' -font DejaVu-Sans -pointsize 26 -annotate +376+160 'laser technology' \
   -depth 8 -colors 64 -strip "PNG8:$out/Quellwave_RGB_820x185.png"
-# The logo at the sizes the window shows it at, scaled by Qt as the window would scale it.
-cmake -S "$here/.." -B "$here/../build" >/dev/null
-cmake --build "$here/../build" --target tavro_scale_logo >/dev/null
-"$here/../build/bin/tavro_scale_logo" "$out/Quellwave_RGB_820x185.png" \
-  "$out/Quellwave_RGB_102x23.png" "$out/Quellwave_RGB_136x30.png"
 
 # Icon: a red pulse on white, 16 and 32 pixels.
 for size in 16 32; do

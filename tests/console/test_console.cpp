@@ -1,16 +1,14 @@
 // The main window: start values, geometry, the Received pane and its display modes, the keys,
 // and Update Ports.
 
+#include "placement/geometry.h"
 #include "console/layout_helpers.h"
 #include "console/theme.h"
-#include "placement/geometry.h"
 #include "support/console_fixture.h"
 #include "support/trace_capture.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QImage>
-#include <QPixmap>
 #include <QScrollBar>
 #include <QSizeGrip>
 #include <QStyle>
@@ -355,29 +353,6 @@ private slots:
         ConsoleFixture console;
         const QLabel* logo = console.find<QLabel>("logo");
         QCOMPARE(logo->pixmap().size(), QSize(102, 23));
-    }
-
-    // The logo, scaled ahead (tools/draw_resources.sh), shows the pixels that smooth scaling of
-    // its drawing gives at run time.
-    void logo_scaled_from_its_drawing_data()
-    {
-        QTest::addColumn<bool>("dpi_aware");
-        QTest::newRow("small") << false;
-        QTest::newRow("large, with DPI awareness") << true;
-    }
-
-    void logo_scaled_from_its_drawing()
-    {
-        QFETCH(bool, dpi_aware);
-        const QPixmap drawing(QStringLiteral(TAVRO_LOGO_DRAWING));
-        QVERIFY(!drawing.isNull());
-        const QImage scaled =
-            drawing.scaled(logo_size(dpi_aware), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                .toImage();
-        ConsoleFixture console({"/dev/fake0"}, dpi_aware);
-        const QImage shown = console.find<QLabel>("logo")->pixmap().toImage();
-        QCOMPARE(shown.size(), logo_size(dpi_aware));
-        QCOMPARE(shown.convertToFormat(scaled.format()), scaled);
     }
 
     void display_modes()
