@@ -5,6 +5,7 @@
 #include "console/layout_helpers.h"
 #include "placement/geometry.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 
@@ -15,12 +16,14 @@ LogoGroup::LogoGroup(bool dpi_aware)
     auto* logo = new QLabel;
     logo->setObjectName(QStringLiteral("logo"));
     const QString logo_path = resource_path(QStringLiteral("Quellwave_RGB_820x185.png"));
-    const QPixmap drawing(logo_path);
+    // Read as an image, not a pixmap: a pixmap read from a file stays in Qt's pixmap cache at
+    // its full size, while the window only ever shows it small.
+    const QImage drawing(logo_path);
     if (drawing.isNull())
         trace::line({"logo not found:", logo_path});
     else
-        logo->setPixmap(
-            drawing.scaled(logo_size(dpi_aware), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        logo->setPixmap(QPixmap::fromImage(drawing.scaled(
+            logo_size(dpi_aware), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     logo->setFixedSize(logo_size(dpi_aware));
     auto* save_button = make_button(QStringLiteral("Save\nReceived"), "save_button", false);
     logo_column->addWidget(padded(logo, 5, 25));
