@@ -69,12 +69,12 @@ ScreenMetrics screen_metrics(const QScreen& screen)
 MainWindow::MainWindow(bool dpi_aware, ConsoleServices services)
     : dpi_aware_(dpi_aware)
     , services_(std::move(services))
-    , send_cycle_(std::make_unique<SendCycle>(*services_.line, static_cast<SendCycleView&>(*this)))
+    , send_cycle_(std::make_unique<SendCycle>(*services_.line))
 {
     const WindowGeometry geometry = scaling();
 
     setWindowTitle(QStringLiteral("TAVRO serial console - V%1").arg(QLatin1String(tavro_version)));
-    const QString icon_path = resource_path(QStringLiteral("RedPulse.ico"));
+    const QString icon_path = resource_path(window_icon_file);
     const QIcon icon(icon_path);
     if (icon.isNull())
         trace::line({"window icon not found:", icon_path});
@@ -92,6 +92,10 @@ MainWindow::MainWindow(bool dpi_aware, ConsoleServices services)
         else
             QApplication::restoreOverrideCursor();
     });
+    connect(send_cycle_.get(), &SendCycle::input_checked, this, &MainWindow::record_input);
+    connect(send_cycle_.get(), &SendCycle::output, this, &MainWindow::display_output);
+    connect(send_cycle_.get(), &SendCycle::port_opened, side_panes_,
+            &SidePanes::show_port_properties);
     connect(services_.line, &SerialLine::port_list_done, this, &MainWindow::take_port_list);
     // The line lists the ports once the window is up, so that its thread does not compete with
     // the window's start; a Send made before waits for the list.
@@ -321,11 +325,6 @@ void MainWindow::record_input(const QString& entered, const InputCheck& check)
         recall_.record_sent(recorded);
     side_panes_->record_transmitted(recorded);
     side_panes_->show_firmware(command_catalogue().fw);
-}
-
-void MainWindow::show_port_properties(const QString& properties)
-{
-    side_panes_->show_port_properties(properties);
 }
 
 void MainWindow::walk_recall(Qt::Key key)

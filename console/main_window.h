@@ -37,7 +37,7 @@ struct ConsoleServices {
 // The console's one main window. It owns the application state and composes the controls;
 // its handlers keep the names the console's behaviour is known by. What the operator does
 // goes to the send cycle as actions in order; the window itself never waits.
-class MainWindow : public QMainWindow, private SendCycleView {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -45,7 +45,7 @@ public:
     ~MainWindow() override;
 
     // Received pane
-    void display_output(DisplayMode mode, const QString& text) override;
+    void display_output(DisplayMode mode, const QString& text);
     void clear_received();
     void save_file();
 
@@ -82,9 +82,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // SendCycleView
-    void record_input(const QString& entered, const InputCheck& check) override;
-    void show_port_properties(const QString& properties) override;
+    // An input as the send cycle checked it: the Transmitted pane, recall and the firmware pane.
+    void record_input(const QString& entered, const InputCheck& check);
 
     void build_controls();
     QWidget* build_work_area();

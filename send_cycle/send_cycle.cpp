@@ -55,9 +55,8 @@ QStringList outcome_outputs(const ExchangeOutcome& outcome)
     return outputs;
 }
 
-SendCycle::SendCycle(SerialLine& line, SendCycleView& view)
+SendCycle::SendCycle(SerialLine& line)
     : line_(line)
-    , view_(view)
 {
     connect(&line_, &SerialLine::exchange_done, this, &SendCycle::take_outcome);
 }
@@ -156,14 +155,14 @@ void SendCycle::start_send(const QString& entered, const SendSettings& settings,
     const CommandCatalogue catalogue = command_catalogue();
     const InputCheck check = check_input(entered, settings.debug, catalogue);
     trace_check(check, catalogue);
-    view_.record_input(entered, check);
+    emit input_checked(entered, check);
     if (!check.accepted()) {
-        view_.display_output(settings.mode, check.refusal);
+        emit output(settings.mode, check.refusal);
         done();
         return;
     }
     if (cancelled) {
-        view_.display_output(settings.mode, message::not_sent_waiting(check.to_send));
+        emit output(settings.mode, message::not_sent_waiting(check.to_send));
         done();
         return;
     }
@@ -186,8 +185,8 @@ void SendCycle::take_outcome(SerialLine::RequestId id, const ExchangeOutcome& ou
     const PendingExchange finished = std::move(*exchange_);
     exchange_.reset();
     if (!outcome.properties.isEmpty())
-        view_.show_port_properties(outcome.properties);
+        emit port_opened(outcome.properties);
     for (const QString& text : outcome_outputs(outcome))
-        view_.display_output(finished.mode, text);
+        emit output(finished.mode, text);
     finished.done();
 }

@@ -27,16 +27,6 @@ struct SendSettings {
     DisplayMode mode = DisplayMode::Add;
 };
 
-// What the send cycle does to the window.
-class SendCycleView {
-public:
-    virtual ~SendCycleView() = default;
-    virtual void display_output(DisplayMode mode, const QString& text) = 0;
-    // An input as checked: the Transmitted pane, the recall list and the firmware pane.
-    virtual void record_input(const QString& entered, const InputCheck& check) = 0;
-    virtual void show_port_properties(const QString& properties) = 0;
-};
-
 // The texts an exchange's outcome shows in the Received pane, in order: the failures before the
 // reply, then the reply together with what ended it, or Error 2 when nothing came.
 QStringList outcome_outputs(const ExchangeOutcome& outcome);
@@ -51,7 +41,7 @@ class SendCycle : public QObject {
 public:
     using Done = std::function<void()>;
 
-    SendCycle(SerialLine& line, SendCycleView& view);
+    explicit SendCycle(SerialLine& line);
 
     // Checks and records the input in its turn, then shows its refusal or exchanges it.
     void send(const QString& entered, const SendSettings& settings);
@@ -72,6 +62,10 @@ public:
 
 signals:
     void busy_changed(bool busy);
+    // What a send shows, told in its turn to the window, which connects to these.
+    void input_checked(const QString& entered, const InputCheck& check); // for Transmitted, recall
+    void output(DisplayMode mode, const QString& text);                  // for the Received pane
+    void port_opened(const QString& properties);                         // for the properties pane
 
 private:
     struct Action {
@@ -89,7 +83,6 @@ private:
     void take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outcome);
 
     SerialLine& line_;
-    SendCycleView& view_;
     std::deque<Action> waiting_;
     bool running_ = false;
     bool draining_ = false; // run_next is on the stack
