@@ -118,16 +118,21 @@ void SendCycle::run_next()
             action.send_cancelled);
     }
     draining_ = false;
+    tell_busy();
 }
 
 void SendCycle::set_running(bool running)
 {
-    if (running_ == running)
-        return;
     running_ = running;
-    // Only an action that outlives its start shows: those that end at once never flicker.
-    if (!draining_ || !running)
-        emit busy_changed(running);
+}
+
+void SendCycle::tell_busy()
+{
+    // Told once the actions that end at once have run, so that they never flicker.
+    if (busy_told_ == running_)
+        return;
+    busy_told_ = running_;
+    emit busy_changed(running_);
 }
 
 void SendCycle::cancel()
@@ -147,6 +152,7 @@ void SendCycle::stop_all()
     cancel_running_ = {};
     ++action_number_;
     set_running(false);
+    tell_busy();
 }
 
 void SendCycle::start_send(const QString& entered, const SendSettings& settings, bool cancelled,

@@ -78,6 +78,7 @@ private:
     void push(Action action);
     void run_next();
     void set_running(bool running);
+    void tell_busy();
     void start_send(const QString& entered, const SendSettings& settings, bool cancelled,
                     const Done& done);
     void take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outcome);
@@ -85,7 +86,8 @@ private:
     SerialLine& line_;
     std::deque<Action> waiting_;
     bool running_ = false;
-    bool draining_ = false; // run_next is on the stack
+    bool draining_ = false;  // run_next is on the stack
+    bool busy_told_ = false; // what busy_changed last said
     std::function<void()> cancel_running_;
     quint64 action_number_ = 0; // of the running action, so that a late `done` is ignored
 

@@ -5,6 +5,7 @@
 #include "support/console_fixture.h"
 #include "support/trace_capture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -446,11 +447,14 @@ private slots:
         console.facility.ports = {"/dev/c"};
         console.find<QPushButton>("update_ports_button")->click();
         QVERIFY(console.window->send_cycle().busy());
+        QVERIFY(QApplication::overrideCursor()); // the busy pointer
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
         QCOMPARE(console.received(), QString()); // nothing shown yet
         QVERIFY(console.entry()->text().isEmpty());
         console.facility.release();
         console.settle();
 
+        QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(console.facility.opened.size(), size_t(2));
         QCOMPARE(console.facility.opened[0]->writes, QByteArrayList{"te?\r"});
         QCOMPARE(console.facility.opened[1]->writes, QByteArrayList{"ld?\r"});
