@@ -13,7 +13,7 @@
 #include "qt_serial/qt_serial_facility.h"
 #include "serial_link/exchange.h"
 #include "serial_link/link_settings.h"
-#include "simulator_process.h"
+#include "support/simulator_process.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -150,7 +150,7 @@ void append_overheads(std::vector<double>& to, const std::vector<double>& interv
 
 void exchange_overheads()
 {
-    Simulator sim;
+    SimulatorProcess sim;
     QtSerialFacility facility;
     TimedFacility timed(facility);
     SerialLine line(timed, {sim.device()});
@@ -201,7 +201,7 @@ void exchange_overheads()
 
 double longest_paint_gap_ms()
 {
-    Simulator sim({"--mode", "silent"});
+    SimulatorProcess sim({"--mode", "silent"});
     QtSerialFacility facility;
     SerialLine line(facility, {sim.device()});
     ConsoleServices services;

@@ -6,7 +6,7 @@
 #include "console/main_window.h"
 #include "line/serial_line.h"
 #include "qt_serial/qt_serial_facility.h"
-#include "simulator_process.h"
+#include "support/simulator_process.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,7 +42,7 @@ int main(int argc, char* argv[])
     trace::set_sink([](const QString&) {});
     const int cycles = argc > 1 ? std::atoi(argv[1]) : 300;
 
-    Simulator sim;
+    SimulatorProcess sim;
     if (!sim.started())
         qFatal("the simulator did not start");
     const QString device = sim.device();

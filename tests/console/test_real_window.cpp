@@ -4,8 +4,8 @@
 
 #include "base/messages.h"
 #include "console/main_window.h"
-#include "simulator_process.h"
 #include "support/real_console.h"
+#include "support/simulator_process.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -107,7 +107,7 @@ struct ShownConsole {
         return console.window->findChild<QPlainTextEdit*>("transmitted_pane");
     }
 
-    Simulator sim;
+    SimulatorProcess sim;
     RealConsole console;
     PaintCount painted;
 };

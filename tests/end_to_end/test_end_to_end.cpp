@@ -3,8 +3,8 @@
 
 #include "commands/debug_labels.h"
 #include "serial_link/exchange.h"
-#include "simulator_process.h"
 #include "support/real_console.h"
+#include "support/simulator_process.h"
 
 #include <QTest>
 
@@ -14,7 +14,7 @@ class TestEndToEnd : public QObject {
 private slots:
     void reply_on_top_of_the_received_pane()
     {
-        Simulator sim;
+        SimulatorProcess sim;
         QVERIFY(sim.started());
         RealConsole console({sim.device()});
         QCOMPARE(console.window->selected_port(), sim.device());
@@ -27,7 +27,7 @@ private slots:
 
     void debug_timeout_in_whole_seconds()
     {
-        Simulator sim;
+        SimulatorProcess sim;
         QVERIFY(sim.started());
         QtSerialFacility facility;
         const ExchangeOutcome outcome = exchange(

@@ -5,8 +5,8 @@
 #include "base/messages.h"
 #include "serial_link/link_settings.h"
 #include "serial_link/reply.h"
-#include "simulator_process.h"
 #include "support/real_console.h"
+#include "support/simulator_process.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -123,8 +123,8 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(bool, prefix_only);
 
-        auto faulty = std::make_unique<Simulator>(device_mode);
-        Simulator healthy;
+        auto faulty = std::make_unique<SimulatorProcess>(device_mode);
+        SimulatorProcess healthy;
         QVERIFY(faulty->started() && healthy.started());
         const QString port = faulty->device();
         shown.replace("{port}", port);
@@ -161,7 +161,7 @@ private slots:
 
     void device_back_after_vanishing()
     {
-        auto first = std::make_unique<Simulator>(QStringList{"--mode", "vanish"});
+        auto first = std::make_unique<SimulatorProcess>(QStringList{"--mode", "vanish"});
         QVERIFY(first->started());
         const QString port = first->device();
         RealConsole console({port});
@@ -170,7 +170,7 @@ private slots:
         first.reset();
         // The kernel hands out the lowest free terminal number, so the device comes back
         // under the same name as long as nothing else took it meanwhile.
-        Simulator back;
+        SimulatorProcess back;
         QVERIFY(back.started());
         if (back.device() != port)
             QSKIP("another program took the terminal number meanwhile");

@@ -4,7 +4,7 @@
 // standard output whose reader has gone does not end it. Needs a real X server (run under
 // xvfb-run) and xdotool to type the command as the operator would.
 
-#include "simulator_process.h"
+#include "support/simulator_process.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,7 +67,7 @@ private slots:
         QFETCH(QStringList, device_mode);
         QFETCH(bool, output_broken);
         QFETCH(int, signal_number);
-        Simulator sim(device_mode);
+        SimulatorProcess sim(device_mode);
         QVERIFY(sim.started());
 
         int broken_pipe[2] = {-1, -1};

@@ -7,7 +7,7 @@
 #include "base/version.h"
 #include "qt_serial/qt_serial_facility.h"
 #include "serial_link/link_settings.h"
-#include "simulator_process.h"
+#include "support/simulator_process.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -203,7 +203,7 @@ private slots:
         QFETCH(QStringList, statuses);
 
         for (const bool json : {false, true}) {
-            Simulator sim(device_mode);
+            SimulatorProcess sim(device_mode);
             QVERIFY(sim.started());
             const QString port =
                 setup == Setup::PortAbsent ? QStringLiteral("/dev/tavro-absent") : sim.device();
@@ -245,7 +245,7 @@ private slots:
 
     void json_records_read_back()
     {
-        Simulator sim;
+        SimulatorProcess sim;
         QVERIFY(sim.started());
         const Run run = run_tavro_send(
             {"--port", sim.device(), "--json", "--keep-going", "ld=1", "LHT?", "state?"});
@@ -327,7 +327,7 @@ private slots:
 
     void edge_values_accepted()
     {
-        Simulator sim;
+        SimulatorProcess sim;
         QVERIFY(sim.started());
         const Run run = run_tavro_send(
             {"--port", sim.device(), "--timeout", "0.05", "--wait", "0", "ld=1", "ld?"});
@@ -376,7 +376,7 @@ private slots:
         QFETCH(bool, from_input);
         QFETCH(int, signal);
         QFETCH(int, exit_code);
-        Simulator sim(device_mode);
+        SimulatorProcess sim(device_mode);
         QVERIFY(sim.started());
         QProcess process;
         // A long silence, but a short one after the line from standard input.

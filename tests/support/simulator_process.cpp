@@ -1,8 +1,8 @@
-#include "simulator_process.h"
+#include "support/simulator_process.h"
 
 #include <QCoreApplication>
 
-Simulator::Simulator(const QStringList& arguments)
+SimulatorProcess::SimulatorProcess(const QStringList& arguments)
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QCoreApplication::applicationDirPath() + "/tavro-sim",
@@ -11,7 +11,7 @@ Simulator::Simulator(const QStringList& arguments)
         device_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
 }
 
-Simulator::~Simulator()
+SimulatorProcess::~SimulatorProcess()
 {
     if (process_.state() != QProcess::NotRunning) {
         process_.terminate();

@@ -5,12 +5,12 @@
 
 // The controller simulator (tavro-sim, beside the running program) on a fresh
 // pseudo-terminal, stopped when this goes out of scope.
-class Simulator {
+class SimulatorProcess {
 public:
-    explicit Simulator(const QStringList& arguments = {});
-    ~Simulator();
-    Simulator(const Simulator&) = delete;
-    Simulator& operator=(const Simulator&) = delete;
+    explicit SimulatorProcess(const QStringList& arguments = {});
+    ~SimulatorProcess();
+    SimulatorProcess(const SimulatorProcess&) = delete;
+    SimulatorProcess& operator=(const SimulatorProcess&) = delete;
 
     bool started() const { return !device_.isEmpty(); }
     const QString& device() const { return device_; }

@@ -1,0 +1,348 @@
+#include "controller_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace sim {
+
+namespace {
+
+constexpr std::string_view kFirmware = "V11AEe";
+constexpr char kDegree = '\xB0'; // ISO 8859-1 degree sign, one byte
+constexpr std::string_view kInvalidCommand = "invalid command!";
+constexpr std::string_view kDataFormatError = "data format error!";
+
+constexpr FaultModeInfo kFaultModes[] = {
+    {FaultMode::Normal, "normal", ""},
+    {FaultMode::Silent, "silent", ""},
+    {FaultMode::Babble, "babble",
+     "after a command, its reply and then numbered data lines forever, as fast as the line goes"},
+    {FaultMode::Drip, "drip",
+     "the same, one byte every --gap-ms forever, so the device never falls silent"},
+    {FaultMode::Partial, "partial", ""},
+    {FaultMode::Slow, "slow", ""},
+    {FaultMode::Vanish, "vanish", ""},
+    {FaultMode::Bytes, "bytes", ""},
+    {FaultMode::Stall, "stall",
+     "the line takes no byte from the console, as when its output is stopped (pseudo-terminal "
+     "only)"},
+};
+
+// "" counts as 0; otherwise an optional sign, digits and an optional fraction.
+std::optional<double> parse_number(std::string_view v)
+{
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
+        v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t'))
+        v.remove_suffix(1);
+    if (v.empty())
+        return 0.0;
+    std::size_t i = 0;
+    if (v[0] == '+' || v[0] == '-')
+        ++i;
+    std::size_t digits = 0;
+    while (i < v.size() && v[i] >= '0' && v[i] <= '9')
+        ++i, ++digits;
+    if (i < v.size() && v[i] == '.') {
+        ++i;
+        while (i < v.size() && v[i] >= '0' && v[i] <= '9')
+            ++i, ++digits;
+    }
+    if (digits == 0 || i != v.size() || v.size() > 32)
+        return std::nullopt;
+    return std::strtod(std::string(v).c_str(), nullptr);
+}
+
+// Lines joined with CR LF; a cut reply leaves it out after the last one.
+std::string join_lines(const std::vector<std::string>& lines, bool cut_last = false)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += lines[i];
+        if (!(cut_last && i + 1 == lines.size()))
+            text += "\r\n";
+    }
+    return text;
+}
+
+} // namespace
+
+std::span<const FaultModeInfo> fault_modes()
+{
+    return kFaultModes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The controller
+
+namespace {
+
+enum class Unit { Count, Percent, Hertz, Celsius };
+
+struct Value {
+    std::string_view name;
+    Unit unit;
+    bool settable;
+    double initial; // a setting at power-on, or a reading in standby
+    double lo, hi;  // a setting's range
+    bool negative_is_max;
+    double laser_on; // a reading with the laser on
+};
+
+constexpr Value setting(std::string_view name, Unit unit, double initial, double lo, double hi,
+                        bool negative_is_max = false)
+{
+    return {name, unit, true, initial, lo, hi, negative_is_max, 0};
+}
+
+constexpr Value reading(std::string_view name, double standby, double laser_on)
+{
+    return {name, Unit::Celsius, false, standby, 0, 0, false, laser_on};
+}
+
+constexpr bool kNegativeIsMax = true; // "as fast as possible"
+
+// Every value the controller reports, in the order help? lists them.
+// clang-format off
+constexpr Value kValues[] = {
+    //       name      unit           power-on  range
+    setting("ld",     Unit::Count,    0,        0,   1),
+    setting("te",     Unit::Celsius,  25.0,     -20, 150),
+    setting("ts",     Unit::Celsius,  35.0,     -20, 150),
+    setting("tl",     Unit::Celsius,  40.0,     -20, 150),
+    setting("tm",     Unit::Celsius,  30.0,     -20, 150),
+    setting("tune",   Unit::Count,    512,      0,   4095),
+    setting("f",      Unit::Hertz,    10000,    0,   100000, kNegativeIsMax),
+    //       name      standby        laser on
+    reading("ldtec",  22.1,           22.1),
+    reading("ldtemp", 24.8,           26.3),
+    reading("lht",    31.5,           33.9),
+    setting("cw",     Unit::Count,    0,        0,   1),
+    setting("cwl",    Unit::Percent,  50,       0,   100),
+};
+// clang-format on
+
+const Value* find_value(std::string_view name)
+{
+    for (const auto& value : kValues)
+        if (value.name == name)
+            return &value;
+    return nullptr;
+}
+
+std::size_t index_of(const Value& value)
+{
+    return std::size_t(&value - kValues);
+}
+
+std::string value_line(const Value& value, double x)
+{
+    std::string line = std::string(value.name) + '\t';
+    if (value.unit == Unit::Celsius) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.1f", x);
+        return line + buf + kDegree + 'C';
+    }
+    line += std::to_string(std::lround(x));
+    if (value.unit == Unit::Percent)
+        line += '%';
+    else if (value.unit == Unit::Hertz)
+        line += " Hz";
+    return line;
+}
+
+using Reply = std::vector<std::string>;
+
+Reply help_reply(const Controller&);
+
+// The queries that are not of a value.
+struct Query {
+    std::string_view name;
+    Reply (*reply)(const Controller&);
+};
+
+const Query kQueries[] = {
+    {"version", [](const Controller&) -> Reply { return {"version\t" + std::string(kFirmware)}; }},
+    {"EIGserial", [](const Controller&) -> Reply { return {"EIGserial\tEIG-2104-0457"}; }},
+    {"LHserial", [](const Controller&) -> Reply { return {"LHserial\tLH-2104-1183"}; }},
+    {"state",
+     [](const Controller& c) -> Reply {
+         return {c.state_line(), std::string("mode\t") + (c.value("cw") != 0 ? "cw" : "pulsed")};
+     }},
+    {"mState",
+     [](const Controller& c) -> Reply {
+         char buf[32];
+         std::snprintf(buf, sizeof buf, "mState\t0x%02lX",
+                       0x10 | std::lround(c.value("ld")) | (std::lround(c.value("cw")) << 1));
+         return {buf};
+     }},
+    {"help", help_reply},
+};
+
+struct Action {
+    std::string_view name;
+    bool keep; // keeps a copy of the settings, or else brings the copy back
+};
+
+constexpr Action kActions[] = {{"save", true}, {"load", false}, {"store", true}};
+
+bool settable(const Value& value)
+{
+    return value.settable;
+}
+
+// The names of a table's entries, each followed by `after`, as help? lists them.
+template <typename Entry, std::size_t N>
+std::string names(const Entry (&entries)[N], std::string_view after,
+                  bool (*wanted)(const Entry&) = nullptr)
+{
+    std::string text;
+    for (const auto& entry : entries) {
+        if (wanted && !wanted(entry))
+            continue;
+        if (!text.empty())
+            text += ' ';
+        text += entry.name;
+        text += after;
+    }
+    return text;
+}
+
+Reply help_reply(const Controller&)
+{
+    const std::string_view queries = "queries: ";
+    return {"commands (firmware " + std::string(kFirmware) + "):",
+            std::string(queries) + names(kQueries, "?"),
+            std::string(queries.size(), ' ') + names(kValues, "?"),
+            "settings: " + names(kValues, "=", settable), "actions: " + names(kActions, "")};
+}
+
+} // namespace
+
+Controller::Controller()
+{
+    for (const auto& value : kValues)
+        settings_.push_back(value.initial);
+    saved_ = settings_;
+}
+
+std::vector<std::string> Controller::status_report() const
+{
+    return {"TAVRO controller ready", "firmware " + std::string(kFirmware), state_line()};
+}
+
+std::vector<std::string> Controller::handle(const std::string& command)
+{
+    if (auto eq = command.find('='); eq != std::string::npos)
+        return {
+            set(std::string_view(command).substr(0, eq), std::string_view(command).substr(eq + 1))};
+    for (const auto& action : kActions) {
+        if (command == action.name) {
+            if (action.keep)
+                saved_ = settings_;
+            else
+                settings_ = saved_;
+            return {"done"};
+        }
+    }
+    if (command.ends_with('?'))
+        return query(std::string_view(command).substr(0, command.size() - 1));
+    return {std::string(kInvalidCommand)};
+}
+
+double Controller::value(std::string_view name) const
+{
+    const Value& v = *find_value(name);
+    if (v.settable)
+        return settings_[index_of(v)];
+    return laser_on() ? v.laser_on : v.initial;
+}
+
+bool Controller::laser_on() const
+{
+    return value("ld") != 0;
+}
+
+std::string Controller::state_line() const
+{
+    return std::string("state\t") + (laser_on() ? "laser on" : "standby");
+}
+
+std::vector<std::string> Controller::query(std::string_view name) const
+{
+    for (const auto& query : kQueries)
+        if (query.name == name)
+            return query.reply(*this);
+    if (const Value* v = find_value(name))
+        return {value_line(*v, value(name))};
+    return {std::string(kInvalidCommand)};
+}
+
+std::string Controller::set(std::string_view name, std::string_view text)
+{
+    const Value* v = find_value(name);
+    if (!v || !v->settable)
+        return std::string(kInvalidCommand);
+    auto number = parse_number(text);
+    if (!number)
+        return std::string(kDataFormatError);
+    double x = *number;
+    if (v->negative_is_max && x < 0)
+        x = v->hi;
+    const bool integer = v->unit != Unit::Celsius;
+    if (x < v->lo || x > v->hi || (integer && x != std::floor(x)))
+        return std::string(kDataFormatError);
+    // Whole numbers are kept as such: "-0" is 0.
+    settings_[index_of(*v)] = integer ? double(std::lround(x)) : x;
+    return "done";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The fault modes
+
+std::string SimulatedDevice::status_report() const
+{
+    return join_lines(controller_.status_report());
+}
+
+std::string SimulatedDevice::answer(const std::string& command)
+{
+    switch (mode_) {
+    case FaultMode::Silent:
+    case FaultMode::Stall:
+        return {};
+    case FaultMode::Babble:
+    case FaultMode::Drip:
+        if (babbling_)
+            return {};
+        babbling_ = true;
+        return join_lines(controller_.handle(command));
+    case FaultMode::Vanish:
+        vanishing_ = true;
+        return "partial da";
+    case FaultMode::Bytes: {
+        std::string all(256, '\0');
+        for (int i = 0; i < 256; ++i)
+            all[std::size_t(i)] = char(i);
+        return all + "\r\n";
+    }
+    case FaultMode::Normal:
+    case FaultMode::Slow:
+    case FaultMode::Partial:
+        break;
+    }
+    return join_lines(controller_.handle(command), mode_ == FaultMode::Partial);
+}
+
+std::string SimulatedDevice::data_line()
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "data %06u\r\n", data_lines_);
+    data_lines_ = (data_lines_ + 1) % 1000000;
+    return buf;
+}
+
+} // namespace sim
