@@ -145,4 +145,29 @@ inline const QString debug_on = QStringLiteral("Debug Mode Enabled! All inputs a
 inline const QString debug_off =
     QStringLiteral("Debug Mode Disabled! Only listed commands accepted. \n");
 
+// tavro-send's reports on what the controller holds.
+inline QString device_refused(const QString& reply)
+{
+    return QStringLiteral("The controller refused the command: %1\n").arg(reply);
+}
+
+inline QString not_a_snapshot(const QString& file, const QString& why)
+{
+    return QStringLiteral("%1 is not a snapshot: %2\n").arg(file, why);
+}
+
+inline QString serial_differs(const QString& query, const QString& in_snapshot,
+                              const QString& on_controller, bool forced)
+{
+    return QStringLiteral("%1 is %2 in the snapshot but %3 on the controller: %4\n")
+        .arg(query, in_snapshot, on_controller,
+             forced ? QStringLiteral("restored anyway (--force)")
+                    : QStringLiteral("nothing set; --force restores anyway"));
+}
+
+inline QString read_back_differs(const QString& name, const QString& set, const QString& read)
+{
+    return QStringLiteral("%1 was set to %2 but reads back %3\n").arg(name, set, read);
+}
+
 } // namespace message

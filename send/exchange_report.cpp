@@ -2,7 +2,9 @@
 
 #include "send/exit_status.h"
 
+#include "base/messages.h"
 #include "base/termination_signals.h"
+#include "commands/reading.h"
 #include "serial_link/reply.h"
 
 #include <QJsonArray>
@@ -40,6 +42,45 @@ int exit_status(ExchangeStatus status)
     return exit_code::port;
 }
 
+int exit_status(const ExchangeOutcome& outcome)
+{
+    return device_refused(outcome) ? exit_code::differ : exit_status(outcome.status);
+}
+
+ReplyLines reply_lines(const QByteArrayList& raw_lines)
+{
+    ReplyLines reply;
+    if (raw_lines.isEmpty())
+        return reply;
+    // Lines were read apart at silences: the line feeds alone tell where a line ends.
+    const QString text = format_output(raw_lines);
+    reply.lines = text.split(u'\n');
+    if (text.endsWith(u'\n'))
+        reply.lines.removeLast();
+    else
+        reply.partial = true;
+    return reply;
+}
+
+bool device_refused(const ExchangeOutcome& outcome)
+{
+    return outcome.status == ExchangeStatus::Ok && !outcome.lines.isEmpty() &&
+           parse_reading(format_output(outcome.lines)).status == ReadingStatus::DeviceError;
+}
+
+QString script_status_name(const ExchangeOutcome& outcome)
+{
+    return device_refused(outcome) ? reading_status_name(ReadingStatus::DeviceError)
+                                   : status_name(outcome.status);
+}
+
+QString script_message(const ExchangeOutcome& outcome)
+{
+    if (device_refused(outcome))
+        return message::device_refused(parse_reading(format_output(outcome.lines)).text);
+    return outcome.message();
+}
+
 QString one_line(const QString& text)
 {
     QString line = text.trimmed();
@@ -48,28 +89,32 @@ QString one_line(const QString& text)
 }
 
 QJsonObject exchange_record(const QString& port, const QString& command,
-                            const ExchangeOutcome& outcome)
+                            const ExchangeOutcome& outcome, const QString& mismatch)
 {
+    const ReplyLines reply = reply_lines(outcome.lines);
+    const QString message = mismatch.isEmpty() ? script_message(outcome) : mismatch;
     return {
         {QStringLiteral("time"), outcome.written_at.toUTC().toString(Qt::ISODateWithMs)},
         {QStringLiteral("port"), port},
         {QStringLiteral("command"), command},
-        {QStringLiteral("reply"), QJsonArray::fromStringList(reply_text_lines(outcome.lines))},
-        {QStringLiteral("status"), status_name(outcome.status)},
+        {QStringLiteral("reply"), QJsonArray::fromStringList(reply.lines)},
+        {QStringLiteral("partial"), reply.partial},
+        {QStringLiteral("status"), mismatch.isEmpty()
+                                       ? script_status_name(outcome)
+                                       : reading_status_name(ReadingStatus::DeviceError)},
         {QStringLiteral("message"),
-         outcome.message().isEmpty() ? QJsonValue() : QJsonValue(one_line(outcome.message()))},
+         message.isEmpty() ? QJsonValue() : QJsonValue(one_line(message))},
     };
 }
 
 bool ExchangeReport::record(const QString& port, const QString& command,
-                            const ExchangeOutcome& outcome) const
+                            const ExchangeOutcome& outcome, const QString& mismatch) const
 {
     bool written = true;
     if (json_) {
-        written = write_to(
-            stdout,
-            QJsonDocument(exchange_record(port, command, outcome)).toJson(QJsonDocument::Compact) +
-                '\n');
+        written = write_to(stdout, QJsonDocument(exchange_record(port, command, outcome, mismatch))
+                                           .toJson(QJsonDocument::Compact) +
+                                       '\n');
     } else if (!outcome.lines.isEmpty()) {
         QString text = format_output(outcome.lines);
         if (!text.endsWith(u'\n'))
@@ -79,8 +124,10 @@ bool ExchangeReport::record(const QString& port, const QString& command,
     // Every failure, as the window shows them (an unforeseen one as Error 3 and its reason).
     for (const QString& failure : outcome.failures)
         write_error(failure);
-    if (outcome.failures.isEmpty() && !outcome.message().isEmpty())
-        write_error(outcome.message());
+    if (!mismatch.isEmpty())
+        write_error(mismatch);
+    else if (outcome.failures.isEmpty() && !script_message(outcome).isEmpty())
+        write_error(script_message(outcome));
     return written;
 }
 

@@ -10,8 +10,32 @@
 #include "send/exit_status.h"
 #include "send/send_options.h"
 #include "send/send_run.h"
+#include "send/snapshot.h"
 
 #include <QCoreApplication>
+
+namespace {
+
+// --diff: no port, only the two files.
+int diff_snapshots(const QString& a_path, const QString& b_path)
+{
+    const SnapshotFile a = read_snapshot(a_path);
+    const SnapshotFile b = read_snapshot(b_path);
+    for (const SnapshotFile* file : {&a, &b}) {
+        if (!file->queries) {
+            write_error(QStringLiteral("tavro-send: ") + file->error);
+            return exit_code::usage;
+        }
+    }
+    const QStringList differences = snapshot_differences(*a.queries, *b.queries);
+    for (const QString& line : differences) {
+        if (!write_output(line + u'\n'))
+            return broken_output_status();
+    }
+    return differences.isEmpty() ? exit_code::ok : exit_code::differ;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -29,6 +53,9 @@ int main(int argc, char* argv[])
         write_error(QStringLiteral("tavro-send: ") + parsed.usage_error);
         return exit_code::usage;
     }
+
+    if (!parsed.options->diff.isEmpty())
+        return diff_snapshots(parsed.options->diff.at(0), parsed.options->diff.at(1));
 
     QtSerialFacility facility;
     SerialLine line(facility, {});

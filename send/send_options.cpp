@@ -48,14 +48,17 @@ ParsedOptions parse_options(const QStringList& arguments)
             "tavro-serial-console does, and prints each reply. The commands come from the "
             "arguments or, without any, from standard input, one a line; empty lines and lines "
             "starting with # are skipped. It stops at the first command that fails.\n\n"
-            "Exit status: %1 every command got its reply, %2 usage error, %3 a command was refused "
-            "(nothing sent), %4 the device stayed silent or did not fall silent, %5 the port could "
-            "not be opened or failed; 130, 143 or 129 stopped by SIGINT, SIGTERM or SIGHUP.")
+            "Exit status: %1 every command got its reply, %2 usage error or a file that is not a "
+            "snapshot, %3 a command was refused (nothing sent), %4 the device stayed silent or did "
+            "not fall silent, %5 the port could not be opened or failed, %6 the controller refused "
+            "a command, a value read back differs or the snapshots differ; 130, 143 or 129 stopped "
+            "by SIGINT, SIGTERM or SIGHUP.")
             .arg(exit_code::ok)
             .arg(exit_code::usage)
             .arg(exit_code::refused)
             .arg(exit_code::silent)
-            .arg(exit_code::port));
+            .arg(exit_code::port)
+            .arg(exit_code::differ));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption port(
@@ -87,7 +90,39 @@ ParsedOptions parse_options(const QStringList& arguments)
         QStringLiteral("keep-going"),
         QStringLiteral("Carries on after a failed command; exits with the first failure's "
                        "status."));
-    parser.addOptions({port, list_ports, debug, timeout, wait, json, keep_going});
+    const QCommandLineOption verify(
+        QStringLiteral("verify"),
+        QStringLiteral("After each setting answered done, queries it and compares the value."));
+    const QCommandLineOption snapshot(
+        QStringLiteral("snapshot"),
+        QStringLiteral("Runs every query of the catalogue and writes one JSON document of the "
+                       "replies, with the monitor's timing (--timeout %1, --wait %2) unless "
+                       "given.")
+            .arg(monitor_silence_s)
+            .arg(monitor_wait_s));
+    const QCommandLineOption diff(
+        QStringLiteral("diff"),
+        QStringLiteral("Compares two snapshots: one line for each query whose value differs."));
+    const QCommandLineOption restore(
+        QStringLiteral("restore"),
+        QStringLiteral("Puts the settings of a snapshot back, each read back after it is set."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption force(
+        QStringLiteral("force"),
+        QStringLiteral("Restores onto a controller whose serial numbers differ from the "
+                       "snapshot's."));
+    const QCommandLineOption dry_run(
+        QStringLiteral("dry-run"),
+        QStringLiteral("With --restore: prints what it would set, and sends queries only."));
+    const QCommandLineOption busy_wait(
+        QStringLiteral("busy-wait"),
+        QStringLiteral("How long a port another program holds is waited for, from %1 seconds "
+                       "(default %2).")
+            .arg(range_text(0, busy_wait_max_s))
+            .arg(default_busy_wait_s),
+        QStringLiteral("SECONDS"));
+    parser.addOptions({port, list_ports, debug, timeout, wait, json, keep_going, verify, snapshot,
+                       diff, restore, force, dry_run, busy_wait});
     parser.addPositionalArgument(QStringLiteral("COMMAND"),
                                  QStringLiteral("The commands to send, in order."),
                                  QStringLiteral("[COMMAND...]"));
@@ -106,8 +141,35 @@ ParsedOptions parse_options(const QStringList& arguments)
     options.json = parser.isSet(json);
     options.keep_going = parser.isSet(keep_going);
     options.commands = parser.positionalArguments();
+    options.verify = parser.isSet(verify);
+    options.snapshot = parser.isSet(snapshot);
+    options.restore = parser.value(restore);
+    options.force = parser.isSet(force);
+    options.dry_run = parser.isSet(dry_run);
+    const int modes = int(options.snapshot) + int(parser.isSet(diff)) + int(parser.isSet(restore));
+    if (modes > 1)
+        return {std::nullopt, QStringLiteral("--snapshot, --diff and --restore go alone")};
+    if (parser.isSet(diff)) {
+        if (options.commands.size() != 2)
+            return {std::nullopt, QStringLiteral("--diff takes two snapshot files")};
+        options.diff = options.commands;
+        options.commands.clear();
+    } else if (modes == 1 && !options.commands.isEmpty()) {
+        return {std::nullopt, QStringLiteral("--snapshot and --restore take no commands")};
+    }
+    if (options.dry_run && options.restore.isEmpty())
+        return {std::nullopt, QStringLiteral("--dry-run goes with --restore")};
+    if (options.snapshot) {
+        options.silence = std::chrono::round<std::chrono::milliseconds>(
+            std::chrono::duration<double>(monitor_silence_s));
+        options.wait = std::chrono::duration<double>(monitor_wait_s);
+    }
     double silence_s = std::chrono::duration<double>(options.silence).count();
     double wait_s = options.wait.count();
+    double busy_wait_s = options.busy_wait.count();
+    if (auto error = read_seconds(parser, busy_wait, 0, busy_wait_max_s, busy_wait_s))
+        return {std::nullopt, *error};
+    options.busy_wait = std::chrono::duration<double>(busy_wait_s);
     if (auto error = read_seconds(parser, timeout, silence_min_s, silence_max_s, silence_s))
         return {std::nullopt, *error};
     if (auto error = read_seconds(parser, wait, send_wait_min_s, send_wait_max_s, wait_s))

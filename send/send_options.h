@@ -14,6 +14,9 @@ inline constexpr double silence_max_s = timeout_max_s;
 inline constexpr double send_wait_min_s = 0.0;
 inline constexpr double send_wait_max_s = wait_max_s;
 
+inline constexpr double default_busy_wait_s = 3.0;
+inline constexpr double busy_wait_max_s = 600.0;
+
 // What the command line asks for.
 struct SendOptions {
     QString port; // empty: the first port the system lists
@@ -24,6 +27,14 @@ struct SendOptions {
     bool json = false;
     bool keep_going = false;
     QStringList commands; // empty: one a line from standard input
+    bool verify = false;  // reads each setting answered done back
+    bool snapshot = false;
+    QStringList diff;     // the two snapshot files to compare
+    QString restore;      // the snapshot file to put back
+    bool force = false;   // restores onto a controller with other serial numbers
+    bool dry_run = false; // restores by queries only
+    // How long a port another program holds is waited for.
+    std::chrono::duration<double> busy_wait{default_busy_wait_s};
 };
 
 // The options, or nothing and a one-line usage error. --help and --version print their text

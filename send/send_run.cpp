@@ -2,10 +2,14 @@
 
 #include "base/messages.h"
 #include "base/termination_signals.h"
+#include "commands/command_list.h"
 #include "commands/input_check.h"
 #include "send/exit_status.h"
+#include "send/restore.h"
+#include "serial_link/reply.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -58,7 +62,7 @@ void SendRun::start()
         if (options_.list_ports || options_.port.isEmpty())
             line_.request_port_list();
         else
-            next_command();
+            begin();
     });
 }
 
@@ -92,7 +96,49 @@ void SendRun::take_port_list(SerialLine::RequestId, const PortListing& listing)
         return finish(exit_code::port);
     }
     settings_.port = listing.ports.constFirst();
+    begin();
+}
+
+void SendRun::begin()
+{
+    started_at_ = QDateTime::currentDateTimeUtc();
+    if (options_.snapshot) {
+        queries_ = command_catalogue().queries;
+        return next_snapshot_query();
+    }
+    if (!options_.restore.isEmpty())
+        return start_restore();
     next_command();
+}
+
+void SendRun::exchange(const QString& command, Then then)
+{
+    then_ = std::move(then);
+    first_try_ = QDateTime::currentDateTimeUtc();
+    request(command);
+}
+
+void SendRun::request(const QString& command)
+{
+    ExchangeRequest request;
+    request.command = command;
+    request.settings = settings_;
+    request.requester = Requester::Script;
+    pending_command_ = command;
+    pending_ = line_.request_exchange(std::move(request));
+}
+
+bool SendRun::stopping()
+{
+    if (stop_signal_)
+        finish(TerminationSignals::exit_status(*stop_signal_));
+    return stop_signal_.has_value();
+}
+
+void SendRun::note_failure(int status)
+{
+    if (status != exit_code::ok && first_failure_ == 0)
+        first_failure_ = status;
 }
 
 void SendRun::next_command()
@@ -113,13 +159,10 @@ void SendRun::next_command()
         }
         const InputCheck check = check_input(*command, settings_.debug);
         if (check.accepted()) {
-            ExchangeRequest request;
-            request.command = check.to_send;
-            request.settings = settings_;
-            request.requester = Requester::Script;
-            pending_command_ = *command;
-            pending_ = line_.request_exchange(std::move(request));
-            return;
+            const QString typed = *command;
+            return exchange(check.to_send, [this, typed](const ExchangeOutcome& outcome) {
+                take_command_outcome(typed, outcome);
+            });
         }
         ExchangeOutcome refused;
         refused.status = ExchangeStatus::Refused;
@@ -139,16 +182,192 @@ void SendRun::take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outc
     if (!pending_ || *pending_ != id)
         return;
     pending_.reset();
-    if (!report_.record(settings_.port, pending_command_, outcome))
+    // The window or another script holds the port for its exchange: it is free again soon.
+    const bool busy = outcome.status == ExchangeStatus::PortError &&
+                      outcome.failures.contains(message::port_busy(settings_.port));
+    const double waited_s = first_try_.msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0;
+    if (busy && !stop_signal_ && waited_s < options_.busy_wait.count()) {
+        // Nothing is pending meanwhile, so a stop signal ends the run at once.
+        QTimer::singleShot(100, this, [this, command = pending_command_] {
+            if (!finished_ && !stopping())
+                request(command);
+        });
+        return;
+    }
+    const Then then = std::move(then_);
+    then(outcome);
+}
+
+void SendRun::take_command_outcome(const QString& command, const ExchangeOutcome& outcome)
+{
+    if (!report_.record(settings_.port, command, outcome))
         return finish(broken_output_status());
-    if (stop_signal_)
-        return finish(TerminationSignals::exit_status(*stop_signal_));
-    const int status = exit_status(outcome.status);
-    if (status != exit_code::ok && first_failure_ == 0)
-        first_failure_ = status;
+    if (stopping())
+        return;
+    const int status = exit_status(outcome);
+    const QString name = setting_name(command);
+    if (options_.verify && status == exit_code::ok && !name.isEmpty() &&
+        reply_lines(outcome.lines).lines == QStringList{QStringLiteral("done")}) {
+        return exchange(name + u'?', [this, command](const ExchangeOutcome& read_back) {
+            take_read_back(command, read_back);
+        });
+    }
+    after_command(status);
+}
+
+void SendRun::take_read_back(const QString& command, const ExchangeOutcome& outcome)
+{
+    const QString name = setting_name(command);
+    const QString set = command.section(u'=', 1).trimmed();
+    const Reading reading = exchange_reading(outcome);
+    QString mismatch;
+    if (outcome.status == ExchangeStatus::Ok && !reads_as_set(reading, set))
+        mismatch = message::read_back_differs(name, set, reading_shown(&reading));
+    if (!report_.record(settings_.port, name + u'?', outcome, mismatch))
+        return finish(broken_output_status());
+    if (stopping())
+        return;
+    after_command(mismatch.isEmpty() ? exit_status(outcome) : exit_code::differ);
+}
+
+void SendRun::after_command(int status)
+{
+    note_failure(status);
     if (status != exit_code::ok && !options_.keep_going)
         return finish(first_failure_);
     next_command();
+}
+
+void SendRun::next_snapshot_query()
+{
+    if (stopping())
+        return;
+    if (next_query_ == queries_.size()) {
+        const QJsonObject document = snapshot_document(started_at_, settings_.port, entries_);
+        if (!write_output(QString::fromUtf8(QJsonDocument(document).toJson())))
+            return finish(broken_output_status());
+        return finish(first_failure_);
+    }
+    const QString query = queries_.at(next_query_++);
+    exchange(query, [this, query](const ExchangeOutcome& outcome) {
+        entries_.append(snapshot_entry(query, outcome));
+        note_failure(exit_status(outcome));
+        next_snapshot_query();
+    });
+}
+
+void SendRun::start_restore()
+{
+    const SnapshotFile file = read_snapshot(options_.restore);
+    if (!file.queries) {
+        write_error(QStringLiteral("tavro-send: ") + file.error);
+        return finish(exit_code::usage);
+    }
+    restoring_ = *file.queries;
+    queries_ = restored_settings();
+    check_serials(0);
+}
+
+void SendRun::check_serials(qsizetype index)
+{
+    if (stopping())
+        return;
+    const QStringList serials = serial_queries();
+    if (index == serials.size())
+        return next_setting();
+    const QString query = serials.at(index);
+    exchange(query, [this, index, query](const ExchangeOutcome& outcome) {
+        if (stopping())
+            return;
+        const int status = exit_status(outcome);
+        if (status != exit_code::ok) {
+            write_error(script_message(outcome));
+            return finish(status);
+        }
+        const Reading controller = exchange_reading(outcome);
+        const Reading* kept = find_query(restoring_, query);
+        if (!(kept && same_reading(*kept, controller))) {
+            write_error(message::serial_differs(query, reading_shown(kept),
+                                                reading_shown(&controller), options_.force));
+            if (!options_.force)
+                return finish(exit_code::refused);
+        }
+        check_serials(index + 1);
+    });
+}
+
+void SendRun::next_setting()
+{
+    if (stopping())
+        return;
+    if (next_query_ == queries_.size())
+        return finish(first_failure_);
+    const QString name = queries_.at(next_query_++);
+    const QString query = name + u'?';
+    const Reading* kept = find_query(restoring_, query);
+    if (!kept || kept->status != ReadingStatus::Ok)
+        return setting_done(name + QStringLiteral(": failed: the snapshot holds no value for ") +
+                                query,
+                            exit_code::differ);
+    const Reading wanted = *kept;
+    exchange(query, [this, name, wanted](const ExchangeOutcome& now) {
+        if (stopping())
+            return;
+        if (exit_status(now) != exit_code::ok)
+            return setting_done(name + QStringLiteral(": failed: ") + one_line(script_message(now)),
+                                exit_status(now));
+        const Reading before = exchange_reading(now);
+        if (same_reading(before, wanted))
+            return setting_done(name +
+                                    QStringLiteral(": unchanged (%1)").arg(reading_shown(&before)),
+                                exit_code::ok);
+        const QString command = name + u'=' + value_text(wanted);
+        if (options_.dry_run)
+            return setting_done(
+                name +
+                    QStringLiteral(": would send %1 (now %2)").arg(command, reading_shown(&before)),
+                exit_code::differ);
+        exchange(command, [this, name, wanted, command](const ExchangeOutcome& set) {
+            if (stopping())
+                return;
+            const ReplyLines reply = reply_lines(set.lines);
+            if (exit_status(set) != exit_code::ok ||
+                reply.lines != QStringList{QStringLiteral("done")}) {
+                const QString why = exit_status(set) != exit_code::ok
+                                        ? one_line(script_message(set))
+                                        : QStringLiteral("the controller answered '%1'")
+                                              .arg(reply.lines.join(u' '));
+                return setting_done(name + QStringLiteral(": failed: %1: %2").arg(command, why),
+                                    exit_status(set) != exit_code::ok ? exit_status(set)
+                                                                      : exit_code::differ);
+            }
+            exchange(name + u'?', [this, name, wanted, command](const ExchangeOutcome& after) {
+                if (stopping())
+                    return;
+                const Reading read = exchange_reading(after);
+                if (exit_status(after) != exit_code::ok)
+                    return setting_done(name + QStringLiteral(": failed: %1 read back: %2")
+                                                   .arg(command, one_line(script_message(after))),
+                                        exit_status(after));
+                if (!same_reading(read, wanted))
+                    return setting_done(name + QStringLiteral(": failed: ") +
+                                            one_line(message::read_back_differs(
+                                                name, value_text(wanted), reading_shown(&read))),
+                                        exit_code::differ);
+                setting_done(name + QStringLiteral(": set to %1 and read back (%2)")
+                                        .arg(value_text(wanted), reading_shown(&read)),
+                             exit_code::ok);
+            });
+        });
+    });
+}
+
+void SendRun::setting_done(const QString& line, int status)
+{
+    note_failure(status);
+    if (!write_output(line + u'\n'))
+        return finish(broken_output_status());
+    next_setting();
 }
 
 void SendRun::read_input()

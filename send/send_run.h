@@ -4,16 +4,21 @@
 #include "send/command_source.h"
 #include "send/exchange_report.h"
 #include "send/send_options.h"
+#include "send/snapshot.h"
 
 #include <QObject>
 
+#include <QDateTime>
+#include <QJsonArray>
+
+#include <functional>
 #include <optional>
 
 class QSocketNotifier;
 
 // One run of tavro-send: the port chosen, then the commands in order, each checked and then
-// exchanged on the line, its outcome reported as it ends. The run ends the event loop with its
-// exit status.
+// exchanged on the line, its outcome reported as it ends; or a snapshot of every query, or a
+// snapshot's settings put back. The run ends the event loop with its exit status.
 class SendRun : public QObject {
     Q_OBJECT
 
@@ -27,9 +32,30 @@ public:
     void stop(int signal_number);
 
 private:
+    using Then = std::function<void(const ExchangeOutcome&)>;
+
     void take_port_list(SerialLine::RequestId id, const PortListing& listing);
-    void next_command();
+    void begin();
+    // Puts the command in the line's queue; `then` takes its outcome. A port another program
+    // holds is tried again until the busy wait runs out.
+    void exchange(const QString& command, Then then);
+    void request(const QString& command);
     void take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outcome);
+    // Ends the run when a stop signal came.
+    bool stopping();
+    void note_failure(int status);
+
+    void next_command();
+    void take_command_outcome(const QString& command, const ExchangeOutcome& outcome);
+    void take_read_back(const QString& command, const ExchangeOutcome& outcome);
+    void after_command(int status);
+
+    void next_snapshot_query();
+
+    void start_restore();
+    void check_serials(qsizetype index);
+    void next_setting();
+    void setting_done(const QString& line, int status);
     void read_input();
     void take_input();
     void finish(int status);
@@ -42,6 +68,13 @@ private:
     QSocketNotifier* input_notifier_ = nullptr;
     std::optional<SerialLine::RequestId> pending_;
     QString pending_command_;
+    Then then_;
+    QDateTime first_try_; // of the pending command, for the busy wait
+    QStringList queries_; // a snapshot's, or the settings to restore
+    qsizetype next_query_ = 0;
+    QJsonArray entries_;
+    QDateTime started_at_;
+    QList<SnapshotQuery> restoring_;
     std::optional<int> stop_signal_;
     int first_failure_ = 0;
     bool finished_ = false;

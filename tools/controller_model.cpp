@@ -29,6 +29,7 @@ constexpr FaultModeInfo kFaultModes[] = {
     {FaultMode::Stall, "stall",
      "the line takes no byte from the console, as when its output is stopped (pseudo-terminal "
      "only)"},
+    {FaultMode::Stubborn, "stubborn", "answers done to a setting but keeps the old value"},
 };
 
 // "" counts as 0; otherwise an optional sign, digits and an optional fraction.
@@ -328,6 +329,13 @@ std::string SimulatedDevice::answer(const std::string& command)
         for (int i = 0; i < 256; ++i)
             all[std::size_t(i)] = char(i);
         return all + "\r\n";
+    }
+    case FaultMode::Stubborn: {
+        const Controller before = controller_;
+        const std::string reply = join_lines(controller_.handle(command));
+        if (command.find('=') != std::string::npos)
+            controller_ = before;
+        return reply;
     }
     case FaultMode::Normal:
     case FaultMode::Slow:

@@ -10,7 +10,18 @@
 
 namespace sim {
 
-enum class FaultMode { Normal, Silent, Babble, Drip, Partial, Slow, Vanish, Bytes, Stall };
+enum class FaultMode {
+    Normal,
+    Silent,
+    Babble,
+    Drip,
+    Partial,
+    Slow,
+    Vanish,
+    Bytes,
+    Stall,
+    Stubborn
+};
 
 struct FaultModeInfo {
     FaultMode mode;

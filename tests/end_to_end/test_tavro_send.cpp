@@ -1,10 +1,11 @@
 // tavro-send as a script runs it, against the controller simulator on a pseudo-terminal: its
 // commands from the arguments or standard input, its output plain and as JSON records, every
-// exit status, --keep-going, bad option values, and stop signals that close the port first.
+// exit status, --keep-going, bad option values, a busy port waited for, and stop signals that
+// close the port first.
 
 #include "base/messages.h"
-#include "commands/character_names.h"
 #include "base/version.h"
+#include "commands/character_names.h"
 #include "qt_serial/qt_serial_facility.h"
 #include "serial_link/link_settings.h"
 #include "support/simulator_process.h"
@@ -124,14 +125,17 @@ private slots:
             << QStringLiteral("lht\t31.5\u00b0C\n") << false << none << 0 << QStringList{"ok"};
         QTest::newRow("a character refused like the window's stops the run")
             << normal << Setup::Plain << QStringList{QStringLiteral("lht\u00f6?"), "ld=1"}
-            << QByteArray() << none << false << line_of(message::not_sent(character_names({U'\u00f6'}))) << 2
+            << QByteArray() << none << false
+            << line_of(message::not_sent(character_names({U'\u00f6'}))) << 2
             << QStringList{"refused"};
         QTest::newRow("a line break refused from standard input too")
             << normal << Setup::Plain << QStringList{"--debug"} << QByteArray("ld=1\r\rld?\n")
-            << none << false << line_of(message::not_sent(character_names({U'\r'}))) << 2 << QStringList{"refused"};
+            << none << false << line_of(message::not_sent(character_names({U'\r'}))) << 2
+            << QStringList{"refused"};
         QTest::newRow("a next-line character refused like the window's")
             << normal << Setup::Plain << QStringList{QStringLiteral("ld=1\u0085foo?bar")}
-            << QByteArray() << none << false << line_of(message::not_sent(character_names({U'\u0085'}))) << 2
+            << QByteArray() << none << false
+            << line_of(message::not_sent(character_names({U'\u0085'}))) << 2
             << QStringList{"refused"};
         QTest::newRow("a refused command stops the run")
             << normal << Setup::Plain << QStringList{"LHT?", "ld=1"} << QByteArray() << none
@@ -141,10 +145,22 @@ private slots:
             << QStringList{"--keep-going", "LHT?", "ld=1", QString(33, u'x')} << QByteArray()
             << "done\n"
             << false << refused + refused << 2 << QStringList{"refused", "ok", "refused"};
-        QTest::newRow("--debug lets an unlisted command through")
+        // The controller's own refusal is a failure: the command was not taken.
+        QTest::newRow("--debug lets an unlisted command through; the controller refuses it")
             << normal << Setup::Plain << QStringList{"--debug", "hello"} << QByteArray()
             << "invalid command!\n"
-            << false << none << 0 << QStringList{"ok"};
+            << false << line_of(message::device_refused("invalid command!")) << 5
+            << QStringList{"device-error"};
+        QTest::newRow("a value the controller refuses stops the run")
+            << normal << Setup::Plain << QStringList{"te=abc", "ld=1"} << QByteArray()
+            << "data format error!\n"
+            << false << line_of(message::device_refused("data format error!")) << 5
+            << QStringList{"device-error"};
+        QTest::newRow("--keep-going past refusals of the controller")
+            << normal << Setup::Plain << QStringList{"--keep-going", "ld=5", "te=abc", "te=200"}
+            << QByteArray() << "data format error!\ndata format error!\ndata format error!\n"
+            << false << line_of(message::device_refused("data format error!")).repeated(3) << 5
+            << QStringList{"device-error", "device-error", "device-error"};
         QTest::newRow("33 characters refused with --debug too")
             << normal << Setup::Plain << QStringList{"--debug", QString(33, u'x')} << QByteArray()
             << none << false << refused << 2 << QStringList{"refused"};
@@ -160,7 +176,8 @@ private slots:
             << QStringList{"cut"};
         QTest::newRow("device vanishing mid-reply: the reply so far is written")
             << QStringList{"--mode", "vanish"} << Setup::Plain << QStringList{"version?", "ld?"}
-            << QByteArray() << "partial da\n" << false
+            << QByteArray() << "partial da\n"
+            << false
             << line_of(message::read_failed("The device {port} stopped answering: it was "
                                             "disconnected or switched off."))
             << 4 << QStringList{"io_error"};
@@ -271,8 +288,9 @@ private slots:
             const QJsonDocument document = QJsonDocument::fromJson(lines[i].toUtf8(), &error);
             QCOMPARE(error.error, QJsonParseError::NoError);
             const QJsonObject record = document.object();
-            QCOMPARE(record.keys(),
-                     (QStringList{"command", "message", "port", "reply", "status", "time"}));
+            QCOMPARE(record.keys(), (QStringList{"command", "message", "partial", "port", "reply",
+                                                 "status", "time"}));
+            QCOMPARE(record.value("partial"), QJsonValue(false));
             const QString time = record.value("time").toString();
             QVERIFY2(utc_with_ms.match(time).hasMatch(), qPrintable(time));
             const QDateTime at = QDateTime::fromString(time, Qt::ISODateWithMs);
@@ -346,6 +364,24 @@ private slots:
         QCOMPARE(listed.exit_code, 0);
         const QStringList ports = QtSerialFacility().list_ports();
         QCOMPARE(listed.out, ports.isEmpty() ? QString() : ports.join(u'\n') + u'\n');
+    }
+
+    // The port held by another program for 1 s is waited for, within --busy-wait.
+    void busy_port_waited_for()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.started());
+        QtSerialFacility other_program;
+        auto held = other_program.open(sim.device(), link_settings(standard_timeout_s), {});
+        QVERIFY(held);
+        QProcess process;
+        process.start(tavro_send_path(), {"--port", sim.device(), "--timeout", "0.2", "ld=1"});
+        QVERIFY(process.waitForStarted(10000));
+        QTest::qWait(1000);
+        held->close();
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.readAllStandardOutput(), QByteArray("done\n"));
+        QCOMPARE(process.exitCode(), 0);
     }
 
     // A stop signal during a long exchange closes the port, with its lock file, and prints the

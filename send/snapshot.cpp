@@ -1,0 +1,126 @@
+#include "send/snapshot.h"
+
+#include "base/messages.h"
+#include "send/exchange_report.h"
+#include "serial_link/reply.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+Reading exchange_reading(const ExchangeOutcome& outcome)
+{
+    if (outcome.status != ExchangeStatus::Ok) {
+        Reading failed;
+        failed.status = outcome.status == ExchangeStatus::Silent ? ReadingStatus::NoReply
+                                                                 : ReadingStatus::PortError;
+        return failed;
+    }
+    return parse_reading(reply_lines(outcome.lines).lines.join(u'\n'));
+}
+
+QString snapshot_status(const ExchangeOutcome& outcome)
+{
+    // A cut or failed reply keeps the exchange's own word for what happened.
+    if (outcome.status == ExchangeStatus::Ok || outcome.status == ExchangeStatus::Silent)
+        return reading_status_name(exchange_reading(outcome).status);
+    return status_name(outcome.status);
+}
+
+QJsonObject snapshot_entry(const QString& query, const ExchangeOutcome& outcome)
+{
+    const ReplyLines reply = reply_lines(outcome.lines);
+    const Reading reading = exchange_reading(outcome);
+    const bool value = reading.status == ReadingStatus::Ok;
+    return {
+        {QStringLiteral("query"), query},
+        {QStringLiteral("reply"), QJsonArray::fromStringList(reply.lines)},
+        {QStringLiteral("partial"), reply.partial},
+        {QStringLiteral("status"), snapshot_status(outcome)},
+        {QStringLiteral("value"), value ? QJsonValue(reading.value) : QJsonValue()},
+        {QStringLiteral("unit"), value ? QJsonValue(reading.unit) : QJsonValue()},
+    };
+}
+
+QJsonObject snapshot_document(const QDateTime& time, const QString& port, const QJsonArray& entries)
+{
+    return {
+        {QStringLiteral("format"), snapshot_format},
+        {QStringLiteral("version"), snapshot_version},
+        {QStringLiteral("time"), time.toUTC().toString(Qt::ISODateWithMs)},
+        {QStringLiteral("port"), port},
+        {QStringLiteral("queries"), entries},
+    };
+}
+
+SnapshotFile read_snapshot(const QString& path)
+{
+    const auto not_one = [&path](const QString& why) {
+        return SnapshotFile{std::nullopt, message::not_a_snapshot(path, why)};
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return not_one(file.errorString());
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return not_one(
+            QStringLiteral("no JSON at offset %1 (%2)").arg(error.offset).arg(error.errorString()));
+    const QJsonObject root = document.object();
+    if (!document.isObject() || root.value(QStringLiteral("format")).toString() != snapshot_format)
+        return not_one(QStringLiteral("its \"format\" is not \"%1\"").arg(snapshot_format));
+    if (root.value(QStringLiteral("version")).toInt() != snapshot_version)
+        return not_one(QStringLiteral("its \"version\" is not %1").arg(snapshot_version));
+    if (!root.value(QStringLiteral("queries")).isArray())
+        return not_one(QStringLiteral("it has no \"queries\" list"));
+    QList<SnapshotQuery> queries;
+    for (const QJsonValue& value : root.value(QStringLiteral("queries")).toArray()) {
+        const QJsonObject entry = value.toObject();
+        const QString query = entry.value(QStringLiteral("query")).toString();
+        const QJsonValue reply = entry.value(QStringLiteral("reply"));
+        if (query.isEmpty() || !reply.isArray())
+            return not_one(
+                QStringLiteral("entry %1 has no \"query\" and \"reply\"").arg(queries.size() + 1));
+        QStringList lines;
+        for (const QJsonValue& line : reply.toArray())
+            lines.append(line.toString());
+        // The reply is parsed again here, as it was when the snapshot was taken.
+        queries.append({query, parse_reading(lines.join(u'\n'))});
+    }
+    return {queries, {}};
+}
+
+const Reading* find_query(const QList<SnapshotQuery>& queries, const QString& query)
+{
+    for (const SnapshotQuery& entry : queries)
+        if (entry.query == query)
+            return &entry.reading;
+    return nullptr;
+}
+
+QString reading_shown(const Reading* reading)
+{
+    if (!reading)
+        return QStringLiteral("(missing)");
+    if (reading->status == ReadingStatus::Ok)
+        return reading->text.section(u'\t', 1).trimmed(); // as the controller wrote it
+    if (reading->status == ReadingStatus::NoReply)
+        return QStringLiteral("(no reply)");
+    return one_line(reading->text).replace(u'\t', u' ');
+}
+
+QStringList snapshot_differences(const QList<SnapshotQuery>& a, const QList<SnapshotQuery>& b)
+{
+    QStringList lines;
+    const auto compare = [&lines](const QString& query, const Reading* in_a, const Reading* in_b) {
+        if (in_a && in_b && same_reading(*in_a, *in_b))
+            return;
+        lines.append(QStringList{query, reading_shown(in_a), reading_shown(in_b)}.join(u'\t'));
+    };
+    for (const SnapshotQuery& entry : a)
+        compare(entry.query, &entry.reading, find_query(b, entry.query));
+    for (const SnapshotQuery& entry : b)
+        if (!find_query(a, entry.query))
+            compare(entry.query, nullptr, &entry.reading);
+    return lines;
+}

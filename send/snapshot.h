@@ -1,0 +1,53 @@
+#pragma once
+
+#include "commands/reading.h"
+#include "serial_link/exchange.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The snapshot document's format name and version, written and checked here only.
+inline const QString snapshot_format = QStringLiteral("tavro-snapshot");
+inline constexpr int snapshot_version = 1;
+
+// A query's reading from its exchange: the reply parsed when the exchange ended well, else
+// the exchange's own failure.
+Reading exchange_reading(const ExchangeOutcome& outcome);
+
+// The snapshot's status for a query: the reading's, or the exchange's failure.
+QString snapshot_status(const ExchangeOutcome& outcome);
+
+// One query's entry: query, reply lines, status, and value and unit when the reply is one.
+QJsonObject snapshot_entry(const QString& query, const ExchangeOutcome& outcome);
+
+// The whole document: format, version, time, port and the entries in catalogue order.
+QJsonObject snapshot_document(const QDateTime& time, const QString& port,
+                              const QJsonArray& entries);
+
+// One query of a snapshot read back from its file.
+struct SnapshotQuery {
+    QString query;
+    Reading reading;
+};
+
+// A snapshot file read back, or why it is not one.
+struct SnapshotFile {
+    std::optional<QList<SnapshotQuery>> queries;
+    QString error; // "FILE is not a snapshot: why"
+};
+SnapshotFile read_snapshot(const QString& path);
+
+// The reading of a query in a snapshot, if it holds that query.
+const Reading* find_query(const QList<SnapshotQuery>& queries, const QString& query);
+
+// How a reading is shown in a comparison: its value and unit, else its text on one line.
+QString reading_shown(const Reading* reading);
+
+// One line for each query whose value differs between the two snapshots, in the order of the
+// first and then the queries only the second holds: query, value in A, value in B, tab-separated.
+QStringList snapshot_differences(const QList<SnapshotQuery>& a, const QList<SnapshotQuery>& b);

@@ -1,0 +1,311 @@
+// tavro-send's snapshots, their comparison and restoring, settings read back, and replies split
+// at line feeds, against the controller simulator on a pseudo-terminal.
+
+#include "base/messages.h"
+#include "support/simulator_process.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int exit_code = -1;
+    QString out;
+    QString err;
+};
+
+Run run_tavro_send(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationDirPath() + "/tavro-send", arguments);
+    if (!process.waitForStarted(10000))
+        qFatal("tavro-send did not start");
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000))
+        qFatal("tavro-send did not end");
+    if (process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QString line_of(const QString& message)
+{
+    return message.trimmed() + u'\n';
+}
+
+// The simulator's replies at power-on to the queries a restore reads.
+using Replies = QList<std::pair<QString, QString>>;
+Replies power_on_replies()
+{
+    return {{"EIGserial?", "EIGserial\tEIG-2104-0457"},
+            {"LHserial?", "LHserial\tLH-2104-1183"},
+            {"te?", QStringLiteral("te\t25.0\u00b0C")},
+            {"ts?", QStringLiteral("ts\t35.0\u00b0C")},
+            {"tl?", QStringLiteral("tl\t40.0\u00b0C")},
+            {"tm?", QStringLiteral("tm\t30.0\u00b0C")},
+            {"ld?", "ld\t0"},
+            {"cw?", "cw\t0"},
+            {"cwl?", "cwl\t50%"},
+            {"f?", "f\t10000 Hz"},
+            {"tune?", "tune\t512"}};
+}
+
+// A snapshot document holding these replies, one line each; a reply that is set replaces the
+// one of its query.
+QByteArray snapshot_of(const Replies& replies, const Replies& changed = {})
+{
+    QJsonArray queries;
+    for (auto [query, reply] : replies) {
+        for (const auto& [changed_query, changed_reply] : changed)
+            if (changed_query == query)
+                reply = changed_reply;
+        queries.append(QJsonObject{{"query", query}, {"reply", QJsonArray{reply}}});
+    }
+    return QJsonDocument(QJsonObject{{"format", "tavro-snapshot"},
+                                     {"version", 1},
+                                     {"port", "/dev/x"},
+                                     {"queries", queries}})
+        .toJson();
+}
+
+QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(file.fileName()));
+    return file.fileName();
+}
+
+// The commands the simulator's line log holds, without their carriage returns.
+QStringList logged_commands(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList commands;
+    static const QRegularExpression quoted(R"re("(.*)\\x0D"$)re");
+    for (const QString& line : QString::fromLatin1(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
+        commands.append(quoted.match(line).captured(1));
+    return commands;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Replies)
+
+class TestTavroSendSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A snapshot, settings changed, the snapshot restored and another taken: the nine settings
+    // hold their values again.
+    void snapshot_restore_snapshot()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.started());
+        QTemporaryDir dir;
+        const Run before = run_tavro_send({"--port", sim.device(), "--snapshot"});
+        QCOMPARE(before.exit_code, 0);
+        const QJsonObject document = QJsonDocument::fromJson(before.out.toUtf8()).object();
+        QCOMPARE(document.value("format").toString(), QString("tavro-snapshot"));
+        QCOMPARE(document.value("port").toString(), sim.device());
+        const QJsonObject te = document.value("queries").toArray().at(7).toObject();
+        QCOMPARE(te.value("query").toString(), QString("te?"));
+        QCOMPARE(te.value("status").toString(), QString("ok"));
+        QCOMPARE(te.value("value").toDouble(), 25.0);
+        QCOMPARE(te.value("unit").toString(), QStringLiteral("\u00b0C"));
+        const QString a = write_file(dir, "a.json", before.out.toUtf8());
+
+        QCOMPARE(run_tavro_send({"--port", sim.device(), "--timeout", "0.2", "te=30", "ts=36",
+                                 "tl=41", "tm=31", "ld=1", "cw=1", "cwl=60", "f=5000", "tune=100"})
+                     .exit_code,
+                 0);
+        const Run restored = run_tavro_send({"--port", sim.device(), "--restore", a});
+        QCOMPARE(restored.exit_code, 0);
+        QCOMPARE(restored.out.count(" and read back "), 9);
+
+        const Run after = run_tavro_send({"--port", sim.device(), "--snapshot"});
+        QCOMPARE(after.exit_code, 0);
+        const QString b = write_file(dir, "b.json", after.out.toUtf8());
+        const Run diff = run_tavro_send({"--diff", a, b});
+        QCOMPARE(diff.out, QString());
+        QCOMPARE(diff.exit_code, 0);
+    }
+
+    void diff_data()
+    {
+        QTest::addColumn<QByteArray>("a");
+        QTest::addColumn<QByteArray>("b");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err"); // "{a}" stands for the first file
+        QTest::addColumn<int>("exit_code");
+        const Replies replies = power_on_replies();
+        const QByteArray base = snapshot_of(replies);
+        QTest::newRow("same") << base << base << ""
+                              << "" << 0;
+        QTest::newRow("numerically equal, other text")
+            << base << snapshot_of(replies, {{"te?", QStringLiteral("te\t25\u00b0C")}}) << ""
+            << "" << 0;
+        QTest::newRow("different")
+            << base
+            << snapshot_of(replies,
+                           {{"te?", QStringLiteral("te\t30.0\u00b0C")}, {"f?", "f\t10000 kHz"}})
+            << QStringLiteral("te?\t25.0\u00b0C\t30.0\u00b0C\nf?\t10000 Hz\t10000 kHz\n") << ""
+            << 5;
+        QTest::newRow("missing query")
+            << snapshot_of(replies.mid(0, replies.size() - 1)) << base << "tune?\t(missing)\t512\n"
+            << "" << 5;
+        QTest::newRow("not a snapshot")
+            << QByteArray(R"({"format":"other","version":1,"queries":[]})") << base << ""
+            << "tavro-send: {a} is not a snapshot: its \"format\" is not \"tavro-snapshot\"\n"
+            << 1;
+        QTest::newRow("not JSON") << QByteArray("te\t25\n") << base << ""
+                                  << "tavro-send: {a} is not a snapshot: no JSON at offset 1 "
+                                     "(illegal value)\n"
+                                  << 1;
+    }
+
+    void diff()
+    {
+        QFETCH(QByteArray, a);
+        QFETCH(QByteArray, b);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QFETCH(int, exit_code);
+        QTemporaryDir dir;
+        const QString a_path = write_file(dir, "a.json", a);
+        const Run run = run_tavro_send({"--diff", a_path, write_file(dir, "b.json", b)});
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.err, QString(err).replace("{a}", a_path));
+        QCOMPARE(run.exit_code, exit_code);
+    }
+
+    // Each row restores a snapshot that holds te at 30.0 onto a fresh simulator.
+    void restore_data()
+    {
+        QTest::addColumn<QStringList>("device_mode");
+        QTest::addColumn<Replies>("changed"); // in the snapshot besides te
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("te_line");
+        QTest::addColumn<bool>("settings_sent");
+        QTest::addColumn<int>("exit_code");
+        const Replies other_serial{{"EIGserial?", "EIGserial\tEIG-9999-0001"}};
+        QTest::newRow("restored") << QStringList{} << Replies{} << QStringList{}
+                                  << QStringLiteral("te: set to 30 and read back (30.0\u00b0C)\n")
+                                  << true << 0;
+        QTest::newRow("refused on a serial mismatch")
+            << QStringList{} << other_serial << QStringList{} << "" << false << 2;
+        QTest::newRow("forced on a serial mismatch")
+            << QStringList{} << other_serial << QStringList{"--force"}
+            << QStringLiteral("te: set to 30 and read back (30.0\u00b0C)\n") << true << 0;
+        QTest::newRow("dry run sends only queries")
+            << QStringList{} << Replies{} << QStringList{"--dry-run"}
+            << QStringLiteral("te: would send te=30 (now 25.0\u00b0C)\n") << false << 5;
+        QTest::newRow("a setting that does not stick")
+            << QStringList{"--mode", "stubborn"} << Replies{} << QStringList{}
+            << QStringLiteral("te: failed: te was set to 30 but reads back 25.0\u00b0C\n") << true
+            << 5;
+    }
+
+    void restore()
+    {
+        QFETCH(QStringList, device_mode);
+        QFETCH(Replies, changed);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, te_line);
+        QFETCH(bool, settings_sent);
+        QFETCH(int, exit_code);
+        QTemporaryDir dir;
+        const QString log = dir.filePath("line.log");
+        SimulatorProcess sim(device_mode + QStringList{"--line-log", log});
+        QVERIFY(sim.started());
+        const QString file =
+            write_file(dir, "a.json",
+                       snapshot_of(power_on_replies(),
+                                   changed + Replies{{"te?", QStringLiteral("te\t30.0\u00b0C")}}));
+        const Run run = run_tavro_send(
+            QStringList{"--port", sim.device(), "--timeout", "0.2", "--restore", file} + arguments);
+        QCOMPARE(run.exit_code, exit_code);
+        if (te_line.isEmpty())
+            QCOMPARE(run.out, QString());
+        else
+            QVERIFY2(run.out.startsWith(te_line), qPrintable(run.out));
+        const QStringList sent = logged_commands(log);
+        QVERIFY(!sent.isEmpty());
+        for (const QString& command : sent)
+            QVERIFY2(command.endsWith(u'?') || settings_sent, qPrintable(command));
+        QCOMPARE(sent.contains("te=30"), settings_sent);
+        for (const char* never : {"load", "save", "store"})
+            QVERIFY(!sent.contains(never));
+    }
+
+    void verify_data()
+    {
+        QTest::addColumn<QStringList>("device_mode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<int>("exit_code");
+        QTest::newRow("a match") << QStringList{} << QStringLiteral("done\nte\t30.0\u00b0C\n") << ""
+                                 << 0;
+        QTest::newRow("a mismatch")
+            << QStringList{"--mode", "stubborn"} << QStringLiteral("done\nte\t25.0\u00b0C\n")
+            << line_of(message::read_back_differs("te", "30", QStringLiteral("25.0\u00b0C"))) << 5;
+    }
+
+    void verify()
+    {
+        QFETCH(QStringList, device_mode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QFETCH(int, exit_code);
+        SimulatorProcess sim(device_mode);
+        QVERIFY(sim.started());
+        const Run run =
+            run_tavro_send({"--port", sim.device(), "--timeout", "0.2", "--verify", "te=30"});
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.err, err);
+        QCOMPARE(run.exit_code, exit_code);
+    }
+
+    // Lines are split at line feeds, not where the reply paused; a last line without its line
+    // end is marked partial.
+    void reply_lines_data()
+    {
+        QTest::addColumn<QString>("gap_ms");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QJsonArray>("reply");
+        QTest::addColumn<bool>("partial");
+        QTest::newRow("a slow device's whole line")
+            << "150"
+            << "te?" << QJsonArray{QStringLiteral("te\t25.0\u00b0C")} << false;
+        QTest::newRow("a reply cut within its line") << "500"
+                                                     << "ld=1" << QJsonArray{"d"} << true;
+    }
+
+    void reply_lines()
+    {
+        QFETCH(QString, gap_ms);
+        QFETCH(QString, command);
+        QFETCH(QJsonArray, reply);
+        QFETCH(bool, partial);
+        SimulatorProcess sim({"--mode", "slow", "--gap-ms", gap_ms});
+        QVERIFY(sim.started());
+        const Run run =
+            run_tavro_send({"--port", sim.device(), "--json", "--timeout", "0.1", command});
+        const QJsonObject record = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QCOMPARE(record.value("reply").toArray(), reply);
+        QCOMPARE(record.value("partial").toBool(), partial);
+    }
+};
+
+QTEST_MAIN(TestTavroSendSettings)
+#include "test_tavro_send_settings.moc"
