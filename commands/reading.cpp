@@ -43,9 +43,10 @@ Reading parse_reading(const QString& reply_text)
         reading.status = ReadingStatus::DeviceError;
         return reading;
     }
-    // One line: a label, a tab, a number in the C locale, and what follows it as the unit.
-    static const QRegularExpression form(
-        QStringLiteral(R"(^([^\t\n]+)\t *([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?) *([^\n]*)$)"));
+    // One line: a label, a tab, a number in the C locale, and its unit after blanks or right
+    // after it when that starts with a sign such as the degree ("0x10" is text, not 0 "x10").
+    static const QRegularExpression form(QStringLiteral(
+        R"(^([^\t\n]+)\t *([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)((?: +[^\n]*)?|[^\w\s][^\n]*)$)"));
     const QRegularExpressionMatch match = form.match(reading.text);
     bool number = false;
     const double value = match.hasMatch() ? QLocale::c().toDouble(match.captured(2), &number) : 0;

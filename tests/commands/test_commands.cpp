@@ -165,6 +165,8 @@ private slots:
         row("negative, unit after a blank", "tm\t-12.25 mA", "ok", "tm", -12.25, "mA");
         row("exponent", "f\t1e3 Hz\n", "ok", "f", 1000, "Hz");
         row("text value", "version\tV11AEe\n", "unparsed");
+        row("hexadecimal", "mState\t0x10\n", "unparsed");
+        row("number run into a word", "ld\t1abc", "unparsed");
         row("two lines", "state\tlaser on\nmode\tpulsed\n", "unparsed");
         row("done", "done\n", "unparsed");
         row("invalid command", "invalid command!\n", "device-error");
