@@ -9,6 +9,7 @@
 #include "qt_serial/qt_serial_facility.h"
 #include "serial_link/link_settings.h"
 #include "support/simulator_process.h"
+#include "support/tavro_send_run.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -29,32 +30,7 @@ enum class Setup {
     PortAbsent,        // --port names a device that does not exist
 };
 
-struct Run {
-    int exit_code = -1;
-    QString out;
-    QString err;
-};
-
-QString tavro_send_path()
-{
-    return QCoreApplication::applicationDirPath() + "/tavro-send";
-}
-
-Run run_tavro_send(const QStringList& arguments, const QByteArray& input = {})
-{
-    QProcess process;
-    process.start(tavro_send_path(), arguments);
-    if (!process.waitForStarted(10000))
-        qFatal("tavro-send did not start");
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
-        qFatal("tavro-send did not end");
-    if (process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
+using Run = TavroSendRun;
 
 // Where Qt keeps the lock file of a device it holds, if it keeps one.
 QString lock_file_of(const QString& device)
@@ -76,11 +52,6 @@ QString drip_text()
     for (int i = 0; i < 1000; ++i)
         text += QStringLiteral("data %1\n").arg(i, 6, 10, QLatin1Char('0'));
     return text;
-}
-
-QString line_of(const QString& message)
-{
-    return message.trimmed() + u'\n';
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "base/messages.h"
 #include "support/simulator_process.h"
+#include "support/tavro_send_run.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,31 +17,7 @@
 
 namespace {
 
-struct Run {
-    int exit_code = -1;
-    QString out;
-    QString err;
-};
-
-Run run_tavro_send(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QCoreApplication::applicationDirPath() + "/tavro-send", arguments);
-    if (!process.waitForStarted(10000))
-        qFatal("tavro-send did not start");
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
-        qFatal("tavro-send did not end");
-    if (process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-QString line_of(const QString& message)
-{
-    return message.trimmed() + u'\n';
-}
+using Run = TavroSendRun;
 
 // The simulator's replies at power-on to the queries a restore reads.
 using Replies = QList<std::pair<QString, QString>>;
