@@ -30,7 +30,20 @@ std::mutex& sink_mutex()
     return mutex;
 }
 
+thread_local bool muted = false;
+
 } // namespace
+
+Muted::Muted(bool mute)
+    : was_muted_(muted)
+{
+    muted = muted || mute;
+}
+
+Muted::~Muted()
+{
+    muted = was_muted_;
+}
 
 Item::Item(double value)
 {
@@ -41,6 +54,8 @@ Item::Item(double value)
 
 void line(std::initializer_list<Item> items)
 {
+    if (muted)
+        return;
     QString text;
     for (const Item& item : items) {
         if (&item != items.begin())

@@ -43,4 +43,17 @@ void line(std::initializer_list<Item> items);
 using Sink = std::function<void(const QString& line)>;
 Sink set_sink(Sink sink);
 
+// While one lives, the lines its thread writes are dropped: the monitor polls every second or
+// so, and its exchanges would bury the operator's in the trace.
+class Muted {
+public:
+    explicit Muted(bool muted = true);
+    ~Muted();
+    Muted(const Muted&) = delete;
+    Muted& operator=(const Muted&) = delete;
+
+private:
+    bool was_muted_;
+};
+
 } // namespace trace

@@ -141,6 +141,7 @@ void SerialLine::deliver()
 
 ExchangeOutcome SerialLine::run_exchange(const ExchangeRequest& request)
 {
+    const trace::Muted poll_untraced(request.requester == Requester::Monitor);
     QStringList listing_failures;
     if (request.list_ports_first) {
         const PortListing listing = list_ports(facility_, pinned_ports_);

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <variant>
 
-// Who asked for an exchange.
+// Who asked for an exchange. The monitor's polls leave no line in the trace.
 enum class Requester { Operator, Monitor, Script };
 
 // One exchange as its requester asks for it.

@@ -173,6 +173,23 @@ private slots:
                  (QStringList{"/dev/pts/3", "/dev/ttyS0"}));
     }
 
+    // The monitor's polls, failed ones too, leave the trace to the other requesters.
+    void polls_leave_no_trace()
+    {
+        TraceCapture trace;
+        FakeFacility facility;
+        facility.open_failure = SerialError(SerialError::Kind::NotFound, "gone");
+        SerialLine line(facility, {});
+        Outcomes done(line);
+        ExchangeRequest poll = request_for("te?");
+        poll.requester = Requester::Monitor;
+        line.request_exchange(poll);
+        line.request_exchange(request_for("ld?"));
+        QVERIFY(done.wait_for(2));
+        QCOMPARE(done.outcomes[0].status, ExchangeStatus::PortError);
+        QCOMPARE(trace.lines, QStringList{"exception caught1:  gone"});
+    }
+
     // What the facility does not foresee comes back as Error 3 with its reason, the port closed.
     void unforeseen_failure_is_error_3()
     {

@@ -47,6 +47,8 @@ void FakePort::write(const QByteArray& bytes, std::chrono::milliseconds limit)
         advance_to(clock_.now + line_takes);
     }
     record_->writes.append(bytes);
+    if (facility_.answer)
+        script_.push_back({clock_.now + std::chrono::milliseconds(5), facility_.answer(bytes), {}});
 }
 
 void FakePort::wait_begins()
@@ -138,6 +140,8 @@ std::unique_ptr<SerialPort> FakeFacility::open(const QString& name, const LinkSe
 {
     if (open_failure)
         throw *open_failure;
+    if (on_open)
+        on_open(name);
     auto record = std::make_shared<FakePortRecord>();
     record->name = name;
     record->settings = settings;

@@ -94,6 +94,10 @@ public:
     std::optional<SerialError> open_failure;
     std::vector<ScriptedBytes> next_script;
     std::function<void(FakePort&)> prepare_port;
+    // Runs at each opening and may throw a SerialError, as a port that is gone or busy.
+    std::function<void(const QString& name)> on_open;
+    // A device that answers what it is sent: the bytes it sends 5 ms after each write.
+    std::function<QByteArray(const QByteArray& request)> answer;
     std::vector<std::shared_ptr<FakePortRecord>> opened;
     std::vector<double> pauses; // each wait between sending and reading, in seconds
 

@@ -1,0 +1,95 @@
+#include "polling/poll_schedule.h"
+
+#include "base/messages.h"
+#include "polling/poll_reading.h"
+
+PollSchedule::PollSchedule(SerialLine& line, std::function<QString()> port,
+                           std::unique_ptr<PollClock> clock)
+    : line_(line)
+    , port_(std::move(port))
+    , clock_(std::move(clock))
+{
+    connect(&line_, &SerialLine::exchange_done, this, &PollSchedule::take_outcome);
+}
+
+PollSchedule::~PollSchedule()
+{
+    if (in_flight_)
+        line_.cancel(in_flight_->id);
+}
+
+void PollSchedule::start()
+{
+    if (polling_)
+        return;
+    polling_ = true;
+    round_start_ = clock_->now();
+    round_left_ = settings_.queries;
+    if (!in_flight_) // else the round goes on once the poll still under way is in
+        poll_next();
+}
+
+void PollSchedule::stop()
+{
+    polling_ = false;
+    round_left_.clear();
+    clock_->cancel();
+}
+
+void PollSchedule::begin_round()
+{
+    round_left_ = settings_.queries;
+    poll_next();
+}
+
+void PollSchedule::poll_next()
+{
+    if (!polling_)
+        return;
+    if (round_left_.isEmpty())
+        return end_round();
+    const QString query = round_left_.takeFirst();
+    ExchangeRequest request;
+    request.command = query;
+    request.requester = Requester::Monitor;
+    request.settings.port = port_();
+    request.settings.silence = std::chrono::round<std::chrono::milliseconds>(settings_.silence);
+    request.settings.wait = settings_.wait;
+    in_flight_ = Poll{line_.request_exchange(request), query};
+}
+
+void PollSchedule::end_round()
+{
+    using std::chrono::milliseconds;
+    const milliseconds interval = std::max(settings_.interval, milliseconds(1));
+    const milliseconds now = clock_->now();
+    // The first due time after the round, counted from its start.
+    const auto due = std::max<milliseconds::rep>(
+        1, (now - round_start_ + interval - milliseconds(1)) / interval);
+    if (due > 1)
+        emit rounds_skipped(int(due - 1));
+    round_start_ += due * interval;
+    clock_->call_after(round_start_ - now, [this] { begin_round(); });
+}
+
+void PollSchedule::take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outcome)
+{
+    if (!in_flight_ || in_flight_->id != id)
+        return; // another requester's
+    const QString query = in_flight_->query;
+    in_flight_.reset();
+    if (outcome.status != ExchangeStatus::NotSent) {
+        const Reading reading = poll_reading(query, outcome);
+        emit reading_taken(query, outcome.written_at, reading);
+        if (reading.status == ReadingStatus::PortError) {
+            if (!port_failed_)
+                emit port_lost(reading.text);
+            port_failed_ = true;
+            round_left_.clear(); // the rest of the round would fail the same way
+        } else if (port_failed_) {
+            port_failed_ = false;
+            emit port_back();
+        }
+    }
+    poll_next();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "commands/debug_labels.h"
+#include "commands/reading.h"
+#include "line/serial_line.h"
+#include "polling/poll_clock.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The bounds of the poll interval, in seconds.
+inline constexpr double poll_interval_min_s = 0.2;
+inline constexpr double poll_interval_max_s = 3600;
+inline constexpr double poll_interval_default_s = 1;
+
+// What the monitor polls, and how.
+struct PollSettings {
+    QStringList queries; // a round asks them in this order
+    std::chrono::milliseconds interval{std::chrono::milliseconds(1000)};
+    std::chrono::duration<double> wait{monitor_wait_s};
+    std::chrono::duration<double> silence{monitor_silence_s};
+};
+
+// Rounds of queries on a fixed schedule: a round starts every interval and asks its queries one
+// at a time through the line's queue, so that an operator's Send waits at most for one poll. A
+// round that outlasts the interval makes the next start at the first due time after it: missed
+// rounds are skipped, never piled up. A port that fails ends its round; the next round tries
+// again, and the schedule says when the port answers again.
+class PollSchedule : public QObject {
+    Q_OBJECT
+
+public:
+    // `port` names the port to poll at the time of each poll.
+    PollSchedule(SerialLine& line, std::function<QString()> port,
+                 std::unique_ptr<PollClock> clock = std::make_unique<SteadyPollClock>());
+    // Cancels the poll under way.
+    ~PollSchedule() override;
+    PollSchedule(const PollSchedule&) = delete;
+    PollSchedule& operator=(const PollSchedule&) = delete;
+
+    // Starts a round now, and one every interval after it.
+    void start();
+    // No new poll begins; the one under way ends and is told.
+    void stop();
+    bool polling() const { return polling_; }
+
+    // Taken at the next poll: the queries at the next round, the interval at the next round's
+    // start.
+    void set_settings(PollSettings settings) { settings_ = std::move(settings); }
+    const PollSettings& settings() const { return settings_; }
+
+signals:
+    // `time` is when the query was written (UTC).
+    void reading_taken(const QString& query, const QDateTime& time, const Reading& reading);
+    void rounds_skipped(int count);
+    // The port failed after answering (or at the first poll); `reason` says how.
+    void port_lost(const QString& reason);
+    void port_back();
+
+private:
+    void begin_round();
+    void poll_next();
+    void end_round();
+    void take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outcome);
+
+    SerialLine& line_;
+    std::function<QString()> port_;
+    std::unique_ptr<PollClock> clock_;
+    PollSettings settings_;
+    bool polling_ = false;
+    bool port_failed_ = false;
+    std::chrono::milliseconds round_start_{0};
+    QStringList round_left_; // the queries of this round not yet asked
+
+    struct Poll {
+        SerialLine::RequestId id;
+        QString query;
+    };
+    std::optional<Poll> in_flight_;
+};

@@ -1,0 +1,281 @@
+// The monitor's polls over a fake facility, their rounds timed by a clock the test moves: the
+// reading each query's exchange gives, the order of polls and an operator's exchange, skipped
+// rounds, a port that vanishes and comes back, and Stop.
+
+#include "base/messages.h"
+#include "polling/poll_reading.h"
+#include "polling/poll_schedule.h"
+#include "support/fake_serial.h"
+#include "support/trace_capture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <atomic>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Moves only when the test says so, and then calls what fell due.
+class ManualPollClock : public PollClock {
+public:
+    std::chrono::milliseconds now() const override { return now_; }
+    void call_after(std::chrono::milliseconds delay, std::function<void()> due) override
+    {
+        due_at_ = now_ + delay;
+        due_ = std::move(due);
+    }
+    void cancel() override { due_ = {}; }
+
+    void advance(std::chrono::milliseconds by)
+    {
+        now_ += by;
+        if (due_ && due_at_ <= now_)
+            std::exchange(due_, {})();
+    }
+    std::optional<std::chrono::milliseconds> due_at() const
+    {
+        return due_ ? std::optional(due_at_) : std::nullopt;
+    }
+
+private:
+    std::chrono::milliseconds now_{0};
+    std::chrono::milliseconds due_at_{0};
+    std::function<void()> due_;
+};
+
+struct Taken {
+    QString query;
+    Reading reading;
+};
+
+// A schedule polling te?, ld? and lht? every second on a device that answers each by name.
+struct PollFixture {
+    PollFixture()
+    {
+        facility.answer = [](const QByteArray& request) -> QByteArray {
+            if (request == "te?\r")
+                return "te\t25.0\xb0"
+                       "C\r\n";
+            if (request == "ld?\r")
+                return "ld\t1\r\n";
+            if (request == "lht?\r")
+                return "lht\t31.5\xb0"
+                       "C\r\n";
+            return "invalid command!\r\n";
+        };
+        facility.on_open = [this](const QString& name) {
+            if (gone)
+                throw SerialError(SerialError::Kind::NotFound, "gone");
+            Q_UNUSED(name);
+        };
+        auto manual = std::make_unique<ManualPollClock>();
+        clock = manual.get();
+        schedule = std::make_unique<PollSchedule>(
+            line, [] { return QStringLiteral("/dev/fake0"); }, std::move(manual));
+        PollSettings settings;
+        settings.queries = {"te?", "ld?", "lht?"};
+        schedule->set_settings(settings);
+        QObject::connect(schedule.get(), &PollSchedule::reading_taken,
+                         [this](const QString& query, const QDateTime&, const Reading& reading) {
+                             taken.append({query, reading});
+                         });
+    }
+    ~PollFixture()
+    {
+        schedule.reset();
+        line.cancel_all();
+    }
+
+    bool wait_for_readings(qsizetype count) const
+    {
+        return QTest::qWaitFor([&] { return taken.size() >= count; }, 10000);
+    }
+    // The requests written so far, in order.
+    QByteArrayList writes() const
+    {
+        QByteArrayList all;
+        for (const auto& port : facility.opened)
+            all += port->writes;
+        return all;
+    }
+
+    TraceCapture trace;
+    FakeFacility facility;
+    std::atomic<bool> gone{false};
+    SerialLine line{facility, {}};
+    ManualPollClock* clock = nullptr;
+    std::unique_ptr<PollSchedule> schedule;
+    QList<Taken> taken;
+};
+
+ExchangeOutcome replied(const QByteArrayList& lines)
+{
+    ExchangeOutcome outcome;
+    outcome.lines = lines;
+    outcome.read = true;
+    outcome.status = lines.isEmpty() ? ExchangeStatus::Silent : ExchangeStatus::Ok;
+    return outcome;
+}
+
+} // namespace
+
+class TestPollSchedule : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A reply counts for its query only when it carries the query's name: late bytes of another
+    // query are text, not a value.
+    void reading_of_an_exchange_data()
+    {
+        QTest::addColumn<ExchangeOutcome>("outcome");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("value") << replied({"te\t25.0\xb0"
+                                           "C\r\n"})
+                               << "ok"
+                               << QString::fromLatin1("te\t25.0\xb0"
+                                                      "C");
+        QTest::newRow("another query's reply") << replied({"ld\t1\r\n"}) << "unparsed"
+                                               << "ld\t1";
+        QTest::newRow("controller message") << replied({"invalid command!\r\n"}) << "device-error"
+                                            << "invalid command!";
+        QTest::newRow("nothing") << replied({}) << "no-reply"
+                                 << "";
+        ExchangeOutcome gone;
+        gone.status = ExchangeStatus::PortError;
+        gone.failures = {message::port_gone("/dev/fake0")};
+        QTest::newRow("port gone")
+            << gone << "port-error" << message::port_gone("/dev/fake0").trimmed();
+        ExchangeOutcome vanished = replied({"te\t2"});
+        vanished.status = ExchangeStatus::IoError;
+        vanished.notice = message::read_failed("the device vanished");
+        QTest::newRow("vanished mid-reply")
+            << vanished << "port-error" << message::read_failed("the device vanished");
+    }
+    void reading_of_an_exchange()
+    {
+        QFETCH(ExchangeOutcome, outcome);
+        QFETCH(QString, status);
+        QFETCH(QString, text);
+        const Reading reading = poll_reading("te?", outcome);
+        QCOMPARE(reading_status_name(reading.status), status);
+        QCOMPARE(reading.text, text);
+        if (reading.status == ReadingStatus::Ok)
+            QCOMPARE(reading.value, 25.0);
+    }
+
+    // A round asks its queries in order, one at a time, and the next starts an interval after
+    // it. The polls leave no line in the trace.
+    void rounds_on_the_interval()
+    {
+        PollFixture poll;
+        poll.schedule->start();
+        QVERIFY(poll.wait_for_readings(3));
+        QCOMPARE(poll.taken[0].query, "te?");
+        QCOMPARE(poll.taken[0].reading.value, 25.0);
+        QCOMPARE(poll.taken[1].query, "ld?");
+        QCOMPARE(poll.taken[1].reading.value, 1.0);
+        QCOMPARE(poll.taken[2].query, "lht?");
+        QCOMPARE(poll.taken[2].reading.value, 31.5);
+        QCOMPARE(poll.clock->due_at(), 1000ms);
+        poll.clock->advance(999ms);
+        QTest::qWait(20);
+        QCOMPARE(poll.taken.size(), 3);
+        poll.clock->advance(1ms);
+        QVERIFY(poll.wait_for_readings(6));
+        QCOMPARE(poll.writes(),
+                 (QByteArrayList{"te?\r", "ld?\r", "lht?\r", "te?\r", "ld?\r", "lht?\r"}));
+        QCOMPARE(poll.facility.pauses.front(), monitor_wait_s);
+        QVERIFY(poll.trace.lines.isEmpty());
+    }
+
+    // An operator's exchange made during a poll runs right after it, before the round goes on.
+    void operator_waits_for_one_poll()
+    {
+        PollFixture poll;
+        poll.facility.hold(50ms); // in the first poll's wait
+        poll.schedule->start();
+        QVERIFY(QTest::qWaitFor([&] { return poll.facility.held(); }, 10000));
+        ExchangeRequest send;
+        send.command = "ts?";
+        send.settings.port = "/dev/fake0";
+        QSignalSpy done(&poll.line, &SerialLine::exchange_done);
+        const auto id = poll.line.request_exchange(send);
+        poll.facility.release();
+        QVERIFY(poll.wait_for_readings(3));
+        QCOMPARE(poll.writes(), (QByteArrayList{"te?\r", "ts?\r", "ld?\r", "lht?\r"}));
+        QCOMPARE(done[1][0].value<SerialLine::RequestId>(), id);
+        QCOMPARE(poll.taken.size(), 3); // the operator's reply is no reading
+    }
+
+    // A round that outlasts its interval skips the starts it missed: one round follows, not
+    // three.
+    void missed_rounds_skipped()
+    {
+        PollFixture poll;
+        QSignalSpy skipped(poll.schedule.get(), &PollSchedule::rounds_skipped);
+        poll.facility.hold(50ms);
+        poll.schedule->start();
+        QVERIFY(QTest::qWaitFor([&] { return poll.facility.held(); }, 10000));
+        poll.clock->advance(3500ms);
+        poll.facility.release();
+        QVERIFY(poll.wait_for_readings(3));
+        QCOMPARE(skipped.size(), 1);
+        QCOMPARE(skipped[0][0].toInt(), 3); // the rounds due at 1, 2 and 3 s
+        QCOMPARE(poll.clock->due_at(), 4000ms);
+        poll.clock->advance(500ms);
+        QVERIFY(poll.wait_for_readings(6));
+        QTest::qWait(20);
+        QCOMPARE(poll.taken.size(), 6);
+        QCOMPARE(poll.clock->due_at(), 5000ms);
+    }
+
+    // A vanished port ends its round with a port error, told once; each interval tries again,
+    // and the polls go on by themselves when the port is back.
+    void vanish_and_resume()
+    {
+        PollFixture poll;
+        QSignalSpy lost(poll.schedule.get(), &PollSchedule::port_lost);
+        QSignalSpy back(poll.schedule.get(), &PollSchedule::port_back);
+        poll.schedule->start();
+        QVERIFY(poll.wait_for_readings(3));
+        poll.gone = true;
+        for (qsizetype round = 1; round <= 2; ++round) {
+            poll.clock->advance(1000ms);
+            QVERIFY(poll.wait_for_readings(3 + round));
+            QVERIFY(QTest::qWaitFor([&] { return poll.clock->due_at().has_value(); }, 10000));
+            QCOMPARE(poll.taken.last().query, "te?");
+            QCOMPARE(poll.taken.last().reading.status, ReadingStatus::PortError);
+        }
+        QCOMPARE(lost.size(), 1);
+        QCOMPARE(lost[0][0].toString(), message::port_gone("/dev/fake0").trimmed());
+        QCOMPARE(poll.facility.opened.size(), size_t(3)); // the failed rounds asked nothing more
+        poll.gone = false;
+        poll.clock->advance(1000ms);
+        QVERIFY(poll.wait_for_readings(8));
+        QCOMPARE(back.size(), 1);
+        QCOMPARE(poll.taken.last().reading.value, 31.5);
+    }
+
+    // After Stop the poll under way ends and is told; nothing else is asked.
+    void stop_lets_the_poll_under_way_end()
+    {
+        PollFixture poll;
+        poll.facility.hold(50ms);
+        poll.schedule->start();
+        QVERIFY(QTest::qWaitFor([&] { return poll.facility.held(); }, 10000));
+        poll.schedule->stop();
+        poll.facility.release();
+        QVERIFY(poll.wait_for_readings(1));
+        poll.clock->advance(5000ms);
+        QTest::qWait(50);
+        QCOMPARE(poll.taken.size(), 1);
+        QCOMPARE(poll.writes(), QByteArrayList{"te?\r"});
+        QVERIFY(!poll.clock->due_at());
+    }
+};
+
+QTEST_MAIN(TestPollSchedule)
+#include "test_poll_schedule.moc"
