@@ -2,6 +2,7 @@
 
 #include "saving/log_file.h"
 #include "support/console_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/trace_capture.h"
 
 #include <QDir>
@@ -213,32 +214,6 @@ public:
 
 private:
     QByteArray path_;
-};
-
-// Writes past `bytes` into a regular file fail with EFBIG while it lives, as on a full disk,
-// instead of the signal ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_limit_);
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, &saved_action_);
-        const rlimit limit{bytes, saved_limit_.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_limit_);
-        ::sigaction(SIGXFSZ, &saved_action_, nullptr);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_limit_ = {};
-    struct sigaction saved_action_ = {};
 };
 
 // Raises or lowers, on this thread only, the capability that lets root pass permission bits.

@@ -1,0 +1,123 @@
+// The monitor's CSV log: its rows and their quoting, appending to what a file holds, and the
+// failures that end it without leaving half a row.
+
+#include "saving/reading_log.h"
+#include "support/file_size_limit.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <sys/stat.h>
+
+namespace {
+
+Reading reading(ReadingStatus status, const QString& text, double value = 0,
+                const QString& unit = {})
+{
+    Reading r;
+    r.status = status;
+    r.text = text;
+    r.value = value;
+    r.unit = unit;
+    return r;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+ReadingLog& opened(const std::variant<std::unique_ptr<ReadingLog>, QString>& log)
+{
+    if (const auto* failure = std::get_if<QString>(&log))
+        qFatal("log not opened: %s", qPrintable(*failure));
+    return *std::get<std::unique_ptr<ReadingLog>>(log);
+}
+
+} // namespace
+
+class TestReadingLog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qputenv("TZ", "Europe/Berlin"); } // an offset that is not zero
+
+    void rows_data()
+    {
+        QTest::addColumn<Reading>("reading");
+        QTest::addColumn<QString>("row");
+        const QString start = "2026-12-15T14:00:00.000+01:00,1.250,te?,";
+        QTest::newRow("value and unit")
+            << reading(ReadingStatus::Ok, "te\t25.0\u00b0C", 25, "\u00b0C")
+            << start + "25,\u00b0C,ok,te\t25.0\u00b0C";
+        QTest::newRow("no unit") << reading(ReadingStatus::Ok, "ld\t1", 1) << start + "1,,ok,ld\t1";
+        QTest::newRow("two lines, quoted")
+            << reading(ReadingStatus::Unparsed, "state\tlaser on\nmode\tpulsed")
+            << start + ",,unparsed,\"state\tlaser on\nmode\tpulsed\"";
+        QTest::newRow("comma and quote")
+            << reading(ReadingStatus::Unparsed, "a,\"b\"") << start + ",,unparsed,\"a,\"\"b\"\"\"";
+        QTest::newRow("controller message")
+            << reading(ReadingStatus::DeviceError, "invalid command!")
+            << start + ",,device-error,invalid command!";
+        QTest::newRow("no reply") << reading(ReadingStatus::NoReply, "") << start + ",,no-reply,";
+        QTest::newRow("port failure")
+            << reading(ReadingStatus::PortError, "Can not connect to Port /dev/x.")
+            << start + ",,port-error,Can not connect to Port /dev/x.";
+    }
+    void rows()
+    {
+        QFETCH(Reading, reading);
+        QFETCH(QString, row);
+        const QDateTime log_start(QDate(2026, 12, 15), QTime(12, 59, 58, 750), QTimeZone::utc());
+        const QDateTime time = log_start.addMSecs(1250);
+        QCOMPARE(reading_log_row(time, log_start, "te?", reading), row);
+    }
+
+    // A new or empty file gets the header; one that holds rows gets more rows after them.
+    void rows_appended()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("readings.csv");
+        const Reading ld = reading(ReadingStatus::Ok, "ld\t1", 1);
+        for (int run = 0; run < 2; ++run) {
+            auto log = ReadingLog::open(path);
+            QCOMPARE(opened(log).append(QDateTime::currentDateTimeUtc(), "ld?", ld), std::nullopt);
+        }
+        const QList<QByteArray> lines = contents(path).split('\n');
+        QCOMPARE(lines.size(), 4); // header, two rows, and the empty rest after the last CRLF
+        QCOMPARE(lines[0], QByteArray(reading_log_header) + "\r");
+        QVERIFY(lines[1].endsWith(",ld?,1,,ok,ld\t1\r"));
+        QVERIFY(lines[2].endsWith(",ld?,1,,ok,ld\t1\r"));
+    }
+
+    // A file that cannot take a whole row is left with whole rows only, and the log stops with
+    // the system's reason; so does a device that is always full. A FIFO without a reader fails
+    // at the opening rather than waiting for one.
+    void failures()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("readings.csv");
+        const Reading te = reading(ReadingStatus::Ok, "te\t25.0\u00b0C", 25, "\u00b0C");
+        {
+            auto log = ReadingLog::open(path);
+            QCOMPARE(opened(log).append(QDateTime::currentDateTimeUtc(), "te?", te), std::nullopt);
+            const QByteArray before = contents(path);
+            const FileSizeLimit limit(rlim_t(before.size() + 20));
+            QCOMPARE(opened(log).append(QDateTime::currentDateTimeUtc(), "te?", te),
+                     "File too large: " + path);
+            QCOMPARE(contents(path), before);
+            QVERIFY(opened(log).append(QDateTime::currentDateTimeUtc(), "te?", te).has_value());
+        }
+        auto full = ReadingLog::open("/dev/full");
+        QCOMPARE(std::get<QString>(full), "No space left on device: /dev/full");
+        const QString fifo = dir.filePath("fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(std::get<QString>(ReadingLog::open(fifo)), "No such device or address: " + fifo);
+    }
+};
+
+QTEST_MAIN(TestReadingLog)
+#include "test_reading_log.moc"
