@@ -145,6 +145,31 @@ inline const QString debug_on = QStringLiteral("Debug Mode Enabled! All inputs a
 inline const QString debug_off =
     QStringLiteral("Debug Mode Disabled! Only listed commands accepted. \n");
 
+// The Monitor window's reports on its polls and its log.
+inline QString polls_lost_port(const QString& reason, const QString& interval)
+{
+    return QStringLiteral("No readings: %1 Trying again every %2.").arg(reason, interval);
+}
+
+inline const QString polls_port_back = QStringLiteral("The port answers again.");
+
+inline QString polls_skipped(int rounds)
+{
+    return QStringLiteral("%1 %2 skipped: the queries take longer than the interval.")
+        .arg(rounds)
+        .arg(rounds == 1 ? QStringLiteral("round") : QStringLiteral("rounds"));
+}
+
+inline QString logging_to(const QString& path)
+{
+    return QStringLiteral("Logging to %1").arg(path);
+}
+
+inline QString logging_stopped(const QString& reason)
+{
+    return QStringLiteral("Logging stopped: %1. Polling goes on.").arg(reason);
+}
+
 // tavro-send's reports on what the controller holds.
 inline QString device_refused(const QString& reply)
 {

@@ -57,6 +57,7 @@ Reading parse_reading(const QString& reply_text)
     reading.status = ReadingStatus::Ok;
     reading.label = match.captured(1);
     reading.value = value;
+    reading.value_text = match.captured(2);
     reading.unit = match.captured(3).trimmed();
     return reading;
 }

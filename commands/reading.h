@@ -18,9 +18,10 @@ QString reading_status_name(ReadingStatus status);
 struct Reading {
     ReadingStatus status = ReadingStatus::NoReply;
     QString label;
-    double value = 0; // when Ok
-    QString unit;     // when Ok; may be empty ("ld<TAB>1")
-    QString text;     // the reply's lines without their line ends, joined by line feeds
+    double value = 0;   // when Ok
+    QString value_text; // when Ok: the number as the controller wrote it, "25.0"
+    QString unit;       // when Ok; may be empty ("ld<TAB>1")
+    QString text;       // the reply's lines without their line ends, joined by line feeds
 };
 
 // Reads the reply's text as the window shows it (ISO 8859-1 decoded, carriage returns removed).

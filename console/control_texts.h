@@ -34,6 +34,23 @@ inline constexpr ControlText control_texts[] = {
     {"transmitted_pane", "Transmitted", nullptr},
     {"received_pane", "Received", nullptr},
     {"size_grip", "Resize window", nullptr},
+    // Monitor window
+    {"start_button", nullptr, "Start: poll the ticked queries every interval"},
+    {"stop_button", nullptr, "Stop: begin no new poll; the one under way ends"},
+    {"interval_box", "Poll interval", "Interval: how often the ticked queries are polled"},
+    {"wait_box", "Wait before reading", "Wait: pause between sending a query and reading"},
+    {"silence_box", "Silence that ends a reply",
+     "Silence: a reply ends when the controller is silent this long"},
+    {"log_button", nullptr, "Log to file: append every reading to a CSV file"},
+    {"span_box", "Plot span", "Span: how far back the plot reaches"},
+    {"pause_box", nullptr, "Pause: freeze the plot while polling goes on"},
+    {"range_unit_box", "Unit of the Y range", nullptr},
+    {"fixed_range_box", nullptr,
+     "Fixed: fix the Y range of this unit; unticked, it follows the data"},
+    {"range_low_box", "Lowest value of the Y range", nullptr},
+    {"range_high_box", "Highest value of the Y range", nullptr},
+    {"poll_status", "Poll status", nullptr},
+    {"log_status", "Log status", nullptr},
     // Information windows
     {"close_button", nullptr, "Close: close this window (Escape)"},
 };

@@ -97,6 +97,23 @@ int main(int argc, char* argv[])
         dialog->open();
     };
 
+    services.ask_reading_log_path = [](QWidget* parent,
+                                       std::function<void(const QString&)> chosen) {
+        auto* dialog =
+            new QFileDialog(parent, QStringLiteral("Log Readings To File"), QDir::homePath());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        // Rows are appended to a file that exists: nothing in it is replaced.
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        dialog->setDefaultSuffix(QStringLiteral("csv"));
+        dialog->setNameFilters(
+            {QStringLiteral("CSV files (*.csv)"), QStringLiteral("all files (*)")});
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) {
+            chosen(result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString());
+        });
+        dialog->open();
+    };
+
     MainWindow root(dpi_aware, services);
     // SIGINT, SIGTERM and SIGHUP end the program as a close of its window does, also during an
     // exchange, which stops with the port closed; the status tells which signal it was.

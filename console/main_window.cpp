@@ -21,6 +21,7 @@
 #include "console/side_panes.h"
 #include "console/window_placement.h"
 #include "info/help_file.h"
+#include "monitor/monitor_window.h"
 #include "saving/log_save.h"
 
 #include <QApplication>
@@ -129,6 +130,8 @@ void MainWindow::build_controls()
             &MainWindow::open_commands_window);
     connect(menu_bar->addAction(QStringLiteral("About")), &QAction::triggered, this,
             &MainWindow::open_about_window);
+    connect(menu_bar->addAction(QStringLiteral("Monitor")), &QAction::triggered, this,
+            &MainWindow::open_monitor_window);
 
     port_group_ = new PortGroup;
     command_group_ = new CommandGroup;
@@ -232,6 +235,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The program ends: the exchange under way stops and closes its port, nothing waiting runs.
     send_cycle_->stop_all();
+    if (monitor_window_)
+        monitor_window_->close();
     QMainWindow::closeEvent(event);
 }
 
@@ -405,6 +410,24 @@ void MainWindow::open_about_window()
             place_window(*window, {x0 + w + 30, y0}, QSize(600, 600));
         return window;
     });
+}
+
+void MainWindow::open_monitor_window()
+{
+    if (monitor_window_ == nullptr) {
+        MonitorServices services;
+        services.line = services_.line;
+        services.selected_port = [this] { return selected_port(); };
+        services.ask_log_path = services_.ask_reading_log_path;
+        monitor_window_ = new MonitorWindow(this, std::move(services));
+        describe_controls(*monitor_window_);
+        const WindowGeometry geometry = scaling();
+        place_window(*monitor_window_, {geometry.x0 + 40, geometry.y0 + 40},
+                     in_physical_pixels(monitor_window_->sizeHint().expandedTo(QSize(1100, 760))));
+    }
+    monitor_window_->show();
+    monitor_window_->raise();
+    monitor_window_->activateWindow();
 }
 
 void MainWindow::save_file()

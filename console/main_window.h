@@ -19,6 +19,7 @@ class CommandGroup;
 class DebugTimingBox;
 class DisplayModeBox;
 class LogSave;
+class MonitorWindow;
 class PortGroup;
 class QScreen;
 class SidePanes;
@@ -29,6 +30,9 @@ struct ConsoleServices {
     // Asks the operator for the log file's path and hands it to `chosen`, at once or later; an
     // empty path means cancelled.
     std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)> ask_log_path;
+    // The same for the Monitor window's CSV log.
+    std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)>
+        ask_reading_log_path;
     // Puts on the application's theme once the controls are built, before the window is placed:
     // a style sheet in force while they are put together restyles each moved subtree anew.
     std::function<void()> apply_theme;
@@ -63,6 +67,9 @@ public:
     void open_help_window();
     void open_commands_window();
     void open_about_window();
+    // The Monitor window, made at its first opening and kept, with what it read, until the end.
+    void open_monitor_window();
+    MonitorWindow* monitor_window() const { return monitor_window_; }
 
     // Application state, read off the controls it is bound to.
     QString selected_port() const;
@@ -117,6 +124,7 @@ private:
     SingleWindow help_window_;
     SingleWindow commands_window_;
     SingleWindow about_window_;
+    MonitorWindow* monitor_window_ = nullptr;
 };
 
 // The metrics of a screen in physical pixels.

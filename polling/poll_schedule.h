@@ -18,6 +18,11 @@
 inline constexpr double poll_interval_min_s = 0.2;
 inline constexpr double poll_interval_max_s = 3600;
 inline constexpr double poll_interval_default_s = 1;
+// The monitor's own wait between sending and reading, and the silence that ends a reply.
+inline constexpr double poll_wait_min_s = 0;
+inline constexpr double poll_wait_max_s = wait_max_s;
+inline constexpr double poll_silence_min_s = 0.05;
+inline constexpr double poll_silence_max_s = timeout_max_s;
 
 // What the monitor polls, and how.
 struct PollSettings {

@@ -1,0 +1,453 @@
+// The Monitor window: the queries to watch, the poll controls, the readouts, the trend plot and
+// the CSV log.
+
+#include "monitor/monitor_window.h"
+
+#include "base/messages.h"
+#include "base/platform.h"
+#include "commands/command_list.h"
+#include "monitor/readout.h"
+#include "monitor/style_flag.h"
+#include "monitor/trend_plot.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Watched when the window first opens.
+const QStringList default_queries{"lht?", "te?", "ld?", "ldtemp?"};
+
+constexpr int readout_columns = 6;
+constexpr int query_columns = 6;
+constexpr std::chrono::milliseconds tick_period{250};
+// A value older than this many intervals is greyed.
+constexpr int stale_intervals = 3;
+
+QDoubleSpinBox* make_seconds_box(const char* name, double low, double high, double value,
+                                 int decimals)
+{
+    auto* box = new QDoubleSpinBox;
+    box->setObjectName(QLatin1String(name));
+    box->setRange(low, high);
+    box->setDecimals(decimals);
+    box->setSingleStep(decimals >= 2 ? 0.05 : 0.1);
+    box->setValue(value);
+    box->setSuffix(QStringLiteral(" s"));
+    box->setAccelerated(true);
+    return box;
+}
+
+QLabel* label_for(QWidget* control, const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(control);
+    return label;
+}
+
+QString span_text(std::chrono::seconds span)
+{
+    using namespace std::chrono;
+    if (span >= hours(1))
+        return QStringLiteral("%1 h").arg(duration_cast<hours>(span).count());
+    return QStringLiteral("%1 min").arg(duration_cast<minutes>(span).count());
+}
+
+QString seconds_text(std::chrono::milliseconds interval)
+{
+    return QLocale::c().toString(double(interval.count()) / 1000, 'g', 6) + QStringLiteral(" s");
+}
+
+} // namespace
+
+MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
+    : QWidget(main_window, Qt::Window)
+    , services_(std::move(services))
+{
+    setObjectName(QStringLiteral("monitor_window"));
+    setWindowTitle(QStringLiteral("Monitor"));
+    setWindowIcon(QIcon(resource_path(window_icon_file)));
+
+    std::unique_ptr<PollClock> clock = services_.make_poll_clock
+                                           ? services_.make_poll_clock()
+                                           : std::make_unique<SteadyPollClock>();
+    schedule_ =
+        std::make_unique<PollSchedule>(*services_.line, services_.selected_port, std::move(clock));
+    connect(schedule_.get(), &PollSchedule::reading_taken, this, &MonitorWindow::take_reading);
+    connect(schedule_.get(), &PollSchedule::rounds_skipped, this,
+            [this](int rounds) { set_poll_status(message::polls_skipped(rounds), false); });
+    connect(schedule_.get(), &PollSchedule::port_lost, this, [this](const QString& reason) {
+        mark_gap(QDateTime::currentDateTimeUtc());
+        set_poll_status(
+            message::polls_lost_port(reason, seconds_text(schedule_->settings().interval)), true);
+    });
+    connect(schedule_.get(), &PollSchedule::port_back, this,
+            [this] { set_poll_status(message::polls_port_back, false); });
+
+    plot_ = new TrendPlot;
+    plot_->setObjectName(QStringLiteral("trend_plot"));
+    auto* readouts = new QWidget;
+    readout_grid_ = new QGridLayout(readouts);
+    readout_grid_->setContentsMargins(0, 0, 0, 0);
+    poll_status_ = new QLabel;
+    poll_status_->setObjectName(QStringLiteral("poll_status"));
+    poll_status_->setWordWrap(true);
+    log_status_ = new QLabel;
+    log_status_->setObjectName(QStringLiteral("log_status"));
+    log_status_->setWordWrap(true);
+    log_status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(build_query_choice());
+    layout->addWidget(build_poll_controls());
+    layout->addWidget(poll_status_);
+    layout->addWidget(log_status_);
+    layout->addWidget(readouts);
+    layout->addWidget(build_plot_controls());
+    layout->addWidget(plot_, 1);
+
+    ticker_.setInterval(tick_period);
+    connect(&ticker_, &QTimer::timeout, this, &MonitorWindow::tick);
+    settings_changed();
+    show_watched();
+    set_controls_enabled(false);
+}
+
+MonitorWindow::~MonitorWindow() = default;
+
+QWidget* MonitorWindow::build_query_choice()
+{
+    auto* group = new QGroupBox(QStringLiteral("Queries to watch"));
+    group->setObjectName(QStringLiteral("query_choice"));
+    auto* grid = new QGridLayout(group);
+    const QStringList queries = command_catalogue().queries;
+    for (qsizetype i = 0; i < queries.size(); ++i) {
+        auto* box = new QCheckBox(queries[i]);
+        box->setObjectName(QStringLiteral("watch ") + queries[i]);
+        box->setChecked(default_queries.contains(queries[i]));
+        connect(box, &QCheckBox::toggled, this, [this] {
+            settings_changed();
+            show_watched();
+        });
+        query_boxes_[queries[i]] = box;
+        grid->addWidget(box, int(i / query_columns), int(i % query_columns));
+    }
+    return group;
+}
+
+QWidget* MonitorWindow::build_poll_controls()
+{
+    auto* controls = new QWidget;
+    auto* row = new QHBoxLayout(controls);
+    row->setContentsMargins(0, 0, 0, 0);
+    start_button_ = new QPushButton(QStringLiteral("Start"));
+    start_button_->setObjectName(QStringLiteral("start_button"));
+    stop_button_ = new QPushButton(QStringLiteral("Stop"));
+    stop_button_->setObjectName(QStringLiteral("stop_button"));
+    interval_box_ = make_seconds_box("interval_box", poll_interval_min_s, poll_interval_max_s,
+                                     poll_interval_default_s, 1);
+    wait_box_ = make_seconds_box("wait_box", poll_wait_min_s, poll_wait_max_s, monitor_wait_s, 2);
+    silence_box_ = make_seconds_box("silence_box", poll_silence_min_s, poll_silence_max_s,
+                                    monitor_silence_s, 2);
+    log_button_ = new QPushButton(QStringLiteral("Log to file…"));
+    log_button_->setObjectName(QStringLiteral("log_button"));
+
+    row->addWidget(start_button_);
+    row->addWidget(stop_button_);
+    row->addSpacing(12);
+    row->addWidget(label_for(interval_box_, QStringLiteral("&Interval")));
+    row->addWidget(interval_box_);
+    row->addWidget(label_for(wait_box_, QStringLiteral("&Wait")));
+    row->addWidget(wait_box_);
+    row->addWidget(label_for(silence_box_, QStringLiteral("Si&lence")));
+    row->addWidget(silence_box_);
+    row->addStretch(1);
+    row->addWidget(log_button_);
+
+    connect(start_button_, &QPushButton::clicked, this, &MonitorWindow::start_polling);
+    connect(stop_button_, &QPushButton::clicked, this, &MonitorWindow::stop_polling);
+    connect(log_button_, &QPushButton::clicked, this, &MonitorWindow::log_to_file);
+    for (QDoubleSpinBox* box : {interval_box_, wait_box_, silence_box_})
+        connect(box, &QDoubleSpinBox::valueChanged, this, &MonitorWindow::settings_changed);
+    return controls;
+}
+
+QWidget* MonitorWindow::build_plot_controls()
+{
+    auto* controls = new QWidget;
+    auto* row = new QHBoxLayout(controls);
+    row->setContentsMargins(0, 0, 0, 0);
+    span_box_ = new QComboBox;
+    span_box_->setObjectName(QStringLiteral("span_box"));
+    for (const std::chrono::seconds span : kTrendSpans)
+        span_box_->addItem(span_text(span), qint64(span.count()));
+    span_box_->setCurrentIndex(0);
+    pause_box_ = new QCheckBox(QStringLiteral("&Pause"));
+    pause_box_->setObjectName(QStringLiteral("pause_box"));
+    range_unit_box_ = new QComboBox;
+    range_unit_box_->setObjectName(QStringLiteral("range_unit_box"));
+    range_unit_box_->setMinimumContentsLength(4);
+    fixed_range_box_ = new QCheckBox(QStringLiteral("&Fixed"));
+    fixed_range_box_->setObjectName(QStringLiteral("fixed_range_box"));
+    range_low_box_ = new QDoubleSpinBox;
+    range_low_box_->setObjectName(QStringLiteral("range_low_box"));
+    range_high_box_ = new QDoubleSpinBox;
+    range_high_box_->setObjectName(QStringLiteral("range_high_box"));
+    for (QDoubleSpinBox* box : {range_low_box_, range_high_box_}) {
+        box->setRange(-1e9, 1e9);
+        box->setDecimals(2);
+    }
+    range_high_box_->setValue(100);
+
+    row->addWidget(label_for(span_box_, QStringLiteral("&Span")));
+    row->addWidget(span_box_);
+    row->addWidget(pause_box_);
+    row->addSpacing(12);
+    row->addWidget(label_for(range_unit_box_, QStringLiteral("&Y range of")));
+    row->addWidget(range_unit_box_);
+    row->addWidget(fixed_range_box_);
+    row->addWidget(range_low_box_);
+    row->addWidget(label_for(range_high_box_, QStringLiteral("to")));
+    row->addWidget(range_high_box_);
+    row->addStretch(1);
+
+    plot_->set_span(kTrendSpans[0]);
+    connect(span_box_, &QComboBox::currentIndexChanged, this, [this] {
+        plot_->set_span(std::chrono::seconds(span_box_->currentData().toLongLong()));
+        tick();
+    });
+    connect(pause_box_, &QCheckBox::toggled, this, [this](bool paused) {
+        plot_->set_paused(paused);
+        tick();
+    });
+    // The unit chosen shows its range as it stands; a change to the controls fixes or frees it.
+    connect(range_unit_box_, &QComboBox::currentTextChanged, this, [this](const QString& unit) {
+        const auto fixed = fixed_ranges_.find(unit);
+        const QSignalBlocker blockers[] = {QSignalBlocker(fixed_range_box_),
+                                           QSignalBlocker(range_low_box_),
+                                           QSignalBlocker(range_high_box_)};
+        fixed_range_box_->setChecked(fixed != fixed_ranges_.end());
+        if (fixed != fixed_ranges_.end()) {
+            range_low_box_->setValue(fixed->second.first);
+            range_high_box_->setValue(fixed->second.second);
+        }
+    });
+    connect(fixed_range_box_, &QCheckBox::toggled, this, &MonitorWindow::apply_y_range);
+    for (QDoubleSpinBox* box : {range_low_box_, range_high_box_})
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] {
+            if (fixed_range_box_->isChecked())
+                apply_y_range();
+        });
+    return controls;
+}
+
+QStringList MonitorWindow::watched_queries() const
+{
+    QStringList watched;
+    for (const QString& query : command_catalogue().queries)
+        if (query_boxes_.at(query)->isChecked())
+            watched.append(query);
+    return watched;
+}
+
+void MonitorWindow::start_polling()
+{
+    if (watched_queries().isEmpty()) {
+        set_poll_status(QStringLiteral("Tick a query to watch."), true);
+        return;
+    }
+    set_poll_status({}, false);
+    schedule_->start();
+    set_controls_enabled(true);
+}
+
+void MonitorWindow::stop_polling()
+{
+    schedule_->stop();
+    set_controls_enabled(false);
+}
+
+void MonitorWindow::set_controls_enabled(bool polling)
+{
+    start_button_->setEnabled(!polling);
+    stop_button_->setEnabled(polling);
+}
+
+void MonitorWindow::settings_changed()
+{
+    PollSettings settings;
+    settings.queries = watched_queries();
+    settings.interval = std::chrono::milliseconds(qRound64(interval_box_->value() * 1000));
+    settings.wait = std::chrono::duration<double>(wait_box_->value());
+    settings.silence = std::chrono::duration<double>(silence_box_->value());
+    schedule_->set_settings(std::move(settings));
+}
+
+void MonitorWindow::take_reading(const QString& query, const QDateTime& time,
+                                 const Reading& reading)
+{
+    TrendSeries& series = series_[query];
+    if (reading.status == ReadingStatus::Ok) {
+        series.add_value(time.toMSecsSinceEpoch(), reading.value);
+        if (units_.find(query) == units_.end()) {
+            units_[query] = reading.unit;
+            set_traces();
+        }
+    } else {
+        series.add_gap(time.toMSecsSinceEpoch());
+    }
+    if (const auto readout = readouts_.find(query); readout != readouts_.end())
+        readout->second->show_reading(time, reading);
+    if (log_) {
+        if (const auto failure = log_->append(time, query, reading)) {
+            log_.reset();
+            set_log_status(message::logging_stopped(*failure), true);
+        }
+    }
+    tick();
+}
+
+void MonitorWindow::mark_gap(const QDateTime& time)
+{
+    for (auto& [query, series] : series_)
+        series.add_gap(time.toMSecsSinceEpoch());
+}
+
+void MonitorWindow::show_watched()
+{
+    const QStringList watched = watched_queries();
+    for (auto it = readouts_.begin(); it != readouts_.end();) {
+        if (watched.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        delete it->second;
+        it = readouts_.erase(it);
+    }
+    for (qsizetype i = 0; i < watched.size(); ++i) {
+        Readout*& readout = readouts_[watched[i]];
+        if (readout == nullptr)
+            readout = new Readout(watched[i]);
+        readout_grid_->addWidget(readout, int(i / readout_columns), int(i % readout_columns));
+    }
+    set_traces();
+    tick();
+}
+
+void MonitorWindow::set_traces()
+{
+    std::vector<PlotTrace> traces;
+    QStringList units;
+    int index = 0;
+    for (const QString& query : watched_queries()) {
+        const auto unit = units_.find(query);
+        if (unit == units_.end())
+            continue; // no value yet
+        traces.push_back({query, unit->second, &series_[query], trace_colour(index++)});
+        if (!units.contains(unit->second))
+            units.append(unit->second);
+    }
+    plot_->set_traces(std::move(traces));
+    const QString chosen = range_unit_box_->currentText();
+    const QSignalBlocker blocker(range_unit_box_);
+    range_unit_box_->clear();
+    for (const QString& unit : units)
+        range_unit_box_->addItem(unit.isEmpty() ? QStringLiteral("(none)") : unit, unit);
+    range_unit_box_->setCurrentIndex(std::max(0, range_unit_box_->findText(chosen)));
+}
+
+void MonitorWindow::apply_y_range()
+{
+    if (range_unit_box_->currentIndex() < 0)
+        return;
+    const QString unit = range_unit_box_->currentData().toString();
+    if (fixed_range_box_->isChecked() && range_low_box_->value() < range_high_box_->value()) {
+        fixed_ranges_[unit] = {range_low_box_->value(), range_high_box_->value()};
+        plot_->set_fixed_range(unit, fixed_ranges_[unit]);
+    } else {
+        fixed_ranges_.erase(unit);
+        plot_->set_fixed_range(unit, std::nullopt);
+    }
+    plot_->refresh();
+}
+
+void MonitorWindow::tick()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto [from_ms, to_ms] = plot_->view_window();
+    const auto stale_after = schedule_->settings().interval * stale_intervals;
+    for (const auto& [query, readout] : readouts_) {
+        readout->show_age(now, stale_after);
+        const auto series = series_.find(query);
+        readout->show_statistics(series == series_.end()
+                                     ? TrendStatistics{}
+                                     : span_statistics(series->second, from_ms, to_ms));
+    }
+    plot_->refresh();
+}
+
+void MonitorWindow::log_to_file()
+{
+    if (!services_.ask_log_path)
+        return;
+    services_.ask_log_path(this, [this](const QString& path) {
+        if (!path.isEmpty())
+            start_log(path);
+    });
+}
+
+void MonitorWindow::start_log(const QString& path)
+{
+    log_.reset();
+    auto opened = ReadingLog::open(path);
+    if (auto* failure = std::get_if<QString>(&opened)) {
+        set_log_status(message::logging_stopped(*failure), true);
+        return;
+    }
+    log_ = std::move(std::get<std::unique_ptr<ReadingLog>>(opened));
+    set_log_status(message::logging_to(QDir::toNativeSeparators(path)), false);
+}
+
+void MonitorWindow::set_poll_status(const QString& text, bool failed)
+{
+    poll_status_->setText(text);
+    set_style_flag(*poll_status_, "failed", failed);
+}
+
+void MonitorWindow::set_log_status(const QString& text, bool failed)
+{
+    log_status_->setText(text);
+    set_style_flag(*log_status_, "failed", failed);
+}
+
+void MonitorWindow::closeEvent(QCloseEvent* event)
+{
+    stop_polling();
+    if (log_) {
+        log_.reset();
+        set_log_status({}, false);
+    }
+    QWidget::closeEvent(event);
+}
+
+void MonitorWindow::showEvent(QShowEvent* event)
+{
+    ticker_.start();
+    QWidget::showEvent(event);
+}
+
+void MonitorWindow::hideEvent(QHideEvent* event)
+{
+    ticker_.stop();
+    QWidget::hideEvent(event);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "commands/reading.h"
+#include "polling/poll_schedule.h"
+#include "saving/reading_log.h"
+#include "trend/trend_series.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class Readout;
+class TrendPlot;
+
+// What the Monitor window needs from the console.
+struct MonitorServices {
+    SerialLine* line = nullptr;             // outlives the window
+    std::function<QString()> selected_port; // the main window's port, asked at each poll
+    // Asks for the CSV log's path and hands it to `chosen`, at once or later; empty: cancelled.
+    std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)> ask_log_path;
+    std::function<std::unique_ptr<PollClock>()> make_poll_clock; // none: the steady clock
+};
+
+// The Monitor window: polls the ticked queries on a schedule, shows each one's latest value in
+// a readout, plots their trend and logs every reading to a CSV file. Closing it stops the polls
+// and the log; what was read stays for the next time it opens.
+class MonitorWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    MonitorWindow(QWidget* main_window, MonitorServices services);
+    ~MonitorWindow() override;
+
+    void start_polling();
+    void stop_polling();
+    // "Log to file…": asks for the file, then logs to it.
+    void log_to_file();
+    void start_log(const QString& path);
+
+    // The queries ticked, in the catalogue's order.
+    QStringList watched_queries() const;
+    const PollSchedule& schedule() const { return *schedule_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QWidget* build_query_choice();
+    QWidget* build_poll_controls();
+    QWidget* build_plot_controls();
+    void take_reading(const QString& query, const QDateTime& time, const Reading& reading);
+    void mark_gap(const QDateTime& time);
+    void settings_changed();
+    // Readouts and traces follow the ticked queries.
+    void show_watched();
+    void set_traces();
+    void apply_y_range();
+    // Ages, statistics and the plot, as time goes on.
+    void tick();
+    void set_poll_status(const QString& text, bool failed);
+    void set_log_status(const QString& text, bool failed);
+    void set_controls_enabled(bool polling);
+
+    MonitorServices services_;
+    std::unique_ptr<PollSchedule> schedule_;
+    std::unique_ptr<ReadingLog> log_;
+    std::map<QString, TrendSeries> series_;
+    std::map<QString, QString> units_; // of each query's values, once one came
+    std::map<QString, Readout*> readouts_;
+    std::map<QString, std::pair<double, double>> fixed_ranges_; // of the units the operator fixed
+    QTimer ticker_;
+
+    std::map<QString, QCheckBox*> query_boxes_;
+    QPushButton* start_button_ = nullptr;
+    QPushButton* stop_button_ = nullptr;
+    QDoubleSpinBox* interval_box_ = nullptr;
+    QDoubleSpinBox* wait_box_ = nullptr;
+    QDoubleSpinBox* silence_box_ = nullptr;
+    QPushButton* log_button_ = nullptr;
+    QGridLayout* readout_grid_ = nullptr;
+    QComboBox* span_box_ = nullptr;
+    QCheckBox* pause_box_ = nullptr;
+    QComboBox* range_unit_box_ = nullptr;
+    QCheckBox* fixed_range_box_ = nullptr;
+    QDoubleSpinBox* range_low_box_ = nullptr;
+    QDoubleSpinBox* range_high_box_ = nullptr;
+    TrendPlot* plot_ = nullptr;
+    QLabel* poll_status_ = nullptr;
+    QLabel* log_status_ = nullptr;
+};

@@ -1,0 +1,126 @@
+#include "monitor/readout.h"
+
+#include "monitor/style_flag.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLocale>
+
+namespace {
+
+QLabel* make_label(const char* name)
+{
+    auto* label = new QLabel;
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QString age_text(qint64 seconds)
+{
+    if (seconds < 60)
+        return QStringLiteral("%1 s ago").arg(seconds);
+    if (seconds < 3600)
+        return QStringLiteral("%1 min ago").arg(seconds / 60);
+    return QStringLiteral("%1 h %2 min ago").arg(seconds / 3600).arg(seconds % 3600 / 60);
+}
+
+QString number(double value)
+{
+    return QLocale::c().toString(value, 'g', 6);
+}
+
+} // namespace
+
+QString reading_failure_text(const Reading& reading)
+{
+    switch (reading.status) {
+    case ReadingStatus::Ok:
+        return {};
+    case ReadingStatus::Unparsed:
+    case ReadingStatus::DeviceError:
+        return QString(reading.text).replace(u'\t', u' ').replace(u'\n', u' ');
+    case ReadingStatus::NoReply:
+        return QStringLiteral("no reply");
+    case ReadingStatus::PortError:
+        break;
+    }
+    return QStringLiteral("port not available");
+}
+
+Readout::Readout(const QString& query)
+    : query_(query)
+    , value_label_(make_label("readout_value"))
+    , unit_label_(make_label("readout_unit"))
+    , age_label_(make_label("readout_age"))
+    , statistics_label_(make_label("readout_statistics"))
+{
+    setObjectName(QStringLiteral("readout"));
+    setAccessibleName(query);
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->setVerticalSpacing(2);
+    auto* title = make_label("readout_query");
+    title->setText(query);
+    layout->addWidget(title, 0, 0, 1, 2);
+    layout->addWidget(value_label_, 1, 0, Qt::AlignLeft | Qt::AlignBaseline);
+    layout->addWidget(unit_label_, 1, 1, Qt::AlignLeft | Qt::AlignBaseline);
+    layout->addWidget(age_label_, 2, 0, 1, 2);
+    layout->addWidget(statistics_label_, 3, 0, 1, 2);
+    layout->setColumnStretch(1, 1);
+    value_label_->setWordWrap(true);
+    value_label_->setText(QStringLiteral("–"));
+    age_label_->setText(QStringLiteral("no value yet"));
+    describe();
+}
+
+void Readout::show_reading(const QDateTime& time, const Reading& reading)
+{
+    failure_ = reading_failure_text(reading);
+    set_style_flag(*value_label_, "failed", !failure_.isEmpty());
+    if (failure_.isEmpty()) {
+        last_good_ = reading;
+        last_good_time_ = time;
+        value_label_->setText(reading.value_text);
+        unit_label_->setText(reading.unit);
+        value_label_->setToolTip({});
+    } else {
+        value_label_->setText(failure_);
+        value_label_->setToolTip(reading.text);
+        unit_label_->clear();
+    }
+    describe();
+}
+
+void Readout::show_age(const QDateTime& now, std::chrono::milliseconds stale_after)
+{
+    if (!last_good_)
+        return;
+    const qint64 age_ms = std::max<qint64>(0, last_good_time_.msecsTo(now));
+    const QString age = age_text(age_ms / 1000);
+    age_label_->setText(failure_.isEmpty() ? age
+                                           : QStringLiteral("last value %1 %2, %3")
+                                                 .arg(last_good_->value_text, last_good_->unit, age)
+                                                 .simplified());
+    set_style_flag(*age_label_, "stale", age_ms > stale_after.count());
+}
+
+void Readout::show_statistics(const TrendStatistics& statistics)
+{
+    statistics_label_->setText(
+        statistics.count == 0
+            ? QString()
+            : QStringLiteral("min %1  max %2  mean %3")
+                  .arg(number(statistics.min), number(statistics.max), number(statistics.mean)));
+}
+
+void Readout::describe()
+{
+    QString description;
+    if (last_good_)
+        description = (last_good_->value_text + u' ' + last_good_->unit).trimmed();
+    if (!failure_.isEmpty())
+        description =
+            last_good_ ? QStringLiteral("%1; last value %2").arg(failure_, description) : failure_;
+    setAccessibleDescription(description);
+}

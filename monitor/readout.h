@@ -1,0 +1,43 @@
+#pragma once
+
+#include "commands/reading.h"
+#include "trend/trend_reduction.h"
+
+#include <QDateTime>
+#include <QFrame>
+
+#include <chrono>
+#include <optional>
+
+class QLabel;
+
+// One watched query: its latest value large with its unit, how old that value is, and its
+// statistics over the plotted span. A failed poll shows in the value's place, beside the age
+// of the last good value. Its accessible name is the query, its description the latest value.
+class Readout : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit Readout(const QString& query);
+
+    const QString& query() const { return query_; }
+    void show_reading(const QDateTime& time, const Reading& reading);
+    // The age as of `now`, greyed once it is older than `stale_after`.
+    void show_age(const QDateTime& now, std::chrono::milliseconds stale_after);
+    void show_statistics(const TrendStatistics& statistics);
+
+private:
+    void describe();
+
+    QString query_;
+    QLabel* value_label_;
+    QLabel* unit_label_;
+    QLabel* age_label_;
+    QLabel* statistics_label_;
+    std::optional<Reading> last_good_;
+    QDateTime last_good_time_;
+    QString failure_; // what the latest poll gave instead of a value
+};
+
+// How a reading that is no value reads in its place.
+QString reading_failure_text(const Reading& reading);
