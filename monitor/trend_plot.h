@@ -1,0 +1,84 @@
+#pragma once
+
+#include "trend/trend_series.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// One query's line in the plot. The series belongs to the caller and must outlive its use here.
+struct PlotTrace {
+    QString query;
+    QString unit; // traces of one unit share a strip and its y axis; may be empty
+    const TrendSeries* series = nullptr;
+    QColor colour;
+};
+
+// The spans the operator chooses from, ending now.
+inline constexpr std::array<std::chrono::seconds, 4> kTrendSpans{
+    std::chrono::minutes(1), std::chrono::minutes(10), std::chrono::hours(1),
+    std::chrono::hours(24)};
+
+// The colour of the index-th trace, from a fixed palette that readers with the common kinds of
+// colour blindness still tell apart; it repeats after eight.
+QColor trace_colour(int index);
+
+// The trend of the polled readings over a span ending now: one horizontal strip per unit, each
+// with its own y axis, and the local clock time below. Every pixel column draws the min and max
+// of the points that fall in it, so painting costs follow the width, not the number of points.
+// A failed poll breaks the line.
+class TrendPlot : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TrendPlot(QWidget* parent = nullptr);
+
+    void set_traces(std::vector<PlotTrace> traces);
+    void set_span(std::chrono::seconds span);
+    std::chrono::seconds span() const { return shown_span; }
+    // Paused, the view keeps its end while points keep coming; resumed, it ends now again.
+    void set_paused(bool paused);
+    bool paused() const { return paused_end_ms.has_value(); }
+    // A fixed y range (lowest, highest) for the strip of a unit; nullopt: follow what is visible.
+    void set_fixed_range(const QString& unit, std::optional<std::pair<double, double>> range);
+    // Where "now" comes from: milliseconds since the epoch. By default the system clock.
+    void set_clock(std::function<qint64()> now_ms);
+
+    // [from_ms, to_ms) shown now. It ends just after now, so that a reading taken now shows.
+    std::pair<qint64, qint64> view_window() const;
+    // The plotting area of a unit's strip at the widget's present size; empty if it has none.
+    QRectF strip_area(const QString& unit) const;
+    // Repaints, after points were added or the clock moved on.
+    void refresh() { update(); }
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Strip {
+        QString unit;
+        std::vector<int> traces; // indices into the traces
+        QRectF area;             // where the lines are drawn
+        QRectF header;           // the unit and the legend, above the area
+    };
+    std::vector<Strip> lay_out() const;
+    std::pair<double, double> y_range(const QString& unit, double lowest, double highest) const;
+    QFont tick_font() const;
+
+    std::vector<PlotTrace> traces;
+    std::chrono::seconds shown_span = std::chrono::minutes(10);
+    std::optional<qint64> paused_end_ms;
+    std::map<QString, std::pair<double, double>> fixed_ranges;
+    std::function<qint64()> now_ms;
+};
