@@ -31,6 +31,10 @@ struct ConsoleFixture {
         services.ask_log_path = [this](QWidget*, const std::function<void(const QString&)>& chosen) {
             chosen(log_path);
         };
+        services.ask_reading_log_path =
+            [this](QWidget*, const std::function<void(const QString&)>& chosen) {
+                chosen(reading_log_path);
+            };
         window = std::make_unique<MainWindow>(dpi_aware, services);
         settle();
     }
@@ -85,5 +89,6 @@ struct ConsoleFixture {
     FakeFacility facility;
     std::unique_ptr<SerialLine> line;
     QString log_path;
+    QString reading_log_path;
     std::unique_ptr<MainWindow> window;
 };
