@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 
 namespace sim {
@@ -83,28 +84,49 @@ namespace {
 
 enum class Unit { Count, Percent, Hertz, Celsius };
 
+// A reading's levels are those it settles at with te at its power-on value.
 struct Value {
     std::string_view name;
     Unit unit;
-    bool settable;
-    double initial; // a setting at power-on, or a reading in standby
-    double lo, hi;  // a setting's range
-    bool negative_is_max;
-    double laser_on; // a reading with the laser on
+    bool settable = false;
+    double initial;        // a setting at power-on, or a reading's level in standby
+    double lo = 0, hi = 0; // a setting's range
+    bool negative_is_max = false;
+    double laser_on = 0;        // a reading's level with the laser on
+    bool follows_te = false;    // a reading whose levels move with te
+    double time_constant_s = 0; // of a reading's settling
 };
 
 constexpr Value setting(std::string_view name, Unit unit, double initial, double lo, double hi,
                         bool negative_is_max = false)
 {
-    return {name, unit, true, initial, lo, hi, negative_is_max, 0};
+    return {.name = name,
+            .unit = unit,
+            .settable = true,
+            .initial = initial,
+            .lo = lo,
+            .hi = hi,
+            .negative_is_max = negative_is_max};
 }
 
-constexpr Value reading(std::string_view name, double standby, double laser_on)
+constexpr Value reading(std::string_view name, double standby, double laser_on, bool follows_te,
+                        double time_constant_s)
 {
-    return {name, Unit::Celsius, false, standby, 0, 0, false, laser_on};
+    return {.name = name,
+            .unit = Unit::Celsius,
+            .initial = standby,
+            .laser_on = laser_on,
+            .follows_te = follows_te,
+            .time_constant_s = time_constant_s};
 }
 
 constexpr bool kNegativeIsMax = true; // "as fast as possible"
+constexpr bool kFollowsTe = true;     // held by the thermoelectric cooler at te
+
+// Where moving temperatures start at power-on.
+constexpr double kRoomTemperature = 21.0;
+// The standard deviation of a moving reading's noise; it is cut at three times this.
+constexpr double kNoise = 0.03;
 
 // Every value the controller reports, in the order help? lists them.
 // clang-format off
@@ -117,10 +139,10 @@ constexpr Value kValues[] = {
     setting("tm",     Unit::Celsius,  30.0,     -20, 150),
     setting("tune",   Unit::Count,    512,      0,   4095),
     setting("f",      Unit::Hertz,    10000,    0,   100000, kNegativeIsMax),
-    //       name      standby        laser on
-    reading("ldtec",  22.1,           22.1),
-    reading("ldtemp", 24.8,           26.3),
-    reading("lht",    31.5,           33.9),
+    //       name      standby        laser on  follows te  time constant (s)
+    reading("ldtec",  22.1,           22.1,     kFollowsTe, 30),
+    reading("ldtemp", 24.8,           26.3,     kFollowsTe, 20),
+    reading("lht",    31.5,           33.9,     false,      90),
     setting("cw",     Unit::Count,    0,        0,   1),
     setting("cwl",    Unit::Percent,  50,       0,   100),
 };
@@ -137,6 +159,14 @@ const Value* find_value(std::string_view name)
 std::size_t index_of(const Value& value)
 {
     return std::size_t(&value - kValues);
+}
+
+// Where a reading settles with the settings as they stand.
+double level(const Controller& controller, const Value& reading)
+{
+    const double te_shift =
+        reading.follows_te ? controller.value("te") - find_value("te")->initial : 0;
+    return (controller.laser_on() ? reading.laser_on : reading.initial) + te_shift;
 }
 
 std::string value_line(const Value& value, double x)
@@ -223,7 +253,11 @@ Reply help_reply(const Controller&)
 
 } // namespace
 
-Controller::Controller()
+Controller::Controller(Readings readings, Clock::time_point power_on, unsigned seed)
+    : readings_(readings)
+    , temperatures_(std::size(kValues), kRoomTemperature)
+    , settled_at_(power_on)
+    , noise_(seed)
 {
     for (const auto& value : kValues)
         settings_.push_back(value.initial);
@@ -235,8 +269,9 @@ std::vector<std::string> Controller::status_report() const
     return {"TAVRO controller ready", "firmware " + std::string(kFirmware), state_line()};
 }
 
-std::vector<std::string> Controller::handle(const std::string& command)
+std::vector<std::string> Controller::handle(const std::string& command, Clock::time_point now)
 {
+    settle_until(now);
     if (auto eq = command.find('='); eq != std::string::npos)
         return {
             set(std::string_view(command).substr(0, eq), std::string_view(command).substr(eq + 1))};
@@ -259,7 +294,9 @@ double Controller::value(std::string_view name) const
     const Value& v = *find_value(name);
     if (v.settable)
         return settings_[index_of(v)];
-    return laser_on() ? v.laser_on : v.initial;
+    if (readings_ == Readings::Moving)
+        return temperatures_[index_of(v)];
+    return level(*this, v);
 }
 
 bool Controller::laser_on() const
@@ -272,14 +309,34 @@ std::string Controller::state_line() const
     return std::string("state\t") + (laser_on() ? "laser on" : "standby");
 }
 
-std::vector<std::string> Controller::query(std::string_view name) const
+void Controller::settle_until(Clock::time_point now)
+{
+    if (readings_ == Readings::Steady || now <= settled_at_)
+        return;
+    const double elapsed_s = std::chrono::duration<double>(now - settled_at_).count();
+    for (const auto& v : kValues) {
+        if (v.settable)
+            continue;
+        const double target = level(*this, v);
+        double& t = temperatures_[index_of(v)];
+        t = target + (t - target) * std::exp(-elapsed_s / v.time_constant_s);
+    }
+    settled_at_ = now;
+}
+
+std::vector<std::string> Controller::query(std::string_view name)
 {
     for (const auto& query : kQueries)
         if (query.name == name)
             return query.reply(*this);
-    if (const Value* v = find_value(name))
-        return {value_line(*v, value(name))};
-    return {std::string(kInvalidCommand)};
+    const Value* v = find_value(name);
+    if (!v)
+        return {std::string(kInvalidCommand)};
+    double x = value(name);
+    if (!v->settable && readings_ == Readings::Moving)
+        x += std::clamp(std::normal_distribution<double>(0, kNoise)(noise_), -3 * kNoise,
+                        3 * kNoise);
+    return {value_line(*v, x)};
 }
 
 std::string Controller::set(std::string_view name, std::string_view text)
@@ -309,7 +366,13 @@ std::string SimulatedDevice::status_report() const
     return join_lines(controller_.status_report());
 }
 
-std::string SimulatedDevice::answer(const std::string& command)
+void SimulatedDevice::come_back()
+{
+    mode_ = FaultMode::Normal;
+    vanishing_ = false;
+}
+
+std::string SimulatedDevice::answer(const std::string& command, Clock::time_point now)
 {
     switch (mode_) {
     case FaultMode::Silent:
@@ -320,7 +383,7 @@ std::string SimulatedDevice::answer(const std::string& command)
         if (babbling_)
             return {};
         babbling_ = true;
-        return join_lines(controller_.handle(command));
+        return join_lines(controller_.handle(command, now));
     case FaultMode::Vanish:
         vanishing_ = true;
         return "partial da";
@@ -332,7 +395,7 @@ std::string SimulatedDevice::answer(const std::string& command)
     }
     case FaultMode::Stubborn: {
         const Controller before = controller_;
-        const std::string reply = join_lines(controller_.handle(command));
+        const std::string reply = join_lines(controller_.handle(command, now));
         if (command.find('=') != std::string::npos)
             controller_ = before;
         return reply;
@@ -342,7 +405,7 @@ std::string SimulatedDevice::answer(const std::string& command)
     case FaultMode::Partial:
         break;
     }
-    return join_lines(controller_.handle(command), mode_ == FaultMode::Partial);
+    return join_lines(controller_.handle(command, now), mode_ == FaultMode::Partial);
 }
 
 std::string SimulatedDevice::data_line()

@@ -1,14 +1,23 @@
 #pragma once
 
-// The simulated controller: its commands, settings and replies, and the fault modes in which
-// it misbehaves. No input or output here: commands come in as text, replies go out as bytes.
+// The simulated controller: its commands, settings and replies, its temperatures, and the fault
+// modes in which it misbehaves. No input or output here, and no clock: commands come in as text
+// with the time they came, replies go out as bytes.
 
+#include <chrono>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace sim {
+
+using Clock = std::chrono::steady_clock;
+
+// Moving temperatures start near the room's at power-on, settle toward the levels the settings
+// and the laser's state give them, and carry a little noise; steady ones sit at those levels.
+enum class Readings { Moving, Steady };
 
 enum class FaultMode {
     Normal,
@@ -32,32 +41,42 @@ struct FaultModeInfo {
 // Every fault mode, in the order --help lists them.
 std::span<const FaultModeInfo> fault_modes();
 
-// Answers commands as the instrument does, keeping its settings.
+// Answers commands as the instrument does, keeping its settings; switched on at `power_on`,
+// with the noise of moving readings drawn from a generator seeded with `seed`.
 class Controller {
 public:
-    Controller();
+    Controller(Readings readings, Clock::time_point power_on, unsigned seed);
 
     std::vector<std::string> status_report() const;
-    std::vector<std::string> handle(const std::string& command);
+    // The reply to a command that came at `now`; the temperatures have moved until then.
+    std::vector<std::string> handle(const std::string& command, Clock::time_point now);
 
-    // A setting as it stands, or a reading as it is with the laser on or off.
+    // A setting as it stands, or a temperature as it was when the last command came, without
+    // its noise.
     double value(std::string_view name) const;
     bool laser_on() const;
     std::string state_line() const;
 
 private:
-    std::vector<std::string> query(std::string_view name) const;
+    // The temperatures follow the levels of the settings in force until `now`.
+    void settle_until(Clock::time_point now);
+    std::vector<std::string> query(std::string_view name);
     std::string set(std::string_view name, std::string_view text);
 
     std::vector<double> settings_; // in the order of the value table
     std::vector<double> saved_;
+    Readings readings_;
+    std::vector<double> temperatures_; // of the readings, in the order of the value table
+    Clock::time_point settled_at_;
+    std::mt19937 noise_;
 };
 
 // The controller as the selected fault mode makes it behave on the line.
 class SimulatedDevice {
 public:
-    explicit SimulatedDevice(FaultMode mode)
+    SimulatedDevice(FaultMode mode, Readings readings, Clock::time_point power_on, unsigned seed)
         : mode_(mode)
+        , controller_(readings, power_on, seed)
     {
     }
 
@@ -69,9 +88,13 @@ public:
     // Once vanishing, the device takes no more commands and hangs up when its output is out.
     bool vanishing() const { return vanishing_; }
 
+    // The vanished device is back on the line, answering as a normal controller; the controller
+    // itself stayed on, its settings and temperatures kept.
+    void come_back();
+
     std::string status_report() const;
-    // The bytes the device sends back for one command, which came without its CR.
-    std::string answer(const std::string& command);
+    // The bytes the device sends back for one command, which came without its CR at `now`.
+    std::string answer(const std::string& command, Clock::time_point now);
     // The next of the numbered lines a babbling device writes without end.
     std::string data_line();
 

@@ -13,7 +13,8 @@ namespace {
 
 // Where an option puts what it is given; the field's type says what it takes.
 using Field =
-    std::variant<bool Options::*, FaultMode Options::*, int Options::*, std::string Options::*>;
+    std::variant<bool Options::*, FaultMode Options::*, int Options::*,
+                 std::optional<std::chrono::milliseconds> Options::*, std::string Options::*>;
 
 struct Option {
     std::string_view name;
@@ -52,7 +53,16 @@ std::span<const Option> option_table()
         {"--gap-ms", "", "N", &Options::gap_ms,
          "pause between reply bytes in slow and drip modes\n(default " +
              std::to_string(Options{}.gap_ms) + ")"},
+        {"--steady", "", "", &Options::steady,
+         "temperatures fixed at the levels they settle at, without noise; by default they start "
+         "near the room's and settle over tens of seconds, with noise"},
         {"--device", "", "PATH", &Options::device, "use this existing device instead of a new pty"},
+        {"--link", "", "PATH", &Options::link,
+         "make PATH a symbolic link to the device and print it as the device; it keeps its name "
+         "when the device comes back"},
+        {"--return-after", "", "SECONDS", &Options::return_after,
+         "in vanish mode, be gone for SECONDS (the --link removed), then answer again as a "
+         "normal controller under the same name"},
         {"--report-delay-ms", "", "N", &Options::report_delay_ms,
          "write the power-on status report N ms after start"},
         {"--no-report", "", "", &Options::no_report, "write no power-on status report"},
@@ -111,6 +121,40 @@ std::optional<int> parse_ms(std::string_view s)
     return v;
 }
 
+// Seconds with at most three decimals, e.g. "0.5".
+std::optional<std::chrono::milliseconds> parse_seconds(std::string_view s)
+{
+    const auto point = s.find('.');
+    const std::string_view whole = s.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : s.substr(point + 1);
+    if (whole.empty() || fraction.size() > 3 ||
+        (point != std::string_view::npos && fraction.empty()))
+        return std::nullopt;
+    const auto seconds = parse_ms(whole);
+    auto thousandths = parse_ms(std::string(fraction) + std::string(3 - fraction.size(), '0'));
+    if (!seconds || !thousandths)
+        return std::nullopt;
+    return std::chrono::seconds(*seconds) + std::chrono::milliseconds(*thousandths);
+}
+
+// What the options mean together; prints why not.
+bool consistent(const Options& options)
+{
+    if (!options.return_after)
+        return true;
+    if (options.mode != FaultMode::Vanish) {
+        std::fprintf(stderr, "tavro-sim: --return-after needs --mode vanish\n");
+        return false;
+    }
+    if (options.link.empty() && options.device.empty()) {
+        std::fprintf(stderr, "tavro-sim: --return-after needs --link PATH: a new pseudo-terminal "
+                             "may get another number\n");
+        return false;
+    }
+    return true;
+}
+
 const Option* find_option(std::string_view arg)
 {
     for (const auto& option : option_table())
@@ -131,6 +175,11 @@ void print_usage(std::FILE* to)
         std::string head = "  " + std::string(option.name);
         if (!option.value_name.empty())
             head += " " + std::string(option.value_name);
+        // A head that fills the column has its text start on the next line.
+        if (head.size() >= kHelpIndent) {
+            text += head + "\n";
+            head.clear();
+        }
         head.resize(kHelpIndent, ' ');
         for (const auto& line : help_lines(option.help)) {
             text += head + line + "\n";
@@ -191,6 +240,15 @@ bool parse_options(int argc, char** argv, Options& options)
                         return false;
                     }
                     options.*field = *n;
+                } else if constexpr (std::is_same_v<T, std::optional<std::chrono::milliseconds>>) {
+                    auto v = take();
+                    auto s = v ? parse_seconds(*v) : std::nullopt;
+                    if (!s) {
+                        std::fprintf(stderr, "tavro-sim: %.*s needs a number of seconds\n",
+                                     int(name.size()), name.data());
+                        return false;
+                    }
+                    options.*field = s;
                 } else {
                     auto v = take();
                     if (!v || v->empty()) {
@@ -206,7 +264,7 @@ bool parse_options(int argc, char** argv, Options& options)
         if (!ok)
             return false;
     }
-    return true;
+    return consistent(options);
 }
 
 } // namespace sim

@@ -4,7 +4,9 @@
 
 #include "controller_model.h"
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace sim {
@@ -17,7 +19,10 @@ struct Options {
     bool quiet = false;
     bool verbose = false;
     bool help = false;
+    bool steady = false;
     std::string device;
+    std::string link;
+    std::optional<std::chrono::milliseconds> return_after;
     std::string line_log;
 };
 

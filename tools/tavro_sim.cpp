@@ -5,9 +5,11 @@
 // options. Commands end in CR; replies end in CR LF and are ISO 8859-1 bytes.
 //
 // This file holds the poll loop: it reads commands off the line, hands them to the simulated
-// device (controller_model.h) and writes its replies at the pace the fault mode asks for.
+// device (controller_model.h) with the time they came, and writes its replies at the pace the
+// fault mode asks for.
 
 #include "controller_model.h"
+#include "port_link.h"
 #include "pseudo_terminal.h"
 #include "sim_options.h"
 
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,7 +33,6 @@ namespace sim {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::milliseconds;
 
 constexpr std::size_t kMaxLine = 256;
@@ -70,15 +72,17 @@ class Simulator {
 public:
     Simulator(Options o, int wake_fd)
         : opt_(std::move(o))
-        , device_(opt_.mode)
+        , device_(opt_.mode, opt_.steady ? Readings::Steady : Readings::Moving, Clock::now(),
+                  std::random_device{}())
         , wake_r_(wake_fd)
     {
+        if (!opt_.link.empty())
+            link_.emplace(opt_.link);
     }
 
     int run()
     {
-        if (!(opt_.device.empty() ? line_.open_new(opt_.mode == FaultMode::Stall)
-                                  : line_.open_device(opt_.device)))
+        if (!open_line())
             return 1;
         if (!opt_.line_log.empty()) {
             line_log_ = std::fopen(opt_.line_log.c_str(), "a");
@@ -88,7 +92,7 @@ public:
                 return 1;
             }
         }
-        std::printf("%s\n", line_.path().c_str());
+        std::printf("%s\n", (link_ ? link_->path() : line_.path()).c_str());
         std::fflush(stdout);
 
         const auto start = Clock::now();
@@ -102,8 +106,14 @@ public:
                 report_pending_ = false;
                 queue(device_.status_report(), true);
             }
-            if (device_.vanishing() && out_.empty() && vanish_ready(now))
-                return vanish();
+            if (!gone() && device_.vanishing() && out_.empty() && vanish_ready(now)) {
+                hang_up();
+                if (!opt_.return_after)
+                    return 0;
+                back_at_ = now + *opt_.return_after;
+            }
+            if (gone() && now >= *back_at_ && !come_back())
+                return 1;
             if (device_.babbling() && out_.size() < 4096) {
                 while (out_.size() < 8192)
                     out_ += device_.data_line();
@@ -115,7 +125,9 @@ public:
                 at(report_at_);
 
             short events = 0;
-            if (now < backoff_until_) {
+            if (gone()) {
+                at(*back_at_);
+            } else if (now < backoff_until_) {
                 at(backoff_until_);
             } else {
                 if (!device_.vanishing())
@@ -129,7 +141,7 @@ public:
                         at(ready);
                 }
             }
-            if (device_.vanishing() && out_.empty())
+            if (!gone() && device_.vanishing() && out_.empty())
                 at(now + Ms(5));
 
             pollfd fds[2] = {{wake_r_, POLLIN, 0}, {events ? line_.fd() : -1, events, 0}};
@@ -228,7 +240,7 @@ private:
     {
         if (opt_.verbose)
             std::fprintf(stderr, "tavro-sim: rx \"%s\"\n", printable(cmd).c_str());
-        queue(device_.answer(cmd), false);
+        queue(device_.answer(cmd, Clock::now()), false);
     }
 
     void write_out(Clock::time_point now)
@@ -269,19 +281,49 @@ private:
         return (pending == 0 && (vanish_seen_ || waited >= Ms(50))) || waited >= Ms(1000);
     }
 
-    int vanish()
+    bool open_line()
     {
+        const bool opened = opt_.device.empty() ? line_.open_new(opt_.mode == FaultMode::Stall)
+                                                : line_.open_device(opt_.device);
+        return opened && (!link_ || link_->point_to(line_.path()));
+    }
+
+    void say(const char* event)
+    {
+        if (opt_.quiet)
+            return;
+        std::printf("%s\n", event);
+        std::fflush(stdout);
+    }
+
+    // The name goes first, so that the console finds it missing once it sees the hang-up.
+    void hang_up()
+    {
+        if (link_)
+            link_->remove();
         line_.close();
-        if (!opt_.quiet) {
-            std::printf("vanished\n");
-            std::fflush(stdout);
-        }
-        return 0;
+        say("vanished");
+    }
+
+    bool gone() const { return back_at_.has_value(); }
+
+    bool come_back()
+    {
+        back_at_.reset();
+        if (!open_line())
+            return false;
+        device_.come_back();
+        command_.clear();
+        raw_command_.clear();
+        backoff_until_ = {};
+        say("returned");
+        return true;
     }
 
     Options opt_;
     SimulatedDevice device_;
     PseudoTerminal line_;
+    std::optional<PortLink> link_;
     int wake_r_ = -1;
 
     std::string command_;
@@ -298,6 +340,7 @@ private:
 
     bool vanish_seen_ = false;
     Clock::time_point vanish_since_;
+    std::optional<Clock::time_point> back_at_; // while the device is gone
 };
 
 } // namespace

@@ -52,7 +52,8 @@ private slots:
             << QStringList{"--mode", "silent"} << Setup::Plain << "version?" << error_2 << false;
         QTest::newRow("babbling device")
             << QStringList{"--mode", "babble"} << Setup::Plain << "version?"
-            << "version\tV11AEe\ndata 000000\ndata 000001\n" << true;
+            << "version\tV11AEe\ndata 000000\ndata 000001\n"
+            << true;
         QTest::newRow("partial last line")
             << QStringList{"--mode", "partial"} << Setup::Plain << "ld=1"
             << "done\n"
@@ -92,7 +93,7 @@ private slots:
             << "Error 4: command  not accepted \n\n"
             << false;
         QTest::newRow("invisible characters outside ASCII dropped")
-            << QStringList{} << Setup::Plain << QStringLiteral("lht\u200b?\u00a0")
+            << QStringList{"--steady"} << Setup::Plain << QStringLiteral("lht\u200b?\u00a0")
             << QStringLiteral("lht\t31.5\u00b0C\n\n") << false;
         QTest::newRow("visible character outside ASCII refused")
             << QStringList{} << Setup::Plain << QStringLiteral("lht\u00f6?")
@@ -146,8 +147,7 @@ private slots:
             QVERIFY2(received.startsWith(shown), qPrintable(received.left(300)));
             QVERIFY2(received.endsWith(message::reply_cut_bytes(reply_limit_bytes) + '\n'),
                      qPrintable(received.right(300)));
-        }
-        else
+        } else
             QCOMPARE(received, shown);
         QVERIFY2(clock.elapsed() < 15000, "the cycle ended in the time its timeouts imply");
         QCOMPARE(open_descriptors_on(port), held ? 1 : 0);

@@ -77,6 +77,7 @@ private slots:
         QTest::addColumn<QStringList>("statuses"); // of the JSON records, in order
 
         const QStringList normal;
+        const QStringList steady{"--steady"}; // for rows that compare a temperature
         const QString none;
         const QString refused = line_of(message::error_4);
         QTest::newRow("one command")
@@ -92,7 +93,7 @@ private slots:
             << "done\nld\t1\nstate\tlaser on\nmode\tpulsed\n"
             << false << none << 0 << QStringList{"ok", "ok", "ok"};
         QTest::newRow("invisible characters dropped like the window's")
-            << normal << Setup::Plain << QStringList{QStringLiteral("lht?\u200b")} << QByteArray()
+            << steady << Setup::Plain << QStringList{QStringLiteral("lht?\u200b")} << QByteArray()
             << QStringLiteral("lht\t31.5\u00b0C\n") << false << none << 0 << QStringList{"ok"};
         QTest::newRow("a character refused like the window's stops the run")
             << normal << Setup::Plain << QStringList{QStringLiteral("lht\u00f6?"), "ld=1"}

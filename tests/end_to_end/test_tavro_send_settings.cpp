@@ -84,10 +84,10 @@ class TestTavroSendSettings : public QObject {
 
 private slots:
     // A snapshot, settings changed, the snapshot restored and another taken: the nine settings
-    // hold their values again.
+    // hold their values again, and the steady temperatures theirs.
     void snapshot_restore_snapshot()
     {
-        SimulatorProcess sim;
+        SimulatorProcess sim({"--steady"});
         QVERIFY(sim.started());
         QTemporaryDir dir;
         const Run before = run_tavro_send({"--port", sim.device(), "--snapshot"});

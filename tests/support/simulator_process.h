@@ -2,12 +2,20 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
 
 // The controller simulator (tavro-sim, beside the running program) on a fresh
 // pseudo-terminal, stopped when this goes out of scope.
 class SimulatorProcess {
 public:
-    explicit SimulatorProcess(const QStringList& arguments = {});
+    // What device() names: the pseudo-terminal, or a link to it in a folder of its own that
+    // keeps its name while the device vanishes and comes back (tavro-sim --link).
+    enum class PortName { Terminal, Stable };
+
+    explicit SimulatorProcess(const QStringList& arguments = {},
+                              PortName port_name = PortName::Terminal);
     ~SimulatorProcess();
     SimulatorProcess(const SimulatorProcess&) = delete;
     SimulatorProcess& operator=(const SimulatorProcess&) = delete;
@@ -21,6 +29,7 @@ public:
     }
 
 private:
+    std::unique_ptr<QTemporaryDir> link_folder_;
     QProcess process_;
     QString device_;
 };

@@ -1,0 +1,204 @@
+// The simulated controller: its temperatures on a clock moved by hand, and, over a real
+// pseudo-terminal, a device that vanishes and comes back under the same name.
+
+#include "base/messages.h"
+#include "qt_serial/qt_serial_facility.h"
+#include "serial_link/exchange.h"
+#include "support/simulator_process.h"
+#include "tools/controller_model.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace std::chrono_literals;
+using sim::Clock;
+
+namespace {
+
+const Clock::time_point power_on = Clock::time_point() + 1h;
+// Long enough for every temperature to have settled.
+constexpr auto settled = 30min;
+// A settled reading's noise and the rounding to one decimal together.
+constexpr double within_noise = 0.1 + 1e-9;
+// The degree sign is one ISO 8859-1 byte.
+const QByteArray degrees_celsius = QByteArrayLiteral("\xb0"
+                                                     "C");
+
+void send(sim::Controller& controller, const QStringList& commands, Clock::time_point at)
+{
+    for (const QString& command : commands)
+        controller.handle(command.toStdString(), at);
+}
+
+// The reply to a query, as its bytes.
+QByteArray reply(sim::Controller& controller, const QString& query, Clock::time_point at)
+{
+    const auto lines = controller.handle(query.toStdString(), at);
+    return lines.size() == 1 ? QByteArray::fromStdString(lines.front()) : QByteArray();
+}
+
+// A temperature as the controller's reply gives it, e.g. 24.8 from "ldtemp<TAB>24.8°C" with
+// the degree sign in one byte; not a number when the reply is not of that form.
+double temperature(sim::Controller& controller, const QString& name, Clock::time_point at)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\w+)\\t(-?\\d+\\.\\d)\u00b0C$"));
+    const auto match = form.match(QString::fromLatin1(reply(controller, name + '?', at)));
+    return match.hasMatch() && match.captured(1) == name ? match.captured(2).toDouble()
+                                                         : std::numeric_limits<double>::quiet_NaN();
+}
+
+} // namespace
+
+class TestTavroSim : public QObject {
+    Q_OBJECT
+
+private slots:
+    void settles_data()
+    {
+        QTest::addColumn<QStringList>("settings"); // made at power-on
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<double>("level");
+        QTest::newRow("ldtemp in standby") << QStringList{} << "ldtemp" << 24.8;
+        QTest::newRow("ldtemp with the laser on") << QStringList{"ld=1"} << "ldtemp" << 26.3;
+        QTest::newRow("ldtemp follows te") << QStringList{"te=30"} << "ldtemp" << 29.8;
+        QTest::newRow("ldtemp follows te, laser on")
+            << QStringList{"te=30", "ld=1"} << "ldtemp" << 31.3;
+        QTest::newRow("ldtec follows te down") << QStringList{"te=15"} << "ldtec" << 12.1;
+        QTest::newRow("lht in standby") << QStringList{} << "lht" << 31.5;
+        QTest::newRow("lht with the laser on") << QStringList{"ld=1"} << "lht" << 33.9;
+        QTest::newRow("lht does not follow te") << QStringList{"te=30"} << "lht" << 31.5;
+    }
+
+    // From the room's temperature at power-on, a reading comes ever closer to its level and
+    // settles there.
+    void settles()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(QString, reading);
+        QFETCH(double, level);
+        sim::Controller controller(sim::Readings::Moving, power_on, 1);
+        send(controller, settings, power_on);
+        double distance = std::abs(temperature(controller, reading, power_on) - level);
+        QVERIFY2(distance > 1, "it starts away from its level");
+        for (const auto after : {5s, 15s, 30s, 60s, 120s, 300s}) {
+            const double next =
+                std::abs(temperature(controller, reading, power_on + after) - level);
+            QVERIFY2(next <= distance + within_noise, qPrintable(QString::number(after.count())));
+            distance = next;
+        }
+        QVERIFY(std::abs(temperature(controller, reading, power_on + settled) - level) <=
+                within_noise);
+    }
+
+    void steady_data() { settles_data(); }
+
+    // Steady readings are at their levels from power-on, to the last digit, without noise.
+    void steady()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(QString, reading);
+        QFETCH(double, level);
+        sim::Controller controller(sim::Readings::Steady, power_on, 1);
+        send(controller, settings, power_on);
+        const QByteArray expected =
+            reading.toLatin1() + '\t' + QByteArray::number(level, 'f', 1) + degrees_celsius;
+        for (const auto after : {0s, 1s, 2s, 3600s})
+            QCOMPARE(reply(controller, reading + '?', power_on + after), expected);
+    }
+
+    void follows_a_change_data()
+    {
+        QTest::addColumn<QStringList>("before"); // made at power-on
+        QTest::addColumn<QStringList>("change"); // made once settled
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<double>("old_level");
+        QTest::addColumn<double>("new_level");
+        QTest::newRow("lht, laser switched on")
+            << QStringList{} << QStringList{"ld=1"} << "lht" << 31.5 << 33.9;
+        QTest::newRow("lht, laser switched off")
+            << QStringList{"ld=1"} << QStringList{"ld=0"} << "lht" << 33.9 << 31.5;
+        QTest::newRow("ldtemp, te lowered")
+            << QStringList{} << QStringList{"te=20"} << "ldtemp" << 24.8 << 19.8;
+        QTest::newRow("ldtemp, te brought back by load")
+            << QStringList{"save", "te=30"} << QStringList{"load"} << "ldtemp" << 29.8 << 24.8;
+    }
+
+    // A setting moves the curve without a jump: visibly within half a minute, settled later.
+    void follows_a_change()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, change);
+        QFETCH(QString, reading);
+        QFETCH(double, old_level);
+        QFETCH(double, new_level);
+        sim::Controller controller(sim::Readings::Moving, power_on, 1);
+        send(controller, before, power_on);
+        const auto changed = power_on + settled;
+        send(controller, change, changed);
+        QVERIFY(std::abs(temperature(controller, reading, changed + 100ms) - old_level) <=
+                within_noise + 0.05);
+        const double step = std::abs(new_level - old_level);
+        QVERIFY(std::abs(temperature(controller, reading, changed + 30s) - new_level) < step - 0.3);
+        QVERIFY(std::abs(temperature(controller, reading, changed + settled) - new_level) <=
+                within_noise);
+    }
+
+    // The noise of a settled reading stays within a tenth of a degree, shows in the last digit
+    // now and then, and is the same again from the same seed.
+    void noise()
+    {
+        auto replies = [](unsigned seed) {
+            sim::Controller controller(sim::Readings::Moving, power_on, seed);
+            QList<double> values;
+            for (int i = 0; i < 500; ++i)
+                values.append(temperature(controller, "ldtemp", power_on + settled + i * 1s));
+            return values;
+        };
+        const QList<double> values = replies(7);
+        for (const double value : values)
+            QVERIFY2(std::abs(value - 24.8) <= within_noise, qPrintable(QString::number(value)));
+        QVERIFY(QSet<double>(values.begin(), values.end()).size() > 1);
+        QCOMPARE(replies(7), values);
+        QVERIFY(replies(8) != values);
+    }
+
+    // Hung up mid-reply, the device is gone: its name cannot be opened, as an unplugged
+    // adapter's. Then it answers as a normal controller under the same name, which a program
+    // opens again by itself.
+    void vanished_device_comes_back_under_its_name()
+    {
+        SimulatorProcess sim({"--mode", "vanish", "--return-after", "0.5"},
+                             SimulatorProcess::PortName::Stable);
+        QVERIFY(sim.started());
+        QtSerialFacility facility;
+        ExchangeSettings settings;
+        settings.port = sim.device();
+        settings.silence = 200ms;
+        settings.wait = 50ms;
+
+        const ExchangeOutcome hung_up = exchange(facility, "version?", settings);
+        QCOMPARE(hung_up.status, ExchangeStatus::IoError);
+        QCOMPARE(hung_up.lines, QByteArrayList{"partial da"});
+
+        const ExchangeOutcome gone = exchange(facility, "te?", settings);
+        QCOMPARE(gone.status, ExchangeStatus::PortError);
+        QCOMPARE(gone.failures, QStringList{message::port_gone(sim.device())});
+
+        ExchangeOutcome back;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                back = exchange(facility, "te?", settings);
+                return back.status != ExchangeStatus::PortError;
+            },
+            5000));
+        QCOMPARE(back.status, ExchangeStatus::Ok);
+        QCOMPARE(back.lines, QByteArrayList{"te\t25.0" + degrees_celsius + "\r\n"});
+    }
+};
+
+QTEST_MAIN(TestTavroSim)
+#include "test_tavro_sim.moc"
