@@ -59,7 +59,7 @@ private slots:
         QVERIFY(monitor->isWindow() && monitor->isVisible());
         QCOMPARE(open_monitor(console), monitor);
         QCOMPARE(console.window->findChildren<MonitorWindow*>().size(), 1);
-        QCOMPARE(monitor->watched_queries(), (QStringList{"ld?", "ldtemp?", "lht?", "te?"}));
+        QCOMPARE(monitor->watched_queries(), (QStringList{"ld?", "te?", "ldtemp?", "lht?"}));
         QCOMPARE(monitor->findChildren<QCheckBox*>(QRegularExpression("^watch ")).size(),
                  command_catalogue().queries.size());
         QVERIFY(monitor->findChild<QWidget*>("trend_plot"));
@@ -79,8 +79,9 @@ private slots:
         monitor->findChild<QPushButton*>("log_button")->click();
         monitor->findChild<QPushButton*>("start_button")->click();
         QVERIFY(!monitor->findChild<QPushButton*>("start_button")->isEnabled());
+        // The last query of the round, in the catalogue's order.
         QVERIFY(QTest::qWaitFor(
-            [&] { return !readout(*monitor, "te?")->accessibleDescription().isEmpty(); }, 10000));
+            [&] { return !readout(*monitor, "lht?")->accessibleDescription().isEmpty(); }, 10000));
         monitor->findChild<QPushButton*>("stop_button")->click();
         QCOMPARE(readout(*monitor, "te?")->accessibleDescription(), "25.0 \u00b0C");
         QCOMPARE(readout(*monitor, "ld?")->accessibleDescription(), "1");
@@ -93,8 +94,8 @@ private slots:
         const QList<QByteArray> rows = log.readAll().split('\n');
         QCOMPARE(rows[0], QByteArray(reading_log_header) + '\r');
         QVERIFY(rows[1].contains(",ld?,1,,ok,"));
-        QVERIFY(rows[2].contains(",ldtemp?,,,device-error,invalid command!"));
-        QVERIFY(rows[4].contains(",te?,25,\u00b0C,ok,"));
+        QVERIFY(rows[2].contains(",te?,25,\u00b0C,ok,"));
+        QVERIFY(rows[3].contains(",ldtemp?,,,device-error,invalid command!"));
         QVERIFY(monitor->findChild<QLabel*>("log_status")->text().startsWith("Logging to "));
 
         QCOMPARE(console.received(), received);

@@ -28,13 +28,14 @@ struct ConsoleFixture {
         line = std::make_unique<SerialLine>(facility, QStringList{});
         ConsoleServices services;
         services.line = line.get();
-        services.ask_log_path = [this](QWidget*, const std::function<void(const QString&)>& chosen) {
+        services.ask_log_path = [this](QWidget*,
+                                       const std::function<void(const QString&)>& chosen) {
             chosen(log_path);
         };
-        services.ask_reading_log_path =
-            [this](QWidget*, const std::function<void(const QString&)>& chosen) {
-                chosen(reading_log_path);
-            };
+        services.ask_reading_log_path = [this](QWidget*,
+                                               const std::function<void(const QString&)>& chosen) {
+            chosen(reading_log_path);
+        };
         window = std::make_unique<MainWindow>(dpi_aware, services);
         settle();
     }
