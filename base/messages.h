@@ -153,11 +153,14 @@ inline QString polls_lost_port(const QString& reason, const QString& interval)
 
 inline const QString polls_port_back = QStringLiteral("The port answers again.");
 
-inline QString polls_skipped(int rounds)
+// `round_took` is the time with its unit, "1.2 s".
+inline QString polls_skipped(int rounds, const QString& round_took)
 {
-    return QStringLiteral("%1 %2 skipped: the queries take longer than the interval.")
+    return QStringLiteral("%1 %2 skipped: a round of the queries takes %3, longer than the "
+                          "interval.")
         .arg(rounds)
-        .arg(rounds == 1 ? QStringLiteral("round") : QStringLiteral("rounds"));
+        .arg(rounds == 1 ? QStringLiteral("round") : QStringLiteral("rounds"))
+        .arg(round_took);
 }
 
 inline QString logging_to(const QString& path)

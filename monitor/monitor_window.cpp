@@ -48,6 +48,14 @@ QDoubleSpinBox* make_seconds_box(const char* name, double low, double high, doub
     return box;
 }
 
+// A status line takes no room while it has nothing to say.
+void show_status(QLabel& label, const QString& text, bool failed)
+{
+    label.setText(text);
+    label.setVisible(!text.isEmpty());
+    set_style_flag(label, "failed", failed);
+}
+
 QLabel* label_for(QWidget* control, const QString& text)
 {
     auto* label = new QLabel(text);
@@ -63,9 +71,13 @@ QString span_text(std::chrono::seconds span)
     return QStringLiteral("%1 min").arg(duration_cast<minutes>(span).count());
 }
 
-QString seconds_text(std::chrono::milliseconds interval)
+// "1.2 s" for 1234 ms with one decimal; without, as many as it takes.
+QString seconds_text(std::chrono::milliseconds time, int decimals = -1)
 {
-    return QLocale::c().toString(double(interval.count()) / 1000, 'g', 6) + QStringLiteral(" s");
+    const double seconds = double(time.count()) / 1000;
+    return (decimals < 0 ? QLocale::c().toString(seconds, 'g', 6)
+                         : QLocale::c().toString(seconds, 'f', decimals)) +
+           QStringLiteral(" s");
 }
 
 } // namespace
@@ -85,7 +97,9 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
         std::make_unique<PollSchedule>(*services_.line, services_.selected_port, std::move(clock));
     connect(schedule_.get(), &PollSchedule::reading_taken, this, &MonitorWindow::take_reading);
     connect(schedule_.get(), &PollSchedule::rounds_skipped, this,
-            [this](int rounds) { set_poll_status(message::polls_skipped(rounds), false); });
+            [this](int rounds, std::chrono::milliseconds round_took) {
+                set_poll_status(message::polls_skipped(rounds, seconds_text(round_took, 1)), false);
+            });
     connect(schedule_.get(), &PollSchedule::port_lost, this, [this](const QString& reason) {
         mark_gap(QDateTime::currentDateTimeUtc());
         set_poll_status(
@@ -121,6 +135,8 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
     settings_changed();
     show_watched();
     set_controls_enabled(false);
+    set_poll_status({}, false);
+    set_log_status({}, false);
 }
 
 MonitorWindow::~MonitorWindow() = default;
@@ -420,14 +436,12 @@ void MonitorWindow::start_log(const QString& path)
 
 void MonitorWindow::set_poll_status(const QString& text, bool failed)
 {
-    poll_status_->setText(text);
-    set_style_flag(*poll_status_, "failed", failed);
+    show_status(*poll_status_, text, failed);
 }
 
 void MonitorWindow::set_log_status(const QString& text, bool failed)
 {
-    log_status_->setText(text);
-    set_style_flag(*log_status_, "failed", failed);
+    show_status(*log_status_, text, failed);
 }
 
 void MonitorWindow::closeEvent(QCloseEvent* event)

@@ -25,9 +25,11 @@ QString age_text(qint64 seconds)
     return QStringLiteral("%1 h %2 min ago").arg(seconds / 3600).arg(seconds % 3600 / 60);
 }
 
-QString number(double value)
+// The decimals the controller writes a value with: 1 for "25.0".
+int decimals_of(const QString& value_text)
 {
-    return QLocale::c().toString(value, 'g', 6);
+    const qsizetype point = value_text.indexOf(u'.');
+    return point < 0 ? 0 : int(value_text.size() - point - 1);
 }
 
 } // namespace
@@ -107,11 +109,17 @@ void Readout::show_age(const QDateTime& now, std::chrono::milliseconds stale_aft
 
 void Readout::show_statistics(const TrendStatistics& statistics)
 {
-    statistics_label_->setText(
-        statistics.count == 0
-            ? QString()
-            : QStringLiteral("min %1  max %2  mean %3")
-                  .arg(number(statistics.min), number(statistics.max), number(statistics.mean)));
+    if (statistics.count == 0 || !last_good_) {
+        statistics_label_->clear();
+        return;
+    }
+    // As the controller writes its values; the mean one decimal finer.
+    const int decimals = decimals_of(last_good_->value_text);
+    const QLocale c = QLocale::c();
+    statistics_label_->setText(QStringLiteral("min %1  max %2  mean %3")
+                                   .arg(c.toString(statistics.min, 'f', decimals),
+                                        c.toString(statistics.max, 'f', decimals),
+                                        c.toString(statistics.mean, 'f', decimals + 1)));
 }
 
 void Readout::describe()

@@ -67,7 +67,7 @@ void PollSchedule::end_round()
     const auto due = std::max<milliseconds::rep>(
         1, (now - round_start_ + interval - milliseconds(1)) / interval);
     if (due > 1)
-        emit rounds_skipped(int(due - 1));
+        emit rounds_skipped(int(due - 1), now - round_start_);
     round_start_ += due * interval;
     clock_->call_after(round_start_ - now, [this] { begin_round(); });
 }

@@ -63,7 +63,8 @@ public:
 signals:
     // `time` is when the query was written (UTC).
     void reading_taken(const QString& query, const QDateTime& time, const Reading& reading);
-    void rounds_skipped(int count);
+    // A round took `round_took`, so that the next starts `count` intervals late.
+    void rounds_skipped(int count, std::chrono::milliseconds round_took);
     // The port failed after answering (or at the first poll); `reason` says how.
     void port_lost(const QString& reason);
     void port_back();

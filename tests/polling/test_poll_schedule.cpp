@@ -224,6 +224,7 @@ private slots:
         QVERIFY(poll.wait_for_readings(3));
         QCOMPARE(skipped.size(), 1);
         QCOMPARE(skipped[0][0].toInt(), 3); // the rounds due at 1, 2 and 3 s
+        QCOMPARE(skipped[0][1].value<std::chrono::milliseconds>(), 3500ms);
         QCOMPARE(poll.clock->due_at(), 4000ms);
         poll.clock->advance(500ms);
         QVERIFY(poll.wait_for_readings(6));
