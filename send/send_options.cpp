@@ -1,6 +1,7 @@
 #include "send/send_options.h"
 
 #include "base/messages.h"
+#include "commands/poll_schedule.h"
 #include "send/exit_status.h"
 
 #include <QCommandLineParser>
@@ -121,8 +122,21 @@ ParsedOptions parse_options(const QStringList& arguments)
             .arg(range_text(0, busy_wait_max_s))
             .arg(default_busy_wait_s),
         QStringLiteral("SECONDS"));
+    const QCommandLineOption every(
+        QStringLiteral("every"),
+        QStringLiteral("Sends the commands given as arguments again and again, a round every "
+                       "SECONDS, from %1 seconds, until a stop signal or --count rounds. Rounds "
+                       "keep a fixed schedule: one that takes longer skips the starts it "
+                       "missed.")
+            .arg(range_text(poll_interval_min_s, poll_interval_max_s)),
+        QStringLiteral("SECONDS"));
+    const QCommandLineOption count(
+        QStringLiteral("count"),
+        QStringLiteral("Sends the commands N times, N from 1: with --every on its schedule, "
+                       "else back to back."),
+        QStringLiteral("N"));
     parser.addOptions({port, list_ports, debug, timeout, wait, json, keep_going, verify, snapshot,
-                       diff, restore, force, dry_run, busy_wait});
+                       diff, restore, force, dry_run, busy_wait, every, count});
     parser.addPositionalArgument(QStringLiteral("COMMAND"),
                                  QStringLiteral("The commands to send, in order."),
                                  QStringLiteral("[COMMAND...]"));
@@ -159,6 +173,25 @@ ParsedOptions parse_options(const QStringList& arguments)
     }
     if (options.dry_run && options.restore.isEmpty())
         return {std::nullopt, QStringLiteral("--dry-run goes with --restore")};
+    if ((parser.isSet(every) || parser.isSet(count)) &&
+        (options.commands.isEmpty() || options.list_ports))
+        return {std::nullopt,
+                QStringLiteral("--every and --count repeat the commands given as arguments")};
+    double every_s = 0;
+    if (auto error = read_seconds(parser, every, poll_interval_min_s, poll_interval_max_s, every_s))
+        return {std::nullopt, *error};
+    options.every =
+        std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(every_s));
+    if (parser.isSet(every))
+        options.rounds.reset();
+    if (parser.isSet(count)) {
+        bool ok = false;
+        options.rounds = QLocale::c().toInt(parser.value(count), &ok);
+        if (!ok || *options.rounds < 1)
+            return {std::nullopt,
+                    QStringLiteral("--count takes a whole number of rounds from 1, not '%1'")
+                        .arg(parser.value(count))};
+    }
     if (options.snapshot) {
         options.silence = std::chrono::round<std::chrono::milliseconds>(
             std::chrono::duration<double>(monitor_silence_s));

@@ -35,6 +35,10 @@ struct SendOptions {
     bool dry_run = false; // restores by queries only
     // How long a port another program holds is waited for.
     std::chrono::duration<double> busy_wait{default_busy_wait_s};
+    // The commands are sent in rounds, each started this long after the one before on a fixed
+    // schedule; zero: back to back.
+    std::chrono::milliseconds every{0};
+    std::optional<int> rounds = 1; // none: until a stop signal
 };
 
 // The options, or nothing and a one-line usage error. --help and --version print their text

@@ -4,6 +4,7 @@
 #include "base/termination_signals.h"
 #include "commands/command_list.h"
 #include "commands/input_check.h"
+#include "commands/poll_schedule.h"
 #include "send/exit_status.h"
 #include "send/restore.h"
 #include "serial_link/reply.h"
@@ -46,6 +47,11 @@ SendRun::SendRun(SerialLine& line, const SendOptions& options)
     settings_.wait = options.wait;
     connect(&line_, &SerialLine::port_list_done, this, &SendRun::take_port_list);
     connect(&line_, &SerialLine::exchange_done, this, &SendRun::take_outcome);
+    // The wait between rounds is a timer, so that a stop signal is served meanwhile.
+    round_timer_ = new QTimer(this);
+    round_timer_->setSingleShot(true);
+    round_timer_->setTimerType(Qt::PreciseTimer);
+    connect(round_timer_, &QTimer::timeout, this, &SendRun::next_command);
 #ifdef Q_OS_UNIX
     // Standard input is read when it has something, so that a signal is served meanwhile.
     input_notifier_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
@@ -108,6 +114,7 @@ void SendRun::begin()
     }
     if (!options_.restore.isEmpty())
         return start_restore();
+    since_first_round_.start();
     next_command();
 }
 
@@ -149,7 +156,7 @@ void SendRun::next_command()
         const std::optional<QString> command = commands_.next();
         if (!command) {
             if (commands_.ended())
-                return finish(first_failure_);
+                return end_round();
             if (input_notifier_) {
                 input_notifier_->setEnabled(true); // read_input goes on once there is more
                 return;
@@ -236,6 +243,20 @@ void SendRun::after_command(int status)
     if (status != exit_code::ok && !options_.keep_going)
         return finish(first_failure_);
     next_command();
+}
+
+void SendRun::end_round()
+{
+    ++rounds_done_;
+    if (options_.commands.isEmpty() || rounds_done_ == options_.rounds)
+        return finish(first_failure_);
+    commands_ = CommandSource(options_.commands);
+    // Back to back, the next round still starts from the event loop: no call nests in the last.
+    if (options_.every == std::chrono::milliseconds::zero())
+        return round_timer_->start(0);
+    const std::chrono::milliseconds since_first(since_first_round_.elapsed());
+    round_slot_ = next_poll_slot(round_slot_, since_first, options_.every);
+    round_timer_->start(round_slot_ * options_.every - since_first);
 }
 
 void SendRun::next_snapshot_query()

@@ -9,16 +9,19 @@
 #include <QObject>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonArray>
 
 #include <functional>
 #include <optional>
 
 class QSocketNotifier;
+class QTimer;
 
 // One run of tavro-send: the port chosen, then the commands in order, each checked and then
-// exchanged on the line, its outcome reported as it ends; or a snapshot of every query, or a
-// snapshot's settings put back. The run ends the event loop with its exit status.
+// exchanged on the line, its outcome reported as it ends, in one round or repeated; or a snapshot
+// of every query, or a snapshot's settings put back. The run ends the event loop with its exit
+// status.
 class SendRun : public QObject {
     Q_OBJECT
 
@@ -49,6 +52,9 @@ private:
     void take_command_outcome(const QString& command, const ExchangeOutcome& outcome);
     void take_read_back(const QString& command, const ExchangeOutcome& outcome);
     void after_command(int status);
+    // The commands given have all been sent: the run ends, or the next round starts, back to
+    // back or on its schedule.
+    void end_round();
 
     void next_snapshot_query();
 
@@ -65,6 +71,10 @@ private:
     ExchangeSettings settings_;
     ExchangeReport report_;
     CommandSource commands_;
+    qint64 rounds_done_ = 0;
+    qint64 round_slot_ = 0;           // of the round under way on the schedule of --every
+    QElapsedTimer since_first_round_; // monotonic, unlike the wall clock
+    QTimer* round_timer_ = nullptr;
     QSocketNotifier* input_notifier_ = nullptr;
     std::optional<SerialLine::RequestId> pending_;
     QString pending_command_;

@@ -1,10 +1,12 @@
-// Command catalogue, input cleaning and acceptance, recall, and the Debug slider labels.
+// Command catalogue, input cleaning and acceptance, recall, the Debug slider labels and the poll
+// schedule.
 
 #include "base/messages.h"
 #include "commands/acceptance.h"
 #include "commands/character_names.h"
 #include "commands/command_list.h"
 #include "commands/debug_labels.h"
+#include "commands/poll_schedule.h"
 #include "commands/reading.h"
 #include "commands/recall.h"
 
@@ -331,6 +333,30 @@ private slots:
         QFETCH(QString, wait);
         QCOMPARE(timeout_label(value), timeout);
         QCOMPARE(wait_label(value), wait);
+    }
+
+    // Rounds every 200 ms: the slot of the next round once the one in `slot` has ended.
+    void poll_slots_data()
+    {
+        QTest::addColumn<qint64>("slot");
+        QTest::addColumn<int>("since_first_ms");
+        QTest::addColumn<qint64>("next");
+        QTest::newRow("the first round, short") << qint64(0) << 30 << qint64(1);
+        QTest::newRow("a later round, short") << qint64(4) << 850 << qint64(5);
+        QTest::newRow("ended as its interval ends") << qint64(0) << 200 << qint64(1);
+        QTest::newRow("one missed start skipped") << qint64(0) << 201 << qint64(2);
+        QTest::newRow("ended at a later start: it runs at once") << qint64(0) << 400 << qint64(2);
+        QTest::newRow("three missed starts skipped") << qint64(2) << 1150 << qint64(6);
+    }
+
+    void poll_slots()
+    {
+        QFETCH(qint64, slot);
+        QFETCH(int, since_first_ms);
+        QFETCH(qint64, next);
+        QCOMPARE(next_poll_slot(slot, std::chrono::milliseconds(since_first_ms),
+                                std::chrono::milliseconds(200)),
+                 next);
     }
 };
 

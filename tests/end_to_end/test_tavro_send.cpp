@@ -1,7 +1,7 @@
 // tavro-send as a script runs it, against the controller simulator on a pseudo-terminal: its
 // commands from the arguments or standard input, its output plain and as JSON records, every
-// exit status, --keep-going, bad option values, a busy port waited for, and stop signals that
-// close the port first.
+// exit status, --keep-going, rounds repeated with --every and --count, bad option values, a busy
+// port waited for, and stop signals that close the port first.
 
 #include "base/messages.h"
 #include "base/version.h"
@@ -12,6 +12,7 @@
 #include "support/tavro_send_run.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,6 +22,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -52,6 +54,24 @@ QString drip_text()
     for (int i = 0; i < 1000; ++i)
         text += QStringLiteral("data %1\n").arg(i, 6, 10, QLatin1Char('0'));
     return text;
+}
+
+// The JSON records of a run's output, or nothing when a line is not one whole record.
+std::optional<QList<QJsonObject>> json_records(const QByteArray& out)
+{
+    if (!out.isEmpty() && !out.endsWith('\n'))
+        return std::nullopt;
+    QList<QJsonObject> records;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return std::nullopt;
+        records.append(document.object());
+    }
+    return records;
 }
 
 } // namespace
@@ -174,6 +194,22 @@ private slots:
             << QStringList{"--mode", "slow", "--gap-ms", "500"} << Setup::Plain
             << QStringList{"ld=1"} << QByteArray() << "done\n"
             << false << none << 0 << QStringList{"ok"};
+        QTest::newRow("--count sends the commands again, back to back")
+            << normal << Setup::Plain
+            << QStringList{"--count", "2", "--timeout", "0.05", "--wait", "0", "ld=1", "ld?"}
+            << QByteArray() << "done\nld\t1\ndone\nld\t1\n"
+            << false << none << 0 << QStringList{"ok", "ok", "ok", "ok"};
+        QTest::newRow("a failed command ends a repeated run")
+            << QStringList{"--mode", "silent"} << Setup::Plain
+            << QStringList{"--every", "0.2", "--count", "3", "--timeout", "0.05", "ld?"}
+            << QByteArray() << none << false << line_of(message::error_2) << 3
+            << QStringList{"silent"};
+        QTest::newRow("--keep-going carries on through silent rounds")
+            << QStringList{"--mode", "silent"} << Setup::Plain
+            << QStringList{"--keep-going", "--every", "0.2", "--count", "2",
+                           "--timeout",    "0.05",    "ld?"}
+            << QByteArray() << none << false << line_of(message::error_2).repeated(2) << 3
+            << QStringList{"silent", "silent"};
         QTest::newRow("nothing to send")
             << normal << Setup::Plain << QStringList{} << QByteArray("\n# nothing\n") << none
             << false << none << 0 << QStringList{};
@@ -277,6 +313,88 @@ private slots:
         }
     }
 
+    // Three rounds on the schedule of --every: one record each, at rising times.
+    void rounds_every()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.started());
+        const Run run = run_tavro_send({"--port", sim.device(), "--json", "--every", "0.2",
+                                        "--count", "3", "--timeout", "0.05", "te?"});
+        QCOMPARE(run.exit_code, 0);
+        QCOMPARE(run.err, QString());
+        const std::optional<QList<QJsonObject>> records = json_records(run.out.toUtf8());
+        QVERIFY2(records, qPrintable(run.out));
+        QCOMPARE(records->size(), 3);
+        QDateTime previous;
+        for (const QJsonObject& record : *records) {
+            QCOMPARE(record.value("command").toString(), QString("te?"));
+            QCOMPARE(record.value("reply").toArray(),
+                     QJsonArray{QStringLiteral("te\t25.0\u00b0C")});
+            QCOMPARE(record.value("status").toString(), QString("ok"));
+            const QString time = record.value("time").toString();
+            const QDateTime at = QDateTime::fromString(time, Qt::ISODateWithMs);
+            QVERIFY2(at.isValid() && (!previous.isValid() || previous < at), qPrintable(time));
+            previous = at;
+        }
+    }
+
+    // A stop signal ends a repeated run at once, between rounds or during an exchange, with
+    // the signal's status and whole records only.
+    void stop_signal_repeating_data()
+    {
+        QTest::addColumn<QStringList>("device_mode");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("in_second_exchange"); // else while the next round is awaited
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("exit_code");
+        QTest::addColumn<QStringList>("statuses");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("SIGTERM while the next round is awaited")
+            << QStringList{} << QStringList{"--every", "3600", "--timeout", "0.05"} << false
+            << int(SIGTERM) << 143 << QStringList{"ok"} << QString();
+        // A byte every 30 ms: each round's exchange is under way for about half a second.
+        QTest::newRow("SIGINT during the second round's exchange")
+            << QStringList{"--mode", "slow", "--gap-ms", "30"}
+            << QStringList{"--every", "0.2", "--timeout", "0.1"} << true << int(SIGINT) << 130
+            << QStringList{"ok", "cut"} << line_of(message::exchange_cancelled);
+    }
+
+    void stop_signal_repeating()
+    {
+        QFETCH(QStringList, device_mode);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, in_second_exchange);
+        QFETCH(int, signal);
+        QFETCH(int, exit_code);
+        QFETCH(QStringList, statuses);
+        QFETCH(QString, err);
+        SimulatorProcess sim(device_mode);
+        QVERIFY(sim.started());
+        QProcess process;
+        process.start(tavro_send_path(), QStringList{"--port", sim.device(), "--json"} + arguments +
+                                             QStringList{"te?"});
+        QVERIFY(process.waitForStarted(10000));
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()).endsWith('\n'), 10000);
+        // The first round's port is closed before its record is written: a lock file now is the
+        // second round's.
+        if (in_second_exchange)
+            QTRY_VERIFY_WITH_TIMEOUT(!lock_file_of(sim.device()).isEmpty(), 10000);
+
+        QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), exit_code);
+        out += process.readAllStandardOutput();
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), err);
+        const std::optional<QList<QJsonObject>> records = json_records(out);
+        QVERIFY2(records, out.constData());
+        QStringList seen;
+        for (const QJsonObject& record : *records)
+            seen.append(record.value("status").toString());
+        QCOMPARE(seen, statuses);
+    }
+
     void bad_option_values_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -285,22 +403,47 @@ private slots:
                                       "0.05 to 9, not '%1'\n";
         const QString wait_range = "tavro-send: --wait takes a number of seconds from 0 to 9, "
                                    "not '%1'\n";
+        const QString every_range = "tavro-send: --every takes a number of seconds from 0.2 to "
+                                    "3600, not '%1'\n";
+        const QString count_range = "tavro-send: --count takes a whole number of rounds from 1, "
+                                    "not '%1'\n";
+        const QString repeat_arguments =
+            "tavro-send: --every and --count repeat the commands given as arguments\n";
         QTest::newRow("timeout below")
-            << QStringList{"--timeout", "0.049"} << timeout_range.arg("0.049");
+            << QStringList{"--timeout", "0.049", "ld=1"} << timeout_range.arg("0.049");
         QTest::newRow("timeout above")
-            << QStringList{"--timeout", "9.01"} << timeout_range.arg("9.01");
+            << QStringList{"--timeout", "9.01", "ld=1"} << timeout_range.arg("9.01");
         QTest::newRow("timeout not a number")
-            << QStringList{"--timeout", "1s"} << timeout_range.arg("1s");
-        QTest::newRow("timeout nan") << QStringList{"--timeout=nan"} << timeout_range.arg("nan");
+            << QStringList{"--timeout", "1s", "ld=1"} << timeout_range.arg("1s");
+        QTest::newRow("timeout nan")
+            << QStringList{"--timeout=nan", "ld=1"} << timeout_range.arg("nan");
         QTest::newRow("timeout decimal comma")
-            << QStringList{"--timeout", "0,5"} << timeout_range.arg("0,5");
-        QTest::newRow("wait negative") << QStringList{"--wait", "-0.1"} << wait_range.arg("-0.1");
-        QTest::newRow("wait above") << QStringList{"--wait", "10"} << wait_range.arg("10");
-        QTest::newRow("wait empty") << QStringList{"--wait="} << wait_range.arg("");
+            << QStringList{"--timeout", "0,5", "ld=1"} << timeout_range.arg("0,5");
+        QTest::newRow("wait negative")
+            << QStringList{"--wait", "-0.1", "ld=1"} << wait_range.arg("-0.1");
+        QTest::newRow("wait above") << QStringList{"--wait", "10", "ld=1"} << wait_range.arg("10");
+        QTest::newRow("wait empty") << QStringList{"--wait=", "ld=1"} << wait_range.arg("");
+        QTest::newRow("every below")
+            << QStringList{"--every", "0.199", "ld=1"} << every_range.arg("0.199");
+        QTest::newRow("every above")
+            << QStringList{"--every", "3600.5", "ld=1"} << every_range.arg("3600.5");
+        QTest::newRow("every not a number")
+            << QStringList{"--every", "1m", "ld=1"} << every_range.arg("1m");
+        QTest::newRow("count zero") << QStringList{"--count", "0", "ld=1"} << count_range.arg("0");
+        QTest::newRow("count negative")
+            << QStringList{"--count", "-2", "ld=1"} << count_range.arg("-2");
+        QTest::newRow("count fraction")
+            << QStringList{"--count", "1.5", "ld=1"} << count_range.arg("1.5");
+        QTest::newRow("count beyond an int")
+            << QStringList{"--count", "3000000000", "ld=1"} << count_range.arg("3000000000");
+        QTest::newRow("every from standard input")
+            << QStringList{"--every", "1"} << repeat_arguments;
+        QTest::newRow("count with a snapshot")
+            << QStringList{"--count", "2", "--snapshot"} << repeat_arguments;
         QTest::newRow("value missing")
-            << QStringList{"--timeout"} << "tavro-send: Missing value after '--timeout'.\n";
+            << QStringList{"ld=1", "--timeout"} << "tavro-send: Missing value after '--timeout'.\n";
         QTest::newRow("unknown option")
-            << QStringList{"--verbose"} << "tavro-send: Unknown option 'verbose'.\n";
+            << QStringList{"--verbose", "ld=1"} << "tavro-send: Unknown option 'verbose'.\n";
     }
 
     void bad_option_values()
@@ -308,8 +451,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, err);
         // Nothing is opened: the port named does not exist, and would fail with status 4.
-        const Run run =
-            run_tavro_send(QStringList{"--port", "/dev/tavro-absent", "ld=1"} + arguments);
+        const Run run = run_tavro_send(QStringList{"--port", "/dev/tavro-absent"} + arguments);
         QCOMPARE(run.exit_code, 1);
         QCOMPARE(run.err, err);
         QCOMPARE(run.out, QString());
