@@ -23,7 +23,9 @@ void PollSchedule::start()
     if (polling_)
         return;
     polling_ = true;
-    round_start_ = clock_->now();
+    first_start_ = clock_->now();
+    schedule_interval_ = std::max(settings_.interval, std::chrono::milliseconds(1));
+    slot_ = 0;
     round_left_ = settings_.queries;
     if (!in_flight_) // else the round goes on once the poll still under way is in
         poll_next();
@@ -61,15 +63,19 @@ void PollSchedule::poll_next()
 void PollSchedule::end_round()
 {
     using std::chrono::milliseconds;
-    const milliseconds interval = std::max(settings_.interval, milliseconds(1));
     const milliseconds now = clock_->now();
-    // The first due time after the round, counted from its start.
-    const auto due = std::max<milliseconds::rep>(
-        1, (now - round_start_ + interval - milliseconds(1)) / interval);
-    if (due > 1)
-        emit rounds_skipped(int(due - 1), now - round_start_);
-    round_start_ += due * interval;
-    clock_->call_after(round_start_ - now, [this] { begin_round(); });
+    const milliseconds interval = std::max(settings_.interval, milliseconds(1));
+    const milliseconds round_start = first_start_ + slot_ * schedule_interval_;
+    if (interval != schedule_interval_) {
+        first_start_ = round_start;
+        schedule_interval_ = interval;
+        slot_ = 0;
+    }
+    const qint64 next = next_poll_slot(slot_, now - first_start_, interval);
+    if (next > slot_ + 1)
+        emit rounds_skipped(int(next - slot_ - 1), now - round_start);
+    slot_ = next;
+    clock_->call_after(first_start_ + next * interval - now, [this] { begin_round(); });
 }
 
 void PollSchedule::take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outcome)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/debug_labels.h"
+#include "commands/poll_timing.h"
 #include "commands/reading.h"
 #include "line/serial_line.h"
 #include "polling/poll_clock.h"
@@ -14,10 +15,6 @@
 #include <memory>
 #include <optional>
 
-// The bounds of the poll interval, in seconds.
-inline constexpr double poll_interval_min_s = 0.2;
-inline constexpr double poll_interval_max_s = 3600;
-inline constexpr double poll_interval_default_s = 1;
 // The monitor's own wait between sending and reading, and the silence that ends a reply.
 inline constexpr double poll_wait_min_s = 0;
 inline constexpr double poll_wait_max_s = wait_max_s;
@@ -81,7 +78,11 @@ private:
     PollSettings settings_;
     bool polling_ = false;
     bool port_failed_ = false;
-    std::chrono::milliseconds round_start_{0};
+    // Round k of the schedule is due k intervals after its first; a changed interval starts a
+    // new schedule at the round under way.
+    std::chrono::milliseconds first_start_{0};
+    std::chrono::milliseconds schedule_interval_{0};
+    qint64 slot_ = 0;        // of the round under way
     QStringList round_left_; // the queries of this round not yet asked
 
     struct Poll {

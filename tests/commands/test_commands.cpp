@@ -6,7 +6,7 @@
 #include "commands/character_names.h"
 #include "commands/command_list.h"
 #include "commands/debug_labels.h"
-#include "commands/poll_schedule.h"
+#include "commands/poll_timing.h"
 #include "commands/reading.h"
 #include "commands/recall.h"
 

@@ -1,4 +1,4 @@
-#include "commands/poll_schedule.h"
+#include "commands/poll_timing.h"
 
 #include <algorithm>
 
