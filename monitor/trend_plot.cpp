@@ -147,7 +147,9 @@ TimeTicks time_ticks(qint64 from_ms, qint64 to_ms, double width, const QFontMetr
 
 QColor trace_colour(int index)
 {
-    // Okabe and Ito's palette, its yellow left out: too faint on a light background.
+    // Okabe and Ito's colours, which readers with the common colour blindnesses tell apart. The
+    // theme's text colour stands in for their black, and a brown for their yellow, too faint on
+    // the light background.
     static const std::array<QColor, 8> palette{QColor(0x00, 0x72, 0xb2), QColor(0xd5, 0x5e, 0x00),
                                                QColor(0x00, 0x9e, 0x73), QColor(0xcc, 0x79, 0xa7),
                                                QColor(0xe6, 0x9f, 0x00), QColor(0x56, 0xb4, 0xe9),
@@ -176,12 +178,12 @@ void TrendPlot::set_span(std::chrono::seconds span)
     update();
 }
 
-void TrendPlot::set_paused(bool paused)
+void TrendPlot::set_paused(bool pause)
 {
-    if (paused == this->paused())
+    if (pause == paused())
         return;
     paused_end_ms.reset();
-    if (paused)
+    if (pause)
         paused_end_ms = view_window().second;
     update();
 }
@@ -231,7 +233,10 @@ QSize TrendPlot::sizeHint() const
 QFont TrendPlot::tick_font() const
 {
     QFont smaller = font();
-    smaller.setPointSizeF(smaller.pointSizeF() * 0.9);
+    if (smaller.pointSizeF() > 0)
+        smaller.setPointSizeF(smaller.pointSizeF() * 0.9);
+    else
+        smaller.setPixelSize(std::max(1, smaller.pixelSize() * 9 / 10));
     return smaller;
 }
 
