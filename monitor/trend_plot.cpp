@@ -4,8 +4,6 @@
 
 #include <QDateTime>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPolygonF>
 
 #include <cmath>
 
@@ -22,7 +20,7 @@ constexpr double kLineWidth = 1.5;
 constexpr int kStripSpacing = 10;
 constexpr int kRightMargin = 10;
 // Spacing that keeps tick labels apart, in multiples of the font's height.
-constexpr double kYTickSpacing = 2.2;
+constexpr double kYTickSpacing = 1.8;
 constexpr int kTimeLabelSpacing = 24;
 
 // Steps that tick labels land on, aligned to the local clock.
@@ -54,11 +52,104 @@ QString tick_label(double value, double step)
     return QString::number(std::abs(value) < step / 2 ? 0.0 : value, 'f', decimals);
 }
 
+// Where a strip's columns and values land in the widget.
+struct StripScale {
+    QRectF area;
+    double ratio; // device pixels per widget pixel: one column per device pixel
+    double low;
+    double high;
+
+    double x_of_column(int column) const { return area.left() + (column + 0.5) / ratio; }
+    double y_of(double value) const
+    {
+        return area.bottom() - (value - low) / (high - low) * area.height();
+    }
+};
+
+// Per column a stroke from min to max, joined to the next column's first value unless a failed
+// poll lies between. Where the next column is the neighbour, the stroke reaches over the join
+// instead, so that a dense trace is a run of rectangles, the cheapest shape to fill, and lines
+// are drawn only between columns apart. A reading alone between gaps is a dot.
+void draw_trace(QPainter& painter, const std::vector<TrendColumn>& columns, const StripScale& scale,
+                const QColor& colour)
+{
+    QList<QRectF> strokes;
+    QList<QLineF> joins;
+    QList<QPointF> dots;
+    int previous = -1;
+    double previous_last = 0;
+    bool previous_joined = false;
+    for (int c = 0; c < int(columns.size()); ++c) {
+        const TrendColumn& column = columns[c];
+        if (!column.has_points)
+            continue;
+        const bool joined = previous >= 0 && !column.gap_before;
+        double top = scale.y_of(column.max);
+        double bottom = scale.y_of(column.min);
+        if (joined && previous == c - 1) {
+            top = std::min(top, previous_last);
+            bottom = std::max(bottom, previous_last);
+        } else if (joined) {
+            joins.append(QLineF(scale.x_of_column(previous), previous_last, scale.x_of_column(c),
+                                scale.y_of(column.first)));
+        } else if (previous >= 0 && !previous_joined) {
+            dots.append(QPointF(scale.x_of_column(previous), previous_last));
+        }
+        strokes.append(QRectF(scale.x_of_column(c) - kLineWidth / 2, top - kLineWidth / 2,
+                              kLineWidth, bottom - top + kLineWidth));
+        previous = c;
+        previous_last = scale.y_of(column.last);
+        previous_joined = joined;
+    }
+    if (previous >= 0 && !previous_joined)
+        dots.append(QPointF(scale.x_of_column(previous), previous_last));
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRects(strokes);
+    for (const QPointF& dot : dots)
+        painter.drawEllipse(dot, kLineWidth * 1.2, kLineWidth * 1.2);
+    painter.setPen(QPen(colour, kLineWidth, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLines(joins);
+}
+
+// The time ticks: the finest step whose labels keep apart, on the local clock.
+struct TimeTicks {
+    qint64 step = 0;
+    std::vector<qint64> times;
+    QString format;
+};
+
+TimeTicks time_ticks(qint64 from_ms, qint64 to_ms, double width, const QFontMetricsF& metrics)
+{
+    TimeTicks ticks;
+    ticks.step = kTimeSteps.back();
+    for (const qint64 step : kTimeSteps) {
+        const QString widest =
+            step < kMinute ? QStringLiteral("00:00:00") : QStringLiteral("00:00");
+        if (double(step) / double(to_ms - from_ms) * width >=
+            metrics.horizontalAdvance(widest) + kTimeLabelSpacing) {
+            ticks.step = step;
+            break;
+        }
+    }
+    ticks.format = ticks.step < kMinute ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
+    const qint64 utc_offset_ms =
+        qint64(QDateTime::fromMSecsSinceEpoch(from_ms).offsetFromUtc()) * kSecond;
+    const qint64 first_ms =
+        (from_ms + utc_offset_ms + ticks.step - 1) / ticks.step * ticks.step - utc_offset_ms;
+    for (qint64 t = first_ms; t < to_ms; t += ticks.step)
+        ticks.times.push_back(t);
+    return ticks;
+}
+
 } // namespace
 
 QColor trace_colour(int index)
 {
-    // Okabe and Ito's palette, its yellow left out: too faint on a light background.
+    // Okabe and Ito's colours, which readers with the common colour blindnesses tell apart. The
+    // theme's text colour stands in for their black, and a brown for their yellow, too faint on
+    // the light background.
     static const std::array<QColor, 8> palette{QColor(0x00, 0x72, 0xb2), QColor(0xd5, 0x5e, 0x00),
                                                QColor(0x00, 0x9e, 0x73), QColor(0xcc, 0x79, 0xa7),
                                                QColor(0xe6, 0x9f, 0x00), QColor(0x56, 0xb4, 0xe9),
@@ -87,12 +178,12 @@ void TrendPlot::set_span(std::chrono::seconds span)
     update();
 }
 
-void TrendPlot::set_paused(bool paused)
+void TrendPlot::set_paused(bool pause)
 {
-    if (paused == this->paused())
+    if (pause == paused())
         return;
     paused_end_ms.reset();
-    if (paused)
+    if (pause)
         paused_end_ms = view_window().second;
     update();
 }
@@ -142,7 +233,10 @@ QSize TrendPlot::sizeHint() const
 QFont TrendPlot::tick_font() const
 {
     QFont smaller = font();
-    smaller.setPointSizeF(smaller.pointSizeF() * 0.9);
+    if (smaller.pointSizeF() > 0)
+        smaller.setPointSizeF(smaller.pointSizeF() * 0.9);
+    else
+        smaller.setPixelSize(std::max(1, smaller.pixelSize() * 9 / 10));
     return smaller;
 }
 
@@ -172,7 +266,8 @@ std::vector<TrendPlot::Strip> TrendPlot::lay_out() const
     double top = 2;
     for (Strip& strip : strips) {
         strip.header = QRectF(0, top, width() - kRightMargin, header_height);
-        strip.area = QRectF(axis_width, top + header_height, width() - kRightMargin - axis_width,
+        strip.area = QRectF(axis_width, top + header_height,
+                            std::max(1.0, width() - kRightMargin - axis_width),
                             std::max(1.0, strip_height - header_height));
         top += strip_height + kStripSpacing;
     }
@@ -207,35 +302,20 @@ void TrendPlot::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const auto [from_ms, to_ms] = view_window();
-    const double span_ms = double(to_ms - from_ms);
     const std::vector<Strip> strips = lay_out();
     const QFont ticks_font = tick_font();
     const QFontMetricsF ticks(ticks_font);
     const QFontMetricsF text(font());
     const double ratio = devicePixelRatioF();
-
-    // The time ticks: the finest step whose labels keep apart, on the local clock.
-    const double plot_width = strips.front().area.width();
-    qint64 time_step = kTimeSteps.back();
-    for (const qint64 step : kTimeSteps) {
-        const QString widest =
-            step < kMinute ? QStringLiteral("00:00:00") : QStringLiteral("00:00");
-        if (double(step) / span_ms * plot_width >=
-            ticks.horizontalAdvance(widest) + kTimeLabelSpacing) {
-            time_step = step;
-            break;
-        }
-    }
-    const qint64 utc_offset_ms =
-        qint64(QDateTime::fromMSecsSinceEpoch(from_ms).offsetFromUtc()) * kSecond;
-    std::vector<qint64> time_ticks;
-    for (qint64 t =
-             (from_ms + utc_offset_ms + time_step - 1) / time_step * time_step - utc_offset_ms;
-         t < to_ms; t += time_step)
-        time_ticks.push_back(t);
-    auto x_of = [&](const QRectF& area, qint64 t) {
-        return area.left() + double(t - from_ms) / span_ms * area.width();
+    const double half_pixel = 0.5 / ratio;
+    auto x_of = [&, from_ms = from_ms, to_ms = to_ms](const QRectF& area, qint64 t) {
+        return area.left() + double(t - from_ms) / double(to_ms - from_ms) * area.width();
     };
+    // Grid lines on the middle of a device pixel, so that they stay one pixel thin.
+    auto on_pixel = [&](double position) {
+        return std::round(position * ratio) / ratio + half_pixel;
+    };
+    const TimeTicks time = time_ticks(from_ms, to_ms, strips.front().area.width(), ticks);
 
     for (const Strip& strip : strips) {
         const QRectF& area = strip.area;
@@ -254,10 +334,8 @@ void TrendPlot::paintEvent(QPaintEvent*)
                 }
             }
         }
-        const auto [y_low, y_high] = y_range(strip.unit, lowest, highest);
-        auto y_of = [&](double value) {
-            return area.bottom() - (value - y_low) / (y_high - y_low) * area.height();
-        };
+        const auto [low, high] = y_range(strip.unit, lowest, highest);
+        const StripScale scale{area, ratio, low, high};
 
         painter.setPen(Qt::NoPen);
         painter.setBrush(kPlotBackground);
@@ -266,10 +344,9 @@ void TrendPlot::paintEvent(QPaintEvent*)
         // The grid, and the value labels beside it.
         painter.setFont(ticks_font);
         const double y_step = nice_step(
-            (y_high - y_low) / std::max(1.0, area.height() / (ticks.height() * kYTickSpacing)));
-        for (double v = std::ceil(y_low / y_step) * y_step; v <= y_high + y_step * 1e-6;
-             v += y_step) {
-            const double y = std::round(y_of(v) * ratio) / ratio + 0.5 / ratio;
+            (high - low) / std::max(1.0, area.height() / (ticks.height() * kYTickSpacing)));
+        for (double v = std::ceil(low / y_step) * y_step; v <= high + y_step * 1e-6; v += y_step) {
+            const double y = on_pixel(scale.y_of(v));
             painter.setPen(QPen(kGridColour, 0));
             painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
             painter.setPen(kTickTextColour);
@@ -277,52 +354,19 @@ void TrendPlot::paintEvent(QPaintEvent*)
             painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, tick_label(v, y_step));
         }
         painter.setPen(QPen(kGridColour, 0));
-        for (const qint64 t : time_ticks) {
-            const double x = std::round(x_of(area, t) * ratio) / ratio + 0.5 / ratio;
+        for (const qint64 t : time.times) {
+            const double x = on_pixel(x_of(area, t));
             painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
         }
 
-        // The lines: per column a stroke through first, min, max and last, joined to the next
-        // column unless a failed poll lies between. A reading alone between gaps is a dot.
         painter.save();
         painter.setClipRect(area);
-        painter.setBrush(Qt::NoBrush);
-        QPolygonF run;
-        for (std::size_t k = 0; k < strip.traces.size(); ++k) {
-            const QColor colour = traces[strip.traces[k]].colour;
-            painter.setPen(QPen(colour, kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            auto draw_run = [&] {
-                if (run.isEmpty())
-                    return;
-                if (run.front().x() != run.back().x()) {
-                    painter.drawPolyline(run);
-                } else if (std::abs(run[1].y() - run[2].y()) >= 1) {
-                    painter.drawLine(run[1], run[2]);
-                } else {
-                    painter.setBrush(colour);
-                    painter.drawEllipse(run[1], kLineWidth, kLineWidth);
-                    painter.setBrush(Qt::NoBrush);
-                }
-                run.clear();
-            };
-            const std::vector<TrendColumn>& columns_of_trace = reduced[k];
-            for (int c = 0; c < int(columns_of_trace.size()); ++c) {
-                const TrendColumn& column = columns_of_trace[c];
-                if (!column.has_points)
-                    continue;
-                if (column.gap_before)
-                    draw_run();
-                const double x = area.left() + (c + 0.5) / ratio;
-                run << QPointF(x, y_of(column.first)) << QPointF(x, y_of(column.min))
-                    << QPointF(x, y_of(column.max)) << QPointF(x, y_of(column.last));
-            }
-            draw_run();
-        }
+        for (std::size_t k = 0; k < strip.traces.size(); ++k)
+            draw_trace(painter, reduced[k], scale, traces[strip.traces[k]].colour);
         painter.restore();
 
         painter.setPen(QPen(kFrameColour, 0));
         painter.setBrush(Qt::NoBrush);
-        const double half_pixel = 0.5 / ratio;
         painter.drawRect(area.adjusted(-half_pixel, -half_pixel, half_pixel, half_pixel));
 
         // The unit over its axis, then each query's name in its colour.
@@ -331,12 +375,12 @@ void TrendPlot::paintEvent(QPaintEvent*)
         const QRectF& header = strip.header;
         painter.drawText(QRectF(header.left(), header.top(), area.left() - 5, header.height()),
                          Qt::AlignRight | Qt::AlignVCenter, strip.unit);
+        const double swatch = text.height() * 0.9;
         double x = area.left();
         for (const int i : strip.traces) {
-            const double swatch = text.height() * 0.9;
-            const double middle = header.center().y();
             painter.setPen(QPen(traces[i].colour, 3, Qt::SolidLine, Qt::FlatCap));
-            painter.drawLine(QPointF(x, middle), QPointF(x + swatch, middle));
+            painter.drawLine(QPointF(x, header.center().y()),
+                             QPointF(x + swatch, header.center().y()));
             x += swatch + 4;
             painter.drawText(QRectF(x, header.top(), header.right() - x, header.height()),
                              Qt::AlignLeft | Qt::AlignVCenter, traces[i].query);
@@ -346,18 +390,15 @@ void TrendPlot::paintEvent(QPaintEvent*)
 
     if (paused()) {
         painter.setPen(kTextColour);
-        const QRectF& header = strips.front().header;
-        painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter, kPausedText);
+        painter.drawText(strips.front().header, Qt::AlignRight | Qt::AlignVCenter, kPausedText);
     }
 
     // The clock under the last strip, each label centred on its tick and kept inside.
     painter.setFont(ticks_font);
     painter.setPen(kTickTextColour);
     const QRectF& last_area = strips.back().area;
-    const QString format =
-        time_step < kMinute ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
-    for (const qint64 t : time_ticks) {
-        const QString label = QDateTime::fromMSecsSinceEpoch(t).toString(format);
+    for (const qint64 t : time.times) {
+        const QString label = QDateTime::fromMSecsSinceEpoch(t).toString(time.format);
         const double label_width = ticks.horizontalAdvance(label);
         const double left =
             std::clamp(x_of(last_area, t) - label_width / 2, 0.0, width() - label_width);

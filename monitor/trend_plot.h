@@ -45,7 +45,7 @@ public:
     void set_span(std::chrono::seconds span);
     std::chrono::seconds span() const { return shown_span; }
     // Paused, the view keeps its end while points keep coming; resumed, it ends now again.
-    void set_paused(bool paused);
+    void set_paused(bool pause);
     bool paused() const { return paused_end_ms.has_value(); }
     // A fixed y range (lowest, highest) for the strip of a unit; nullopt: follow what is visible.
     void set_fixed_range(const QString& unit, std::optional<std::pair<double, double>> range);
