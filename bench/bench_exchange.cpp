@@ -1,6 +1,7 @@
 // One whole exchange with the simulated controller on a pseudo-terminal, with an answer of one
 // line: the time it takes above its floor (the wait plus one silence timeout) in the window, in
-// tavro-send and in a pyserial client, taken in turns so that they share the machine's load;
+// tavro-send and in a pyserial client, taken in turns so that they share the machine's load; a
+// monitor's poll above its own wait and silence, from the round's start to its reading;
 // and the longest stretch the window goes unpainted during a long Debug exchange (left out with
 // --exchanges-only).
 
@@ -10,6 +11,7 @@
 #include "console/main_window.h"
 #include "external_exchanges.h"
 #include "line/serial_line.h"
+#include "polling/poll_schedule.h"
 #include "qt_serial/qt_serial_facility.h"
 #include "serial_link/exchange.h"
 #include "serial_link/link_settings.h"
@@ -134,6 +136,35 @@ void window_exchanges(const QString& device, SerialLine& line, TimedFacility& fa
     }
 }
 
+// A round of one query, as the Monitor starts it, until its reading comes: the request, the
+// exchange on the line's thread, the outcome back by queued signal and its reading.
+void poll_exchanges(const QString& device, SerialLine& line, std::vector<double>& overheads)
+{
+    PollSchedule schedule(line, [device] { return device; });
+    PollSettings settings;
+    settings.queries = {QStringLiteral("te?")};
+    schedule.set_settings(settings);
+    const double poll_floor_ms = (monitor_wait_s + monitor_silence_s) * 1000.0;
+    for (int i = 0; i < exchanges_per_round; ++i) {
+        QEventLoop loop;
+        Reading reading;
+        const auto taken =
+            QObject::connect(&schedule, &PollSchedule::reading_taken, &loop,
+                             [&](const QString&, const QDateTime&, const Reading& polled) {
+                                 reading = polled;
+                                 loop.quit();
+                             });
+        const auto start = Clock::now();
+        schedule.start();
+        loop.exec();
+        overheads.push_back(ms_since(start) - poll_floor_ms);
+        schedule.stop();
+        QObject::disconnect(taken);
+        if (reading.status != ReadingStatus::Ok)
+            qFatal("unexpected poll reading");
+    }
+}
+
 QStringList repeated(const QString& text, int count)
 {
     QStringList list;
@@ -157,10 +188,12 @@ void exchange_overheads()
     const bool with_pyserial = pyserial_available();
     const int lines = exchanges_per_round + 1; // the first exchange carries the start
     WindowFigures window;
+    std::vector<double> polls;
     std::vector<double> tavro_send;
     std::vector<double> pyserial;
     for (int round = 0; round < rounds; ++round) {
         window_exchanges(sim.device(), line, timed, window);
+        poll_exchanges(sim.device(), line, polls);
         append_overheads(tavro_send, exchange_intervals_ms(
                                          QCoreApplication::applicationDirPath() + "/tavro-send",
                                          QStringList{"--port", sim.device()} +
@@ -184,6 +217,8 @@ void exchange_overheads()
               median(window.opening_and_closing), "ms", "");
     print_row(QStringLiteral("  before it, the port listing of each Send"), median(window.listings),
               "ms", "");
+    print_row(QStringLiteral("poll above its wait and silence, monitor (median of %1)").arg(count),
+              median(polls), "ms", "<= 1 ms");
     print_row(QStringLiteral("exchange above the floor, tavro-send (median of %1)").arg(count),
               send_ms, "ms", "<= 1 ms");
     if (!with_pyserial) {

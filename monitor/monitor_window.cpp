@@ -205,6 +205,7 @@ QWidget* MonitorWindow::build_plot_controls()
     row->setContentsMargins(0, 0, 0, 0);
     span_box_ = new QComboBox;
     span_box_->setObjectName(QStringLiteral("span_box"));
+    span_box_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const std::chrono::seconds span : kTrendSpans)
         span_box_->addItem(span_text(span), qint64(span.count()));
     span_box_->setCurrentIndex(0);

@@ -23,6 +23,10 @@ struct RealConsole {
     {
         ConsoleServices services;
         services.line = line.get();
+        services.ask_reading_log_path = [this](QWidget*,
+                                               const std::function<void(const QString&)>& chosen) {
+            chosen(reading_log_path);
+        };
         window = std::make_unique<MainWindow>(false, services);
         settle();
     }
@@ -63,6 +67,7 @@ struct RealConsole {
 
     QtSerialFacility facility;
     std::unique_ptr<SerialLine> line;
+    QString reading_log_path; // what the Monitor's "Log to file…" is given
     std::unique_ptr<MainWindow> window;
 };
 
