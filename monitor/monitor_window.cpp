@@ -205,7 +205,6 @@ QWidget* MonitorWindow::build_plot_controls()
     row->setContentsMargins(0, 0, 0, 0);
     span_box_ = new QComboBox;
     span_box_->setObjectName(QStringLiteral("span_box"));
-    span_box_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const std::chrono::seconds span : kTrendSpans)
         span_box_->addItem(span_text(span), qint64(span.count()));
     span_box_->setCurrentIndex(0);
@@ -213,7 +212,6 @@ QWidget* MonitorWindow::build_plot_controls()
     pause_box_->setObjectName(QStringLiteral("pause_box"));
     range_unit_box_ = new QComboBox;
     range_unit_box_->setObjectName(QStringLiteral("range_unit_box"));
-    range_unit_box_->setMinimumContentsLength(4);
     fixed_range_box_ = new QCheckBox(QStringLiteral("&Fixed"));
     fixed_range_box_->setObjectName(QStringLiteral("fixed_range_box"));
     range_low_box_ = new QDoubleSpinBox;
@@ -226,6 +224,12 @@ QWidget* MonitorWindow::build_plot_controls()
     }
     range_high_box_->setValue(100);
 
+    // The style sheet's frame is not counted in a combo box's own width: room for the longest
+    // item is asked for outright.
+    for (QComboBox* box : {span_box_, range_unit_box_}) {
+        box->setMinimumContentsLength(7);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
     row->addWidget(label_for(span_box_, QStringLiteral("&Span")));
     row->addWidget(span_box_);
     row->addWidget(pause_box_);
