@@ -32,16 +32,30 @@ int decimals_of(const QString& value_text)
     return point < 0 ? 0 : int(value_text.size() - point - 1);
 }
 
-} // namespace
+// A reply's text on one line.
+QString one_line(QString text)
+{
+    return text.replace(u'\t', u' ').replace(u'\n', u' ');
+}
 
-QString reading_failure_text(const Reading& reading)
+// A good reading as the readout and its description give it: "25.0 °C", or the text of a
+// reply that is no value.
+QString shown_value(const Reading& reading)
+{
+    if (reading.status == ReadingStatus::Unparsed)
+        return one_line(reading.text);
+    return (reading.value_text + u' ' + reading.unit).trimmed();
+}
+
+// How a failed poll reads in the value's place; empty for a value or a text.
+QString failure_text(const Reading& reading)
 {
     switch (reading.status) {
     case ReadingStatus::Ok:
-        return {};
     case ReadingStatus::Unparsed:
+        return {};
     case ReadingStatus::DeviceError:
-        return QString(reading.text).replace(u'\t', u' ').replace(u'\n', u' ');
+        return one_line(reading.text);
     case ReadingStatus::NoReply:
         return QStringLiteral("no reply");
     case ReadingStatus::PortError:
@@ -49,6 +63,8 @@ QString reading_failure_text(const Reading& reading)
     }
     return QStringLiteral("port not available");
 }
+
+} // namespace
 
 Readout::Readout(const QString& query)
     : query_(query)
@@ -78,12 +94,14 @@ Readout::Readout(const QString& query)
 
 void Readout::show_reading(const QDateTime& time, const Reading& reading)
 {
-    failure_ = reading_failure_text(reading);
+    failure_ = failure_text(reading);
+    const bool unparsed = reading.status == ReadingStatus::Unparsed;
     set_style_flag(*value_label_, "failed", !failure_.isEmpty());
+    set_style_flag(*value_label_, "unparsed", unparsed);
     if (failure_.isEmpty()) {
         last_good_ = reading;
         last_good_time_ = time;
-        value_label_->setText(reading.value_text);
+        value_label_->setText(unparsed ? one_line(reading.text) : reading.value_text);
         unit_label_->setText(reading.unit);
         value_label_->setToolTip({});
     } else {
@@ -100,10 +118,10 @@ void Readout::show_age(const QDateTime& now, std::chrono::milliseconds stale_aft
         return;
     const qint64 age_ms = std::max<qint64>(0, last_good_time_.msecsTo(now));
     const QString age = age_text(age_ms / 1000);
-    age_label_->setText(failure_.isEmpty() ? age
-                                           : QStringLiteral("last value %1 %2, %3")
-                                                 .arg(last_good_->value_text, last_good_->unit, age)
-                                                 .simplified());
+    age_label_->setText(
+        failure_.isEmpty()
+            ? age
+            : QStringLiteral("last value %1, %2").arg(shown_value(*last_good_), age));
     set_style_flag(*age_label_, "stale", age_ms > stale_after.count());
 }
 
@@ -126,7 +144,7 @@ void Readout::describe()
 {
     QString description;
     if (last_good_)
-        description = (last_good_->value_text + u' ' + last_good_->unit).trimmed();
+        description = shown_value(*last_good_);
     if (!failure_.isEmpty())
         description =
             last_good_ ? QStringLiteral("%1; last value %2").arg(failure_, description) : failure_;

@@ -38,6 +38,3 @@ private:
     QDateTime last_good_time_;
     QString failure_; // what the latest poll gave instead of a value
 };
-
-// How a reading that is no value reads in its place.
-QString reading_failure_text(const Reading& reading);

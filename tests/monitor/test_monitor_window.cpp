@@ -12,9 +12,11 @@
 
 namespace {
 
-// A controller that answers te?, ld? and lht? by name, and refuses ldtemp?.
+// A controller that answers version?, te?, ld? and lht? by name, and refuses ldtemp?.
 QByteArray answer(const QByteArray& request)
 {
+    if (request == "version?\r")
+        return "version\tV11AEe\r\n";
     if (request == "te?\r")
         return "te\t25.0\xb0"
                "C\r\n";
@@ -65,9 +67,9 @@ private slots:
         QVERIFY(monitor->findChild<QWidget*>("trend_plot"));
     }
 
-    // Each watched query's reading shows in its readout, a refused query's message in its
-    // value's place, and each reading is a row of the log; the operator's panes stay as they
-    // were.
+    // Each watched query's reading shows in its readout, a reply that is no value as text, a
+    // refused query's message in its value's place, and each reading is a row of the log; the
+    // operator's panes stay as they were.
     void readings_shown_and_logged()
     {
         QTemporaryDir dir;
@@ -76,6 +78,7 @@ private slots:
         console.reading_log_path = dir.filePath("readings.csv");
         MonitorWindow* monitor = open_monitor(console);
         const QString received = console.received();
+        monitor->findChild<QCheckBox*>("watch version?")->click();
         monitor->findChild<QPushButton*>("log_button")->click();
         monitor->findChild<QPushButton*>("start_button")->click();
         QVERIFY(!monitor->findChild<QPushButton*>("start_button")->isEnabled());
@@ -85,6 +88,7 @@ private slots:
         monitor->findChild<QPushButton*>("stop_button")->click();
         QCOMPARE(readout(*monitor, "te?")->accessibleDescription(), "25.0 \u00b0C");
         QCOMPARE(readout(*monitor, "ld?")->accessibleDescription(), "1");
+        QCOMPARE(readout(*monitor, "version?")->accessibleDescription(), "version V11AEe");
         QCOMPARE(readout(*monitor, "ldtemp?")->accessibleDescription(), "invalid command!");
         QCOMPARE(readout(*monitor, "ldtemp?")->findChild<QLabel*>("readout_value")->text(),
                  "invalid command!");
@@ -93,9 +97,10 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QList<QByteArray> rows = log.readAll().split('\n');
         QCOMPARE(rows[0], QByteArray(reading_log_header) + '\r');
-        QVERIFY(rows[1].contains(",ld?,1,,ok,"));
-        QVERIFY(rows[2].contains(",te?,25,\u00b0C,ok,"));
-        QVERIFY(rows[3].contains(",ldtemp?,,,device-error,invalid command!"));
+        QVERIFY(rows[1].contains(",version?,,,unparsed,version\tV11AEe"));
+        QVERIFY(rows[2].contains(",ld?,1,,ok,"));
+        QVERIFY(rows[3].contains(",te?,25,\u00b0C,ok,"));
+        QVERIFY(rows[4].contains(",ldtemp?,,,device-error,invalid command!"));
         QVERIFY(monitor->findChild<QLabel*>("log_status")->text().startsWith("Logging to "));
 
         QCOMPARE(console.received(), received);
