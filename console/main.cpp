@@ -39,6 +39,32 @@ QString root_of_current_drive()
 #endif
 }
 
+// What a save dialog asks for.
+struct SavePathDialog {
+    QString title;
+    QString folder;
+    QString suffix;
+    QString filter;
+    bool appends = false; // the file is added to, so choosing one that exists needs no warning
+};
+
+// Asks for a file to write with a dialog, window-modal and without an event loop of its own:
+// the console goes on meanwhile. `chosen` gets the path, or nothing when cancelled.
+void ask_save_path(QWidget* parent, const SavePathDialog& asked,
+                   std::function<void(const QString&)> chosen)
+{
+    auto* dialog = new QFileDialog(parent, asked.title, asked.folder);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, asked.appends);
+    dialog->setDefaultSuffix(asked.suffix);
+    dialog->setNameFilters({asked.filter, QStringLiteral("all files (*)")});
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) {
+        chosen(result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString());
+    });
+    dialog->open();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -83,35 +109,16 @@ int main(int argc, char* argv[])
     services.line = &line;
     services.apply_theme = [&app] { apply_theme(app, QStringLiteral("quellwave")); };
     services.ask_log_path = [](QWidget* parent, std::function<void(const QString&)> chosen) {
-        auto* dialog =
-            new QFileDialog(parent, QStringLiteral("Create Log File"), root_of_current_drive());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setDefaultSuffix(QStringLiteral("txt"));
-        dialog->setNameFilters(
-            {QStringLiteral("text files (*.txt)"), QStringLiteral("all files (*)")});
-        // Window-modal, without an event loop of its own: the console goes on meanwhile.
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) {
-            chosen(result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString());
-        });
-        dialog->open();
+        ask_save_path(parent,
+                      {"Create Log File", root_of_current_drive(), "txt", "text files (*.txt)"},
+                      std::move(chosen));
     };
-
     services.ask_reading_log_path = [](QWidget* parent,
                                        std::function<void(const QString&)> chosen) {
-        auto* dialog =
-            new QFileDialog(parent, QStringLiteral("Log Readings To File"), QDir::homePath());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
         // Rows are appended to a file that exists: nothing in it is replaced.
-        dialog->setOption(QFileDialog::DontConfirmOverwrite);
-        dialog->setDefaultSuffix(QStringLiteral("csv"));
-        dialog->setNameFilters(
-            {QStringLiteral("CSV files (*.csv)"), QStringLiteral("all files (*)")});
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) {
-            chosen(result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString());
-        });
-        dialog->open();
+        ask_save_path(parent,
+                      {"Log Readings To File", QDir::homePath(), "csv", "CSV files (*.csv)", true},
+                      std::move(chosen));
     };
 
     MainWindow root(dpi_aware, services);

@@ -12,22 +12,6 @@
 
 namespace {
 
-// A controller that answers version?, te?, ld? and lht? by name, and refuses ldtemp?.
-QByteArray answer(const QByteArray& request)
-{
-    if (request == "version?\r")
-        return "version\tV11AEe\r\n";
-    if (request == "te?\r")
-        return "te\t25.0\xb0"
-               "C\r\n";
-    if (request == "ld?\r")
-        return "ld\t1\r\n";
-    if (request == "lht?\r")
-        return "lht\t31.5\xb0"
-               "C\r\n";
-    return "invalid command!\r\n";
-}
-
 MonitorWindow* open_monitor(const ConsoleFixture& console)
 {
     for (QAction* action : console.find<QMenuBar>("menu_bar")->actions())
@@ -74,7 +58,7 @@ private slots:
     {
         QTemporaryDir dir;
         ConsoleFixture console;
-        console.facility.answer = answer;
+        console.facility.answer = answer_by_name;
         console.reading_log_path = dir.filePath("readings.csv");
         MonitorWindow* monitor = open_monitor(console);
         const QString received = console.received();
@@ -112,7 +96,7 @@ private slots:
     void failed_log_told()
     {
         ConsoleFixture console;
-        console.facility.answer = answer;
+        console.facility.answer = answer_by_name;
         console.reading_log_path = "/dev/full";
         MonitorWindow* monitor = open_monitor(console);
         monitor->findChild<QPushButton*>("start_button")->click();

@@ -54,17 +54,7 @@ struct Taken {
 struct PollFixture {
     PollFixture()
     {
-        facility.answer = [](const QByteArray& request) -> QByteArray {
-            if (request == "te?\r")
-                return "te\t25.0\xb0"
-                       "C\r\n";
-            if (request == "ld?\r")
-                return "ld\t1\r\n";
-            if (request == "lht?\r")
-                return "lht\t31.5\xb0"
-                       "C\r\n";
-            return "invalid command!\r\n";
-        };
+        facility.answer = answer_by_name;
         facility.on_open = [this](const QString& name) {
             if (gone)
                 throw SerialError(SerialError::Kind::NotFound, "gone");

@@ -155,3 +155,18 @@ std::unique_ptr<SerialPort> FakeFacility::open(const QString& name, const LinkSe
         prepare_port(*port);
     return port;
 }
+
+QByteArray answer_by_name(const QByteArray& request)
+{
+    if (request == "version?\r")
+        return "version\tV11AEe\r\n";
+    if (request == "te?\r")
+        return "te\t25.0\xb0"
+               "C\r\n";
+    if (request == "ld?\r")
+        return "ld\t1\r\n";
+    if (request == "lht?\r")
+        return "lht\t31.5\xb0"
+               "C\r\n";
+    return "invalid command!\r\n";
+}

@@ -37,6 +37,10 @@ struct FakePortRecord {
 
 class FakeFacility;
 
+// A controller that answers version?, te?, ld? and lht? with a reading each, and refuses every
+// other command: for FakeFacility::answer.
+QByteArray answer_by_name(const QByteArray& request);
+
 class FakePort : public SerialPort {
 public:
     FakePort(FakeFacility& facility, std::shared_ptr<FakePortRecord> record,
