@@ -90,11 +90,7 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
     setWindowTitle(QStringLiteral("Monitor"));
     setWindowIcon(QIcon(resource_path(window_icon_file)));
 
-    std::unique_ptr<PollClock> clock = services_.make_poll_clock
-                                           ? services_.make_poll_clock()
-                                           : std::make_unique<SteadyPollClock>();
-    schedule_ =
-        std::make_unique<PollSchedule>(*services_.line, services_.selected_port, std::move(clock));
+    schedule_ = std::make_unique<PollSchedule>(*services_.line, services_.selected_port);
     connect(schedule_.get(), &PollSchedule::reading_taken, this, &MonitorWindow::take_reading);
     connect(schedule_.get(), &PollSchedule::rounds_skipped, this,
             [this](int rounds, std::chrono::milliseconds round_took) {

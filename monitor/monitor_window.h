@@ -27,7 +27,6 @@ struct MonitorServices {
     std::function<QString()> selected_port; // the main window's port, asked at each poll
     // Asks for the CSV log's path and hands it to `chosen`, at once or later; empty: cancelled.
     std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)> ask_log_path;
-    std::function<std::unique_ptr<PollClock>()> make_poll_clock; // none: the steady clock
 };
 
 // The Monitor window: polls the ticked queries on a schedule, shows each one's latest value in
