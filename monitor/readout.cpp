@@ -32,9 +32,13 @@ int decimals_of(const QString& value_text)
     return point < 0 ? 0 : int(value_text.size() - point - 1);
 }
 
-// A reply's text on one line.
+// A reply's text on one line, cut where it would not fit a readout: a device that babbles
+// sends up to 64 kB.
 QString one_line(QString text)
 {
+    constexpr qsizetype shown_chars = 60;
+    if (text.size() > shown_chars)
+        text = text.left(shown_chars - 1) + u'\u2026';
     return text.replace(u'\t', u' ').replace(u'\n', u' ');
 }
 
@@ -103,10 +107,8 @@ void Readout::show_reading(const QDateTime& time, const Reading& reading)
         last_good_time_ = time;
         value_label_->setText(unparsed ? one_line(reading.text) : reading.value_text);
         unit_label_->setText(reading.unit);
-        value_label_->setToolTip({});
     } else {
         value_label_->setText(failure_);
-        value_label_->setToolTip(reading.text);
         unit_label_->clear();
     }
     describe();
