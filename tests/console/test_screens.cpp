@@ -77,14 +77,16 @@ private slots:
         QVERIFY(area.contains(window.frameGeometry()));
     }
 
-    void information_windows_on_the_screen()
+    void other_windows_on_the_screen()
     {
         ConsoleFixture console;
         console.show();
         console.window->open_help_window();
         console.window->open_commands_window();
         console.window->open_about_window();
-        for (const char* name : {"help_window", "commands_window", "about_window"}) {
+        console.window->open_monitor_window();
+        for (const char* name :
+             {"help_window", "commands_window", "about_window", "monitor_window"}) {
             auto* window = console.find<QWidget>(name);
             QVERIFY2(window && window->isVisible(), name);
             QVERIFY2(available_area().contains(window->frameGeometry()), name);
