@@ -41,7 +41,8 @@ std::string mode_help()
     }
     for (const auto& mode : modes) {
         if (!mode.help.empty())
-            text += "\n" + std::string(mode.name) + ": " + std::string(mode.help);
+            // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + string.
+            (((text += '\n') += mode.name) += ": ") += mode.help;
     }
     return text;
 }
@@ -172,9 +173,10 @@ void print_usage(std::FILE* to)
                        "path as the first line of standard output.\n"
                        "\n";
     for (const auto& option : option_table()) {
-        std::string head = "  " + std::string(option.name);
+        std::string head = "  ";
+        head += option.name;
         if (!option.value_name.empty())
-            head += " " + std::string(option.value_name);
+            (head += ' ') += option.value_name;
         // A head that fills the column has its text start on the next line.
         if (head.size() >= kHelpIndent) {
             text += head + "\n";
