@@ -146,6 +146,8 @@ inline const QString debug_off =
     QStringLiteral("Debug Mode Disabled! Only listed commands accepted. \n");
 
 // The Monitor window's reports on its polls and its log.
+inline const QString nothing_to_watch = QStringLiteral("Tick a query to watch.");
+
 inline QString polls_lost_port(const QString& reason, const QString& interval)
 {
     return QStringLiteral("No readings: %1 Trying again every %2.").arg(reason, interval);

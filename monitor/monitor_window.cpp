@@ -94,15 +94,17 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
     connect(schedule_.get(), &PollSchedule::reading_taken, this, &MonitorWindow::take_reading);
     connect(schedule_.get(), &PollSchedule::rounds_skipped, this,
             [this](int rounds, std::chrono::milliseconds round_took) {
-                set_poll_status(message::polls_skipped(rounds, seconds_text(round_took, 1)), false);
+                show_status(*poll_status_,
+                            message::polls_skipped(rounds, seconds_text(round_took, 1)), false);
             });
     connect(schedule_.get(), &PollSchedule::port_lost, this, [this](const QString& reason) {
         mark_gap(QDateTime::currentDateTimeUtc());
-        set_poll_status(
-            message::polls_lost_port(reason, seconds_text(schedule_->settings().interval)), true);
+        show_status(*poll_status_,
+                    message::polls_lost_port(reason, seconds_text(schedule_->settings().interval)),
+                    true);
     });
     connect(schedule_.get(), &PollSchedule::port_back, this,
-            [this] { set_poll_status(message::polls_port_back, false); });
+            [this] { show_status(*poll_status_, message::polls_port_back, false); });
 
     plot_ = new TrendPlot;
     plot_->setObjectName(QStringLiteral("trend_plot"));
@@ -131,8 +133,8 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
     settings_changed();
     show_watched();
     set_controls_enabled(false);
-    set_poll_status({}, false);
-    set_log_status({}, false);
+    show_status(*poll_status_, {}, false);
+    show_status(*log_status_, {}, false);
 }
 
 MonitorWindow::~MonitorWindow() = default;
@@ -280,10 +282,10 @@ QStringList MonitorWindow::watched_queries() const
 void MonitorWindow::start_polling()
 {
     if (watched_queries().isEmpty()) {
-        set_poll_status(QStringLiteral("Tick a query to watch."), true);
+        show_status(*poll_status_, message::nothing_to_watch, true);
         return;
     }
-    set_poll_status({}, false);
+    show_status(*poll_status_, {}, false);
     schedule_->start();
     set_controls_enabled(true);
 }
@@ -328,10 +330,10 @@ void MonitorWindow::take_reading(const QString& query, const QDateTime& time,
     if (log_) {
         if (const auto failure = log_->append(time, query, reading)) {
             log_.reset();
-            set_log_status(message::logging_stopped(*failure), true);
+            show_status(*log_status_, message::logging_stopped(*failure), true);
         }
     }
-    tick();
+    // The ages, the statistics and the plot follow at the next tick.
 }
 
 void MonitorWindow::mark_gap(const QDateTime& time)
@@ -428,21 +430,11 @@ void MonitorWindow::start_log(const QString& path)
     log_.reset();
     auto opened = ReadingLog::open(path);
     if (auto* failure = std::get_if<QString>(&opened)) {
-        set_log_status(message::logging_stopped(*failure), true);
+        show_status(*log_status_, message::logging_stopped(*failure), true);
         return;
     }
     log_ = std::move(std::get<std::unique_ptr<ReadingLog>>(opened));
-    set_log_status(message::logging_to(QDir::toNativeSeparators(path)), false);
-}
-
-void MonitorWindow::set_poll_status(const QString& text, bool failed)
-{
-    show_status(*poll_status_, text, failed);
-}
-
-void MonitorWindow::set_log_status(const QString& text, bool failed)
-{
-    show_status(*log_status_, text, failed);
+    show_status(*log_status_, message::logging_to(QDir::toNativeSeparators(path)), false);
 }
 
 void MonitorWindow::closeEvent(QCloseEvent* event)
@@ -450,7 +442,7 @@ void MonitorWindow::closeEvent(QCloseEvent* event)
     stop_polling();
     if (log_) {
         log_.reset();
-        set_log_status({}, false);
+        show_status(*log_status_, {}, false);
     }
     QWidget::closeEvent(event);
 }

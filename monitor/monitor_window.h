@@ -67,8 +67,6 @@ private:
     void apply_y_range();
     // Ages, statistics and the plot, as time goes on.
     void tick();
-    void set_poll_status(const QString& text, bool failed);
-    void set_log_status(const QString& text, bool failed);
     void set_controls_enabled(bool polling);
 
     MonitorServices services_;

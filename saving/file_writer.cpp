@@ -18,16 +18,11 @@
 
 namespace {
 
-QString failure_text(const QString& reason, const QString& path)
-{
-    return QStringLiteral("%1: %2").arg(reason, QDir::toNativeSeparators(path));
-}
-
 #ifdef Q_OS_UNIX
 
 QString failure_text(int error, const QString& path)
 {
-    return failure_text(qt_error_string(error), path);
+    return file_failure_text(qt_error_string(error), path);
 }
 
 // Writes every byte at the file's offset; returns the errno of the call that failed, or 0.
@@ -96,7 +91,7 @@ std::optional<QString> write_into(const QString& path, const QByteArray& bytes,
     }
     error = close_after(fd, error);
     if (reason)
-        return failure_text(*reason, path);
+        return file_failure_text(*reason, path);
     if (error != 0)
         return failure_text(error, path);
     return std::nullopt;
@@ -148,7 +143,7 @@ std::optional<QString> replace_whole(const QString& path, const QByteArray& byte
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return failure_text(file.errorString(), path);
+        return file_failure_text(file.errorString(), path);
     // Written straight to the descriptor, so a failed write keeps its errno: Qt 6.4's buffered
     // writes report a full disk as "Unknown error", or not at all.
     const int fd = file.handle();
@@ -168,13 +163,18 @@ std::optional<QString> replace_whole(const QString& path, const QByteArray& byte
     if (error != 0)
         return failure_text(error, path); // the copy is discarded with `file`
     if (!file.commit())
-        return failure_text(file.errorString(), path);
+        return file_failure_text(file.errorString(), path);
     return std::nullopt;
 }
 
 #endif
 
 } // namespace
+
+QString file_failure_text(const QString& reason, const QString& path)
+{
+    return QStringLiteral("%1: %2").arg(reason, QDir::toNativeSeparators(path));
+}
 
 bool may_block(const QString& path)
 {
@@ -208,12 +208,12 @@ std::optional<QString> write_file(const QString& path, const QByteArray& bytes,
     QSaveFile file(path);
     file.setDirectWriteFallback(true); // device paths such as \\.\COM1 cannot be renamed onto
     if (!file.open(QIODevice::WriteOnly))
-        return failure_text(file.errorString(), path);
+        return file_failure_text(file.errorString(), path);
     // commit() does not report a failed flush: checked here first.
     if (file.write(bytes) != bytes.size() || !file.flush())
-        return failure_text(file.errorString(), path);
+        return file_failure_text(file.errorString(), path);
     if (!file.commit())
-        return failure_text(file.errorString(), path);
+        return file_failure_text(file.errorString(), path);
     return std::nullopt;
 #endif
 }

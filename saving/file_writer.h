@@ -17,6 +17,9 @@ struct WriteWatch {
     std::atomic<qsizetype>* written = nullptr;    // the bytes written so far
 };
 
+// How a file's failure is told: "<the system's reason>: <native path>".
+QString file_failure_text(const QString& reason, const QString& path);
+
 // Puts `bytes` into the file at `path` without destroying anything else there:
 // - a FIFO, device or other non-regular file (symlinks followed) is written into, never
 //   replaced; a FIFO without a reader fails at once rather than blocking; the write waits for

@@ -3,7 +3,6 @@
 #include "base/messages.h"
 #include "saving/file_writer.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLocale>
 
@@ -21,11 +20,6 @@
 #endif
 
 namespace {
-
-QString failure_text(const QString& reason, const QString& path)
-{
-    return QStringLiteral("%1: %2").arg(reason, QDir::toNativeSeparators(path));
-}
 
 #ifdef Q_OS_WIN
 int open_for_append(const QString& path, bool&)
@@ -141,7 +135,7 @@ std::variant<std::unique_ptr<ReadingLog>, QString> ReadingLog::open(const QStrin
     bool regular = true;
     const int fd = open_for_append(path, regular);
     if (fd < 0)
-        return failure_text(qt_error_string(errno), path);
+        return file_failure_text(qt_error_string(errno), path);
     std::unique_ptr<ReadingLog> log(new ReadingLog(path, fd, regular));
     if (!regular || file_size(fd) == 0) {
         if (auto failure = log->write_out(QByteArray(reading_log_header) + "\r\n"))
@@ -154,7 +148,7 @@ std::optional<QString> ReadingLog::append(const QDateTime& time, const QString& 
                                           const Reading& reading)
 {
     if (fd_ < 0)
-        return failure_text(qt_error_string(EBADF), path_);
+        return file_failure_text(qt_error_string(EBADF), path_);
     return write_out(reading_log_row(time, started_, query, reading).toUtf8() + "\r\n");
 }
 
@@ -181,7 +175,7 @@ std::optional<QString> ReadingLog::write_out(const QByteArray& bytes)
                 return std::nullopt;
             close_file(fd_);
             fd_ = -1;
-            return failure_text(message::save_not_taken(save_progress_limit.count()), path_);
+            return file_failure_text(message::save_not_taken(save_progress_limit.count()), path_);
         } else if (errno != EINTR) {
             error = errno;
             break;
@@ -194,5 +188,5 @@ std::optional<QString> ReadingLog::write_out(const QByteArray& bytes)
         cut_back(fd_, size_before);
     close_file(fd_);
     fd_ = -1;
-    return failure_text(qt_error_string(error), path_);
+    return file_failure_text(qt_error_string(error), path_);
 }
