@@ -4,6 +4,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 // The controller's words for a command it does not take.
@@ -19,10 +22,14 @@ QString reading_status_name(ReadingStatus status)
         return QStringLiteral("ok");
     case ReadingStatus::Unparsed:
         return QStringLiteral("unparsed");
+    case ReadingStatus::OtherQuery:
+        return QStringLiteral("other-query");
     case ReadingStatus::DeviceError:
         return QStringLiteral("device-error");
     case ReadingStatus::NoReply:
         return QStringLiteral("no-reply");
+    case ReadingStatus::Cut:
+        return QStringLiteral("cut");
     case ReadingStatus::PortError:
         break;
     }
@@ -50,7 +57,7 @@ Reading parse_reading(const QString& reply_text)
     const QRegularExpressionMatch match = form.match(reading.text);
     bool number = false;
     const double value = match.hasMatch() ? QLocale::c().toDouble(match.captured(2), &number) : 0;
-    if (!number) {
+    if (!number || std::abs(value) > std::numeric_limits<float>::max()) {
         reading.status = ReadingStatus::Unparsed;
         return reading;
     }
@@ -59,6 +66,21 @@ Reading parse_reading(const QString& reply_text)
     reading.value = value;
     reading.value_text = match.captured(2);
     reading.unit = match.captured(3).trimmed();
+    return reading;
+}
+
+Reading parse_query_reading(const QString& query, const QString& reply_text)
+{
+    Reading reading = parse_reading(reply_text);
+    QStringView name(query);
+    if (name.endsWith(u'?'))
+        name.chop(1);
+    if (reading.status == ReadingStatus::Ok && reading.label != name) {
+        reading.status = ReadingStatus::OtherQuery; // its value is another query's
+        reading.value = 0;
+        reading.value_text.clear();
+        reading.unit.clear();
+    }
     return reading;
 }
 

@@ -4,7 +4,9 @@
 
 #include "base/messages.h"
 #include "fuzz_check.h"
+#include "serial_link/link_text.h"
 #include "serial_link/reply.h"
+#include "serial_link/reply_text.h"
 
 #include <algorithm>
 #include <cstddef>

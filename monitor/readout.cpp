@@ -42,11 +42,18 @@ QString one_line(QString text)
     return text.replace(u'\t', u' ').replace(u'\n', u' ');
 }
 
+// A reply that came but holds no value of this query: the readout shows its text.
+bool is_text(const Reading& reading)
+{
+    return reading.status == ReadingStatus::Unparsed ||
+           reading.status == ReadingStatus::OtherQuery || reading.status == ReadingStatus::Cut;
+}
+
 // A good reading as the readout and its description give it: "25.0 °C", or the text of a
 // reply that is no value.
 QString shown_value(const Reading& reading)
 {
-    if (reading.status == ReadingStatus::Unparsed)
+    if (is_text(reading))
         return one_line(reading.text);
     return (reading.value_text + u' ' + reading.unit).trimmed();
 }
@@ -57,6 +64,8 @@ QString failure_text(const Reading& reading)
     switch (reading.status) {
     case ReadingStatus::Ok:
     case ReadingStatus::Unparsed:
+    case ReadingStatus::OtherQuery:
+    case ReadingStatus::Cut:
         return {};
     case ReadingStatus::DeviceError:
         return one_line(reading.text);
@@ -99,7 +108,7 @@ Readout::Readout(const QString& query)
 void Readout::show_reading(const QDateTime& time, const Reading& reading)
 {
     failure_ = failure_text(reading);
-    const bool unparsed = reading.status == ReadingStatus::Unparsed;
+    const bool unparsed = is_text(reading);
     set_style_flag(*value_label_, "failed", !failure_.isEmpty());
     set_style_flag(*value_label_, "unparsed", unparsed);
     if (failure_.isEmpty()) {

@@ -1,7 +1,7 @@
 #include "polling/poll_schedule.h"
 
 #include "base/messages.h"
-#include "polling/poll_reading.h"
+#include "serial_link/exchange_reading.h"
 
 PollSchedule::PollSchedule(SerialLine& line, std::function<QString()> port,
                            std::unique_ptr<PollClock> clock)
@@ -36,6 +36,10 @@ void PollSchedule::stop()
     polling_ = false;
     round_left_.clear();
     clock_->cancel();
+    if (in_flight_ && !in_flight_->stopped) {
+        in_flight_->stopped = true;
+        line_.cancel(in_flight_->id);
+    }
 }
 
 void PollSchedule::begin_round()
@@ -57,6 +61,8 @@ void PollSchedule::poll_next()
     request.settings.port = port_();
     request.settings.silence = std::chrono::round<std::chrono::milliseconds>(settings_.silence);
     request.settings.wait = settings_.wait;
+    request.settings.reply_time_limit =
+        std::max<std::chrono::milliseconds>(poll_time_limit, 2 * request.settings.silence);
     in_flight_ = Poll{line_.request_exchange(request), query};
 }
 
@@ -82,10 +88,11 @@ void PollSchedule::take_outcome(SerialLine::RequestId id, const ExchangeOutcome&
 {
     if (!in_flight_ || in_flight_->id != id)
         return; // another requester's
-    const QString query = in_flight_->query;
+    const Poll poll = *in_flight_;
+    const QString& query = poll.query;
     in_flight_.reset();
-    if (outcome.status != ExchangeStatus::NotSent) {
-        const Reading reading = poll_reading(query, outcome);
+    if (!poll.stopped && outcome.status != ExchangeStatus::NotSent) {
+        const Reading reading = exchange_reading(query, outcome);
         emit reading_taken(query, outcome.written_at, reading);
         if (reading.status == ReadingStatus::PortError) {
             if (!port_failed_)

@@ -21,6 +21,10 @@ inline constexpr double poll_wait_max_s = wait_max_s;
 inline constexpr double poll_silence_min_s = 0.05;
 inline constexpr double poll_silence_max_s = timeout_max_s;
 
+// A poll's reply is cut after this, or after two silences when that is longer (a reply and the
+// silence that ends it), so that an operator's Send never waits long behind a babbling device.
+inline constexpr std::chrono::seconds poll_time_limit{2};
+
 // What the monitor polls, and how.
 struct PollSettings {
     QStringList queries; // a round asks them in this order
@@ -48,7 +52,7 @@ public:
 
     // Starts a round now, and one every interval after it.
     void start();
-    // No new poll begins; the one under way ends and is told.
+    // No new poll begins, and the one under way stops at once, untold.
     void stop();
     bool polling() const { return polling_; }
 
@@ -88,6 +92,7 @@ private:
     struct Poll {
         SerialLine::RequestId id;
         QString query;
+        bool stopped = false; // its outcome is dropped
     };
     std::optional<Poll> in_flight_;
 };

@@ -5,7 +5,7 @@
 #include "base/messages.h"
 #include "base/termination_signals.h"
 #include "commands/reading.h"
-#include "serial_link/reply.h"
+#include "serial_link/reply_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,21 +47,6 @@ int exit_status(const ExchangeOutcome& outcome)
     return device_refused(outcome) ? exit_code::differ : exit_status(outcome.status);
 }
 
-ReplyLines reply_lines(const QByteArrayList& raw_lines)
-{
-    ReplyLines reply;
-    if (raw_lines.isEmpty())
-        return reply;
-    // Lines were read apart at silences: the line feeds alone tell where a line ends.
-    const QString text = format_output(raw_lines);
-    reply.lines = text.split(u'\n');
-    if (text.endsWith(u'\n'))
-        reply.lines.removeLast();
-    else
-        reply.partial = true;
-    return reply;
-}
-
 bool device_refused(const ExchangeOutcome& outcome)
 {
     return outcome.status == ExchangeStatus::Ok && !outcome.lines.isEmpty() &&
@@ -81,19 +66,13 @@ QString script_message(const ExchangeOutcome& outcome)
     return outcome.message();
 }
 
-QString one_line(const QString& text)
-{
-    QString line = text.trimmed();
-    line.replace(u'\n', u' ');
-    return line;
-}
-
 QJsonObject exchange_record(const QString& port, const QString& command,
-                            const ExchangeOutcome& outcome, const QString& mismatch)
+                            const ExchangeOutcome& outcome, RecordKind kind,
+                            const QString& mismatch)
 {
     const ReplyLines reply = reply_lines(outcome.lines);
     const QString message = mismatch.isEmpty() ? script_message(outcome) : mismatch;
-    return {
+    QJsonObject record{
         {QStringLiteral("time"), outcome.written_at.toUTC().toString(Qt::ISODateWithMs)},
         {QStringLiteral("port"), port},
         {QStringLiteral("command"), command},
@@ -105,16 +84,21 @@ QJsonObject exchange_record(const QString& port, const QString& command,
         {QStringLiteral("message"),
          message.isEmpty() ? QJsonValue() : QJsonValue(one_line(message))},
     };
+    if (kind == RecordKind::ReadBack)
+        record.insert(QStringLiteral("verify"), true);
+    return record;
 }
 
 bool ExchangeReport::record(const QString& port, const QString& command,
-                            const ExchangeOutcome& outcome, const QString& mismatch) const
+                            const ExchangeOutcome& outcome, RecordKind kind,
+                            const QString& mismatch) const
 {
     bool written = true;
     if (json_) {
-        written = write_to(stdout, QJsonDocument(exchange_record(port, command, outcome, mismatch))
-                                           .toJson(QJsonDocument::Compact) +
-                                       '\n');
+        written =
+            write_to(stdout, QJsonDocument(exchange_record(port, command, outcome, kind, mismatch))
+                                     .toJson(QJsonDocument::Compact) +
+                                 '\n');
     } else if (!outcome.lines.isEmpty()) {
         QString text = format_output(outcome.lines);
         if (!text.endsWith(u'\n'))

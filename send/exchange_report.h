@@ -1,21 +1,11 @@
 #pragma once
 
 #include "serial_link/exchange.h"
+#include "serial_link/reply_text.h"
 
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
-
-// A message on one line: without its closing blanks, line feeds inside made blanks.
-QString one_line(const QString& message);
-
-// A reply's lines split at line feeds, pieces read apart joined, decoded as the window shows
-// them; partial when the last one has no line end.
-struct ReplyLines {
-    QStringList lines;
-    bool partial = false;
-};
-ReplyLines reply_lines(const QByteArrayList& raw_lines);
 
 // Whether the controller answered with its own refusal ("invalid command!").
 bool device_refused(const ExchangeOutcome& outcome);
@@ -26,10 +16,15 @@ QString script_status_name(const ExchangeOutcome& outcome);
 // The message a script is told for the outcome; empty when all went well.
 QString script_message(const ExchangeOutcome& outcome);
 
-// The JSON record of one command: time, port, command, reply, partial, status and message.
-// A read-back mismatch, when given, makes the status device-error and is the message.
+// What a record is: a command given, or the read-back of a setting that --verify asked for.
+enum class RecordKind { Command, ReadBack };
+
+// The JSON record of one command: time, port, command, reply, partial, status and message, and
+// "verify": true for a read-back. A read-back mismatch, when given, makes the status
+// device-error and is the message.
 QJsonObject exchange_record(const QString& port, const QString& command,
-                            const ExchangeOutcome& outcome, const QString& mismatch = {});
+                            const ExchangeOutcome& outcome, RecordKind kind = RecordKind::Command,
+                            const QString& mismatch = {});
 
 // Writes each command's outcome as it ends: the reply as the window shows it, or its JSON
 // record, on standard output, flushed at once; the operator's message on standard error.
@@ -41,7 +36,7 @@ public:
     }
     // False when standard output no longer takes anything (a closed pipe).
     bool record(const QString& port, const QString& command, const ExchangeOutcome& outcome,
-                const QString& mismatch = {}) const;
+                RecordKind kind = RecordKind::Command, const QString& mismatch = {}) const;
 
 private:
     bool json_;

@@ -7,7 +7,8 @@
 #include "commands/poll_timing.h"
 #include "send/exit_status.h"
 #include "send/restore.h"
-#include "serial_link/reply.h"
+#include "serial_link/exchange_reading.h"
+#include "serial_link/reply_text.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -226,11 +227,11 @@ void SendRun::take_read_back(const QString& command, const ExchangeOutcome& outc
 {
     const QString name = setting_name(command);
     const QString set = command.section(u'=', 1).trimmed();
-    const Reading reading = exchange_reading(outcome);
+    const Reading reading = exchange_reading(name + u'?', outcome);
     QString mismatch;
     if (outcome.status == ExchangeStatus::Ok && !reads_as_set(reading, set))
         mismatch = message::read_back_differs(name, set, reading_shown(&reading));
-    if (!report_.record(settings_.port, name + u'?', outcome, mismatch))
+    if (!report_.record(settings_.port, name + u'?', outcome, RecordKind::ReadBack, mismatch))
         return finish(broken_output_status());
     if (stopping())
         return;
@@ -305,7 +306,7 @@ void SendRun::check_serials(qsizetype index)
             write_error(script_message(outcome));
             return finish(status);
         }
-        const Reading controller = exchange_reading(outcome);
+        const Reading controller = exchange_reading(query, outcome);
         const Reading* kept = find_query(restoring_, query);
         if (!(kept && same_reading(*kept, controller))) {
             write_error(message::serial_differs(query, reading_shown(kept),
@@ -331,13 +332,13 @@ void SendRun::next_setting()
                                 query,
                             exit_code::differ);
     const Reading wanted = *kept;
-    exchange(query, [this, name, wanted](const ExchangeOutcome& now) {
+    exchange(query, [this, name, query, wanted](const ExchangeOutcome& now) {
         if (stopping())
             return;
         if (exit_status(now) != exit_code::ok)
             return setting_done(name + QStringLiteral(": failed: ") + one_line(script_message(now)),
                                 exit_status(now));
-        const Reading before = exchange_reading(now);
+        const Reading before = exchange_reading(query, now);
         if (same_reading(before, wanted))
             return setting_done(name +
                                     QStringLiteral(": unchanged (%1)").arg(reading_shown(&before)),
@@ -365,7 +366,7 @@ void SendRun::next_setting()
             exchange(name + u'?', [this, name, wanted, command](const ExchangeOutcome& after) {
                 if (stopping())
                     return;
-                const Reading read = exchange_reading(after);
+                const Reading read = exchange_reading(name + u'?', after);
                 if (exit_status(after) != exit_code::ok)
                     return setting_done(name + QStringLiteral(": failed: %1 read back: %2")
                                                    .arg(command, one_line(script_message(after))),

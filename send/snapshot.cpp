@@ -2,41 +2,23 @@
 
 #include "base/messages.h"
 #include "send/exchange_report.h"
-#include "serial_link/reply.h"
+#include "serial_link/exchange_reading.h"
+#include "serial_link/reply_text.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonValue>
 
-Reading exchange_reading(const ExchangeOutcome& outcome)
-{
-    if (outcome.status != ExchangeStatus::Ok) {
-        Reading failed;
-        failed.status = outcome.status == ExchangeStatus::Silent ? ReadingStatus::NoReply
-                                                                 : ReadingStatus::PortError;
-        return failed;
-    }
-    return parse_reading(reply_lines(outcome.lines).lines.join(u'\n'));
-}
-
-QString snapshot_status(const ExchangeOutcome& outcome)
-{
-    // A cut or failed reply keeps the exchange's own word for what happened.
-    if (outcome.status == ExchangeStatus::Ok || outcome.status == ExchangeStatus::Silent)
-        return reading_status_name(exchange_reading(outcome).status);
-    return status_name(outcome.status);
-}
-
 QJsonObject snapshot_entry(const QString& query, const ExchangeOutcome& outcome)
 {
     const ReplyLines reply = reply_lines(outcome.lines);
-    const Reading reading = exchange_reading(outcome);
+    const Reading reading = exchange_reading(query, outcome);
     const bool value = reading.status == ReadingStatus::Ok;
     return {
         {QStringLiteral("query"), query},
         {QStringLiteral("reply"), QJsonArray::fromStringList(reply.lines)},
         {QStringLiteral("partial"), reply.partial},
-        {QStringLiteral("status"), snapshot_status(outcome)},
+        {QStringLiteral("status"), reading_status_name(reading.status)},
         {QStringLiteral("value"), value ? QJsonValue(reading.value) : QJsonValue()},
         {QStringLiteral("unit"), value ? QJsonValue(reading.unit) : QJsonValue()},
     };
@@ -85,7 +67,7 @@ SnapshotFile read_snapshot(const QString& path)
         for (const QJsonValue& line : reply.toArray())
             lines.append(line.toString());
         // The reply is parsed again here, as it was when the snapshot was taken.
-        queries.append({query, parse_reading(lines.join(u'\n'))});
+        queries.append({query, parse_query_reading(query, lines.join(u'\n'))});
     }
     return {queries, {}};
 }

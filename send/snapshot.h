@@ -15,13 +15,6 @@
 inline const QString snapshot_format = QStringLiteral("tavro-snapshot");
 inline constexpr int snapshot_version = 1;
 
-// A query's reading from its exchange: the reply parsed when the exchange ended well, else
-// the exchange's own failure.
-Reading exchange_reading(const ExchangeOutcome& outcome);
-
-// The snapshot's status for a query: the reading's, or the exchange's failure.
-QString snapshot_status(const ExchangeOutcome& outcome);
-
 // One query's entry: query, reply lines, status, and value and unit when the reply is one.
 QJsonObject snapshot_entry(const QString& query, const ExchangeOutcome& outcome);
 

@@ -3,7 +3,7 @@
 #include "base/messages.h"
 #include "base/trace.h"
 #include "commands/character_names.h"
-#include "serial_link/reply.h"
+#include "serial_link/reply_text.h"
 
 namespace {
 
@@ -181,7 +181,8 @@ void SendCycle::start_send(const QString& entered, const SendSettings& settings,
     request.settings.read_after_failed_write = true;
     request.requester = Requester::Operator;
     request.list_ports_first = true;
-    exchange_ = PendingExchange{line_.request_exchange(std::move(request)), settings.mode, done};
+    exchange_ =
+        PendingExchange{line_.request_exchange(request), request.command, settings.mode, done};
 }
 
 void SendCycle::take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outcome)
@@ -190,6 +191,9 @@ void SendCycle::take_outcome(SerialLine::RequestId id, const ExchangeOutcome& ou
         return; // another requester's
     const PendingExchange finished = std::move(*exchange_);
     exchange_.reset();
+    // Escape took it out of the line's queue while a poll held the line.
+    if (outcome.status == ExchangeStatus::NotSent)
+        emit output(finished.mode, message::not_sent_waiting(finished.command));
     if (!outcome.properties.isEmpty())
         emit port_opened(outcome.properties);
     for (const QString& text : outcome_outputs(outcome))

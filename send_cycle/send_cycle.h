@@ -94,6 +94,7 @@ private:
     // The exchange under way, with what its outcome is shown in.
     struct PendingExchange {
         SerialLine::RequestId id;
+        QString command;
         DisplayMode mode;
         Done done;
     };

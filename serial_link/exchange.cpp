@@ -2,8 +2,11 @@
 
 #include "base/messages.h"
 #include "base/trace.h"
+#include "commands/reading.h"
 #include "serial_link/link_settings.h"
+#include "serial_link/link_text.h"
 #include "serial_link/reply.h"
+#include "serial_link/reply_text.h"
 
 #include <memory>
 #include <variant>
@@ -39,9 +42,9 @@ int whole_seconds_up(std::chrono::milliseconds silence)
 }
 
 // The open port, or the operator's message for why it could not be opened.
-std::variant<std::unique_ptr<SerialPort>, QString>
-open_serial(SerialFacility& facility, const QString& port_name, int timeout_s,
-            const StopCheck& stop)
+std::variant<std::unique_ptr<SerialPort>, QString> open_serial(SerialFacility& facility,
+                                                               const QString& port_name,
+                                                               int timeout_s, const StopCheck& stop)
 {
     try {
         return facility.open(port_name, link_settings(timeout_s), stop);
@@ -128,21 +131,20 @@ QString status_name(ExchangeStatus status)
 {
     switch (status) {
     case ExchangeStatus::Ok:
-        return QStringLiteral("ok");
+        return reading_status_name(ReadingStatus::Ok);
     case ExchangeStatus::Refused:
         return QStringLiteral("refused");
     case ExchangeStatus::Silent:
-        return QStringLiteral("silent");
+        return reading_status_name(ReadingStatus::NoReply);
     case ExchangeStatus::Cut:
-        return QStringLiteral("cut");
+        return reading_status_name(ReadingStatus::Cut);
     case ExchangeStatus::PortError:
-        return QStringLiteral("port_error");
     case ExchangeStatus::IoError:
-        return QStringLiteral("io_error");
+        return reading_status_name(ReadingStatus::PortError);
     case ExchangeStatus::NotSent:
         break;
     }
-    return QStringLiteral("not_sent");
+    return QStringLiteral("not-sent");
 }
 
 QString ExchangeOutcome::message() const
@@ -193,7 +195,9 @@ ExchangeOutcome exchange(SerialFacility& facility, const QString& command,
     if (!port.pause(settings.wait))
         return stopped(outcome);
 
-    const ReplyLimits limits = reply_limits(settings.silence);
+    ReplyLimits limits = reply_limits(settings.silence);
+    if (settings.reply_time_limit)
+        limits.time = std::min(limits.time, *settings.reply_time_limit);
     Reply reply = get_output(port, limits);
     outcome.lines = std::move(reply.lines);
     switch (reply.end) {

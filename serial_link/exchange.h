@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 
 // How one command fared, as a script records it.
 enum class ExchangeStatus {
@@ -21,7 +22,8 @@ enum class ExchangeStatus {
     NotSent,   // cancelled while it waited for the line: nothing was sent
 };
 
-// ok, refused, silent, cut, port_error, io_error or not_sent.
+// The status words of the readings for the same ends (ok, no-reply, cut, port-error, the two
+// port failures alike), and refused or not-sent.
 QString status_name(ExchangeStatus status);
 
 struct ExchangeOutcome {
@@ -53,6 +55,8 @@ struct ExchangeSettings {
     // report it in whole seconds, rounded up.
     std::chrono::milliseconds silence{std::chrono::seconds(standard_timeout_s)};
     std::chrono::duration<double> wait{standard_wait_s}; // between sending and reading
+    // Cuts the reply sooner than the link's own time limit: a poll's bound.
+    std::optional<std::chrono::milliseconds> reply_time_limit{};
     // The window's Send reads on after a write that failed (not one the line did not take in
     // time), as a reply may still come; a script stops at the failure.
     bool read_after_failed_write = false;

@@ -2,7 +2,7 @@
 
 #include "base/messages.h"
 #include "base/trace.h"
-#include "serial_link/reply.h"
+#include "serial_link/link_text.h"
 
 PortListing list_ports(SerialFacility& facility, const QStringList& pinned_ports)
 {

@@ -46,22 +46,3 @@ QString cut_notice(const Reply& reply, const ReplyLimits& limits);
 // the first line that gets no byte at all. Stops at the limits, timed on the port's clock, when
 // the port's wait is stopped, and when the port fails; the lines so far are kept in every case.
 Reply read_until_silent(SerialPort& port, const ReplyLimits& limits);
-
-// The display text of a reply: ISO 8859-1, lines joined, carriage returns removed; the Error 2
-// text when nothing came.
-QString format_output(const QByteArrayList& receive);
-
-// The reply lines decoded as the window shows them, without their line ends.
-QStringList reply_text_lines(const QByteArrayList& lines);
-
-// The raw lines as a bracketed list of byte strings, for the trace: [b'done\r\n'].
-QString raw_lines_text(const QByteArrayList& lines);
-
-// The port list as a bracketed list of quoted names: ['COM3', 'COM4'].
-QString port_list_text(const QStringList& ports);
-
-// The port properties pane: four lines of label, tab and value, no line feed after the last.
-QString port_properties_text(const LinkSettings& settings);
-
-// The operator's message for a port that could not be opened.
-QString open_failure_message(const SerialError& error, const QString& port_name);

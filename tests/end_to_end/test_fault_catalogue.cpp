@@ -4,7 +4,9 @@
 
 #include "base/messages.h"
 #include "serial_link/link_settings.h"
+#include "serial_link/link_text.h"
 #include "serial_link/reply.h"
+#include "serial_link/reply_text.h"
 #include "support/real_console.h"
 #include "support/simulator_process.h"
 

@@ -159,7 +159,7 @@ private slots:
         QTest::newRow("silent device")
             << QStringList{"--mode", "silent"} << Setup::Plain
             << QStringList{"--timeout", "0.05", "ld=1", "ld?"} << QByteArray() << none << false
-            << line_of(message::error_2) << 3 << QStringList{"silent"};
+            << line_of(message::error_2) << 3 << QStringList{"no-reply"};
         QTest::newRow("babbling device")
             << QStringList{"--mode", "babble"} << Setup::Plain
             << QStringList{"--timeout", "0.05", "version?"} << QByteArray()
@@ -172,18 +172,18 @@ private slots:
             << false
             << line_of(message::read_failed("The device {port} stopped answering: it was "
                                             "disconnected or switched off."))
-            << 4 << QStringList{"io_error"};
+            << 4 << QStringList{"port-error"};
         QTest::newRow("line that takes nothing")
             << QStringList{"--mode", "stall"} << Setup::Plain << QStringList{"ld=1", "ld?"}
             << QByteArray() << none << false
             << line_of(message::send_failed("ld=1", message::command_not_taken(2))) << 4
-            << QStringList{"io_error"};
+            << QStringList{"port-error"};
         QTest::newRow("port held by another program")
             << normal << Setup::PortHeldElsewhere << QStringList{"ld=1"} << QByteArray() << none
-            << false << line_of(message::port_busy("{port}")) << 4 << QStringList{"port_error"};
+            << false << line_of(message::port_busy("{port}")) << 4 << QStringList{"port-error"};
         QTest::newRow("port that does not exist")
             << normal << Setup::PortAbsent << QStringList{"ld=1"} << QByteArray() << none << false
-            << line_of(message::port_gone("{port}")) << 4 << QStringList{"port_error"};
+            << line_of(message::port_gone("{port}")) << 4 << QStringList{"port-error"};
         // The silence is the one asked for: 0.1 s ends the reply at the first gap of 0.5 s,
         // where the default second waits the gaps out.
         QTest::newRow("--timeout 0.1 ends a line at a gap of 0.5 s")
@@ -203,13 +203,13 @@ private slots:
             << QStringList{"--mode", "silent"} << Setup::Plain
             << QStringList{"--every", "0.2", "--count", "3", "--timeout", "0.05", "ld?"}
             << QByteArray() << none << false << line_of(message::error_2) << 3
-            << QStringList{"silent"};
+            << QStringList{"no-reply"};
         QTest::newRow("--keep-going carries on through silent rounds")
             << QStringList{"--mode", "silent"} << Setup::Plain
             << QStringList{"--keep-going", "--every", "0.2", "--count", "2",
                            "--timeout",    "0.05",    "ld?"}
             << QByteArray() << none << false << line_of(message::error_2).repeated(2) << 3
-            << QStringList{"silent", "silent"};
+            << QStringList{"no-reply", "no-reply"};
         QTest::newRow("nothing to send")
             << normal << Setup::Plain << QStringList{} << QByteArray("\n# nothing\n") << none
             << false << none << 0 << QStringList{};

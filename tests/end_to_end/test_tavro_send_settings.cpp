@@ -253,6 +253,26 @@ private slots:
         QCOMPARE(run.exit_code, exit_code);
     }
 
+    // In JSON, the read-back is a record of its own, marked as one: it is not a query of the
+    // user's.
+    void verify_read_back_is_marked()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.started());
+        const Run run = run_tavro_send(
+            {"--port", sim.device(), "--json", "--timeout", "0.2", "--verify", "te=30"});
+        QCOMPARE(run.exit_code, 0);
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        const QJsonObject set = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+        const QJsonObject read_back = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+        QCOMPARE(set.value("command").toString(), "te=30");
+        QVERIFY(!set.contains("verify"));
+        QCOMPARE(read_back.value("command").toString(), "te?");
+        QCOMPARE(read_back.value("verify").toBool(), true);
+        QCOMPARE(read_back.value("status").toString(), "ok");
+    }
+
     // Lines are split at line feeds, not where the reply paused; a last line without its line
     // end is marked partial.
     void reply_lines_data()

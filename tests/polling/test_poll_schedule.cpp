@@ -3,7 +3,6 @@
 // rounds, a port that vanishes and comes back, and Stop.
 
 #include "base/messages.h"
-#include "polling/poll_reading.h"
 #include "polling/poll_schedule.h"
 #include "support/fake_serial.h"
 #include "support/trace_capture.h"
@@ -100,62 +99,12 @@ struct PollFixture {
     QList<Taken> taken;
 };
 
-ExchangeOutcome replied(const QByteArrayList& lines)
-{
-    ExchangeOutcome outcome;
-    outcome.lines = lines;
-    outcome.read = true;
-    outcome.status = lines.isEmpty() ? ExchangeStatus::Silent : ExchangeStatus::Ok;
-    return outcome;
-}
-
 } // namespace
 
 class TestPollSchedule : public QObject {
     Q_OBJECT
 
 private slots:
-    // A reply counts for its query only when it carries the query's name: late bytes of another
-    // query are text, not a value.
-    void reading_of_an_exchange_data()
-    {
-        QTest::addColumn<ExchangeOutcome>("outcome");
-        QTest::addColumn<QString>("status");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("value") << replied({"te\t25.0\xb0"
-                                           "C\r\n"})
-                               << "ok"
-                               << QString::fromLatin1("te\t25.0\xb0"
-                                                      "C");
-        QTest::newRow("another query's reply") << replied({"ld\t1\r\n"}) << "unparsed"
-                                               << "ld\t1";
-        QTest::newRow("controller message") << replied({"invalid command!\r\n"}) << "device-error"
-                                            << "invalid command!";
-        QTest::newRow("nothing") << replied({}) << "no-reply"
-                                 << "";
-        ExchangeOutcome gone;
-        gone.status = ExchangeStatus::PortError;
-        gone.failures = {message::port_gone("/dev/fake0")};
-        QTest::newRow("port gone")
-            << gone << "port-error" << message::port_gone("/dev/fake0").trimmed();
-        ExchangeOutcome vanished = replied({"te\t2"});
-        vanished.status = ExchangeStatus::IoError;
-        vanished.notice = message::read_failed("the device vanished");
-        QTest::newRow("vanished mid-reply")
-            << vanished << "port-error" << message::read_failed("the device vanished");
-    }
-    void reading_of_an_exchange()
-    {
-        QFETCH(ExchangeOutcome, outcome);
-        QFETCH(QString, status);
-        QFETCH(QString, text);
-        const Reading reading = poll_reading("te?", outcome);
-        QCOMPARE(reading_status_name(reading.status), status);
-        QCOMPARE(reading.text, text);
-        if (reading.status == ReadingStatus::Ok)
-            QCOMPARE(reading.value, 25.0);
-    }
-
     // A round asks its queries in order, one at a time, and the next starts an interval after
     // it. The polls leave no line in the trace.
     void rounds_on_the_interval()
@@ -250,21 +199,48 @@ private slots:
         QCOMPARE(poll.taken.last().reading.value, 31.5);
     }
 
-    // After Stop the poll under way ends and is told; nothing else is asked.
-    void stop_lets_the_poll_under_way_end()
+    // Stop ends the poll under way at once, within its wait, and tells no reading of it;
+    // nothing else is asked. Start goes on from there.
+    void stop_ends_the_poll_under_way()
     {
         PollFixture poll;
+        QSignalSpy done(&poll.line, &SerialLine::exchange_done);
         poll.facility.hold(50ms);
         poll.schedule->start();
         QVERIFY(QTest::qWaitFor([&] { return poll.facility.held(); }, 10000));
         poll.schedule->stop();
-        poll.facility.release();
-        QVERIFY(poll.wait_for_readings(1));
+        QVERIFY(QTest::qWaitFor([&] { return done.size() == 1; }, 10000));
+        QCOMPARE(poll.facility.clock.now, 50ms); // the release never came
+        QVERIFY(poll.facility.opened[0]->destroyed);
         poll.clock->advance(5000ms);
         QTest::qWait(50);
-        QCOMPARE(poll.taken.size(), 1);
+        QVERIFY(poll.taken.isEmpty());
         QCOMPARE(poll.writes(), QByteArrayList{"te?\r"});
         QVERIFY(!poll.clock->due_at());
+        poll.facility.hold_at.reset();
+        poll.schedule->start();
+        QVERIFY(poll.wait_for_readings(3));
+        QCOMPARE(poll.taken[0].query, "te?");
+    }
+
+    // A device that babbles without end has its poll cut at the poll's bound, not the link's
+    // minute: an operator's exchange behind it waits no longer than that.
+    void babbling_poll_is_cut_at_its_bound()
+    {
+        PollFixture poll;
+        poll.facility.answer = {};
+        PollSettings one_query = poll.schedule->settings();
+        one_query.queries = {"te?"};
+        poll.schedule->set_settings(one_query);
+        for (auto t = 5ms; t < 60s; t += 100ms)
+            poll.facility.next_script.push_back({t, "x", std::nullopt});
+        poll.schedule->start();
+        QVERIFY(poll.wait_for_readings(1));
+        QCOMPARE(poll.taken[0].reading.status, ReadingStatus::Cut);
+        const auto bound =
+            std::chrono::round<std::chrono::milliseconds>(monitor_wait_s * 1s) + poll_time_limit;
+        QVERIFY2(poll.facility.clock.now <= bound + 100ms,
+                 qPrintable(QString::number(poll.facility.clock.now.count())));
     }
 };
 

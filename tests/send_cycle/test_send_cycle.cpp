@@ -509,6 +509,32 @@ private slots:
                  QStringLiteral("ts?\nLHT?\nte?\n"));
     }
 
+    // A Send waiting behind another requester's exchange (a Monitor poll) is dropped by Escape
+    // and told, never swallowed; the poll itself runs to its end.
+    void escape_behind_a_poll_tells_the_dropped_send()
+    {
+        ConsoleFixture console;
+        console.show();
+        console.facility.answer = answer_by_name;
+        console.facility.hold(50ms);
+        ExchangeRequest poll;
+        poll.command = "te?";
+        poll.settings.port = "/dev/fake0";
+        poll.requester = Requester::Monitor;
+        console.line->request_exchange(poll);
+        console.wait_until_held();
+        console.click_send("version?");
+        QTest::keyClick(console.window->windowHandle(), Qt::Key_Escape);
+        console.facility.release();
+        console.settle();
+
+        QCOMPARE(console.facility.opened.size(), size_t(1));
+        QCOMPARE(console.facility.opened[0]->writes, QByteArrayList{"te?\r"});
+        QCOMPARE(console.received(),
+                 QStringLiteral(
+                     "Not sent: \"version?\" was waiting when the exchange was cancelled.\n\n"));
+    }
+
     void debug_timing_comes_from_the_sliders()
     {
         ConsoleFixture console;

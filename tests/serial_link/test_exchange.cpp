@@ -3,7 +3,10 @@
 
 #include "base/messages.h"
 #include "serial_link/exchange.h"
+#include "serial_link/exchange_reading.h"
+#include "serial_link/link_text.h"
 #include "serial_link/reply.h"
+#include "serial_link/reply_text.h"
 #include "support/fake_serial.h"
 #include "support/trace_capture.h"
 
@@ -33,6 +36,15 @@ QByteArray drip(std::chrono::milliseconds until)
     for (auto t = 5ms; t <= until; t += 200ms)
         bytes += "drip\r\n"[bytes.size() % 6];
     return bytes;
+}
+
+ExchangeOutcome replied(const QByteArrayList& lines, ExchangeStatus status = ExchangeStatus::Ok)
+{
+    ExchangeOutcome outcome;
+    outcome.lines = lines;
+    outcome.read = true;
+    outcome.status = lines.isEmpty() ? ExchangeStatus::Silent : status;
+    return outcome;
 }
 
 } // namespace
@@ -161,7 +173,7 @@ private slots:
         const ExchangeOutcome outcome = ::exchange(facility, input, settings, stop);
 
         QCOMPARE(outcome.status, status);
-        QCOMPARE(reply_text_lines(outcome.lines), reply);
+        QCOMPARE(reply_lines(outcome.lines).lines, reply);
         QCOMPARE(outcome.message(), message);
         QCOMPARE(outcome.failures, failed);
         QCOMPARE(outcome.read, read);
@@ -189,7 +201,7 @@ private slots:
         facility.next_script = {{1ms, "do", std::nullopt}, {241ms, "ne\r\n", std::nullopt}};
         const ExchangeOutcome outcome =
             ::exchange(facility, "ld=1", {"/dev/fake0", false, 250ms, 0s});
-        QCOMPARE(reply_text_lines(outcome.lines), QStringList{"done"});
+        QCOMPARE(reply_lines(outcome.lines).lines, QStringList{"done"});
         QCOMPARE(facility.clock.now, 241ms + 250ms);
     }
 
@@ -208,16 +220,75 @@ private slots:
         QVERIFY(facility.opened[0]->destroyed);
     }
 
+    // The reading a query's exchange gives, the same for the Monitor and tavro-send. A reply
+    // counts for its query only when it carries the query's name; pieces read apart at a
+    // silence are one line until its line feed.
+    void reading_of_an_exchange_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<ExchangeOutcome>("outcome");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        const QString degrees = QString::fromLatin1("\xb0"
+                                                    "C");
+        QTest::newRow("value") << "te?"
+                               << replied({"te\t25.0\xb0"
+                                           "C\r\n"})
+                               << "ok"
+                               << "te\t25.0" + degrees << 25.0;
+        QTest::newRow("a line paused within its number") << "lht?"
+                                                         << replied({"lht\t31.", "5\xb0"
+                                                                                 "C\r\n"})
+                                                         << "ok"
+                                                         << "lht\t31.5" + degrees << 31.5;
+        QTest::newRow("another query's reply") << "te?" << replied({"ld\t1\r\n"}) << "other-query"
+                                               << "ld\t1" << 0.0;
+        QTest::newRow("beyond a float") << "lht?" << replied({"lht\t1e39\r\n"}) << "unparsed"
+                                        << "lht\t1e39" << 0.0;
+        QTest::newRow("largest float") << "lht?" << replied({"lht\t3e38\r\n"}) << "ok"
+                                       << "lht\t3e38" << 3e38;
+        QTest::newRow("controller message")
+            << "te?" << replied({"invalid command!\r\n"}) << "device-error"
+            << "invalid command!" << 0.0;
+        QTest::newRow("nothing") << "te?" << replied({}) << "no-reply"
+                                 << "" << 0.0;
+        QTest::newRow("cut at a limit") << "te?" << replied({"te\t2"}, ExchangeStatus::Cut) << "cut"
+                                        << "te\t2" << 0.0;
+        ExchangeOutcome gone;
+        gone.status = ExchangeStatus::PortError;
+        gone.failures = {message::port_gone("/dev/fake0")};
+        QTest::newRow("port gone")
+            << "te?" << gone << "port-error" << message::port_gone("/dev/fake0").trimmed() << 0.0;
+        ExchangeOutcome vanished = replied({"te\t2"}, ExchangeStatus::IoError);
+        vanished.notice = message::read_failed("the device vanished");
+        QTest::newRow("vanished mid-reply") << "te?" << vanished << "port-error"
+                                            << message::read_failed("the device vanished") << 0.0;
+    }
+    void reading_of_an_exchange()
+    {
+        QFETCH(QString, query);
+        QFETCH(ExchangeOutcome, outcome);
+        QFETCH(QString, status);
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        const Reading reading = exchange_reading(query, outcome);
+        QCOMPARE(reading_status_name(reading.status), status);
+        QCOMPARE(reading.text, text);
+        QCOMPARE(reading.value, value);
+    }
+
+    // One set of words for how an exchange ended, the readings' own where they mean the same.
     void status_names()
     {
         const std::pair<ExchangeStatus, const char*> names[] = {
             {ExchangeStatus::Ok, "ok"},
             {ExchangeStatus::Refused, "refused"},
-            {ExchangeStatus::Silent, "silent"},
+            {ExchangeStatus::Silent, "no-reply"},
             {ExchangeStatus::Cut, "cut"},
-            {ExchangeStatus::PortError, "port_error"},
-            {ExchangeStatus::IoError, "io_error"},
-            {ExchangeStatus::NotSent, "not_sent"},
+            {ExchangeStatus::PortError, "port-error"},
+            {ExchangeStatus::IoError, "port-error"},
+            {ExchangeStatus::NotSent, "not-sent"},
         };
         for (const auto& [status, name] : names)
             QCOMPARE(status_name(status), QString::fromLatin1(name));

@@ -5,8 +5,10 @@
 #include "base/messages.h"
 #include "serial_link/exchange.h"
 #include "serial_link/link_settings.h"
+#include "serial_link/link_text.h"
 #include "serial_link/port_list.h"
 #include "serial_link/reply.h"
+#include "serial_link/reply_text.h"
 #include "support/fake_serial.h"
 #include "support/trace_capture.h"
 
@@ -26,8 +28,7 @@ ScriptedBytes at(std::chrono::milliseconds when, const QByteArray& bytes)
 }
 
 // A port of its own on a facility's clock, opened at time zero.
-std::unique_ptr<FakePort> port_on(FakeFacility& facility, const Script& script,
-                                  StopCheck stop = {})
+std::unique_ptr<FakePort> port_on(FakeFacility& facility, const Script& script, StopCheck stop = {})
 {
     return std::make_unique<FakePort>(facility, std::make_shared<FakePortRecord>(), script,
                                       std::move(stop));
@@ -395,7 +396,8 @@ private slots:
         facility.list_failure = SerialError(SerialError::Kind::Other, "no bus");
         const PortListing listing = list_ports(facility, {"/dev/pinned"});
         QVERIFY(listing.ports.isEmpty());
-        QCOMPARE(listing.failure, QStringLiteral("Error while trying to retrieve COM port list: no bus"));
+        QCOMPARE(listing.failure,
+                 QStringLiteral("Error while trying to retrieve COM port list: no bus"));
         QCOMPARE(trace.lines, QStringList{"exception caught:  no bus"});
     }
 };
