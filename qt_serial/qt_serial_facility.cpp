@@ -13,7 +13,11 @@
 #include <thread>
 
 #ifdef Q_OS_UNIX
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 namespace {
@@ -73,6 +77,34 @@ bool user_lacks_rights(const QString& name)
 #endif
 }
 
+// The device a port name leads to. Qt's lock file is named after the name it opens, so every
+// name of one device (a link to it, say) must open the device's own path to meet that lock.
+QString device_path(const QString& name)
+{
+#ifdef Q_OS_UNIX
+    const QString canonical = QFileInfo(name).canonicalFilePath();
+    return canonical.isEmpty() ? name : canonical;
+#else
+    return name;
+#endif
+}
+
+// Holds the open device for this program alone, as terminal programs do: a second opener
+// through any name meets a busy port, even where lock files are not honoured.
+void lock_device(QSerialPort& port)
+{
+#ifdef Q_OS_UNIX
+    if (::flock(int(port.handle()), LOCK_EX | LOCK_NB) == 0)
+        return;
+    const int error = errno;
+    port.close();
+    throw SerialError(error == EWOULDBLOCK ? SerialError::Kind::Busy : SerialError::Kind::Other,
+                      QString::fromLocal8Bit(std::strerror(error)));
+#else
+    Q_UNUSED(port);
+#endif
+}
+
 SerialError open_error(const QSerialPort& port, const QString& name)
 {
     switch (port.error()) {
@@ -106,7 +138,7 @@ public:
         , timeout_s_(settings.timeout_s)
         , stop_(std::move(stop))
     {
-        port_.setPortName(name);
+        port_.setPortName(device_path(name));
         port_.setBaudRate(settings.baud_rate);
         port_.setDataBits(static_cast<QSerialPort::DataBits>(settings.data_bits));
         port_.setParity(to_qt(settings.parity));
@@ -114,6 +146,7 @@ public:
         port_.setFlowControl(QSerialPort::NoFlowControl);
         if (!port_.open(QIODevice::ReadWrite))
             throw open_error(port_, name_);
+        lock_device(port_);
     }
 
     LinkSettings settings() const override

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -496,6 +497,52 @@ private slots:
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.readAllStandardOutput(), QByteArray("done\n"));
         QCOMPARE(process.exitCode(), 0);
+    }
+
+    // One device reached by two names, a link and the terminal itself, is one port: while one
+    // name holds it the other meets a busy port, and two scripts taking turns on it by both
+    // names never take each other's replies.
+    void one_device_two_names()
+    {
+        SimulatorProcess sim({"--steady"}, SimulatorProcess::PortName::Stable);
+        QVERIFY(sim.started());
+        const QString terminal = QFileInfo(sim.device()).canonicalFilePath();
+        QVERIFY(terminal != sim.device());
+        QtSerialFacility facility;
+        for (const auto& [first, second] :
+             {std::pair{sim.device(), terminal}, std::pair{terminal, sim.device()}}) {
+            auto held = facility.open(first, link_settings(standard_timeout_s), {});
+            try {
+                facility.open(second, link_settings(standard_timeout_s), {});
+                QFAIL(qPrintable("opened twice: " + second));
+            } catch (const SerialError& e) {
+                QCOMPARE(e.kind(), SerialError::Kind::Busy);
+            }
+            held->close();
+        }
+
+        const auto start = [](QProcess& process, const QString& port, const QString& query) {
+            process.start(tavro_send_path(),
+                          {"--port", port, "--json", "--busy-wait", "30", "--timeout", "0.05",
+                           "--wait", "0", "--count", "15", query});
+        };
+        QProcess by_link;
+        QProcess by_terminal;
+        start(by_link, sim.device(), "te?");
+        start(by_terminal, terminal, "lht?");
+        for (auto [process, label] :
+             {std::pair{&by_link, "te\t"}, std::pair{&by_terminal, "lht\t"}}) {
+            QVERIFY(process->waitForFinished(60000));
+            QCOMPARE(process->exitCode(), 0);
+            const auto records = json_records(process->readAllStandardOutput());
+            QVERIFY(records);
+            QCOMPARE(records->size(), 15);
+            for (const QJsonObject& record : *records) {
+                QCOMPARE(record.value("status").toString(), "ok");
+                QVERIFY2(record.value("reply").toArray().first().toString().startsWith(label),
+                         qPrintable(QJsonDocument(record).toJson()));
+            }
+        }
     }
 
     // A stop signal during a long exchange closes the port, with its lock file, and prints the
