@@ -106,7 +106,8 @@ ParsedOptions parse_options(const QStringList& arguments)
         QStringLiteral("Compares two snapshots: one line for each query whose value differs."));
     const QCommandLineOption restore(
         QStringLiteral("restore"),
-        QStringLiteral("Puts the settings of a snapshot back, each read back after it is set."),
+        QStringLiteral("Puts the settings of a snapshot back, each read back after it is set. "
+                       "It never switches the laser on unless --laser-on is given."),
         QStringLiteral("FILE"));
     const QCommandLineOption force(
         QStringLiteral("force"),
@@ -115,6 +116,11 @@ ParsedOptions parse_options(const QStringList& arguments)
     const QCommandLineOption dry_run(
         QStringLiteral("dry-run"),
         QStringLiteral("With --restore: prints what it would set, and sends queries only."));
+    const QCommandLineOption laser_on(
+        QStringLiteral("laser-on"),
+        QStringLiteral("With --restore: switches the laser on when the snapshot had it on, last, "
+                       "once every other setting is set and read back; without it the laser is "
+                       "left off."));
     const QCommandLineOption busy_wait(
         QStringLiteral("busy-wait"),
         QStringLiteral("How long a port another program holds is waited for, from %1 seconds "
@@ -136,7 +142,7 @@ ParsedOptions parse_options(const QStringList& arguments)
                        "else back to back."),
         QStringLiteral("N"));
     parser.addOptions({port, list_ports, debug, timeout, wait, json, keep_going, verify, snapshot,
-                       diff, restore, force, dry_run, busy_wait, every, count});
+                       diff, restore, force, dry_run, laser_on, busy_wait, every, count});
     parser.addPositionalArgument(QStringLiteral("COMMAND"),
                                  QStringLiteral("The commands to send, in order."),
                                  QStringLiteral("[COMMAND...]"));
@@ -160,6 +166,7 @@ ParsedOptions parse_options(const QStringList& arguments)
     options.restore = parser.value(restore);
     options.force = parser.isSet(force);
     options.dry_run = parser.isSet(dry_run);
+    options.laser_on = parser.isSet(laser_on);
     const int modes = int(options.snapshot) + int(parser.isSet(diff)) + int(parser.isSet(restore));
     if (modes > 1)
         return {std::nullopt, QStringLiteral("--snapshot, --diff and --restore go alone")};
@@ -173,6 +180,8 @@ ParsedOptions parse_options(const QStringList& arguments)
     }
     if (options.dry_run && options.restore.isEmpty())
         return {std::nullopt, QStringLiteral("--dry-run goes with --restore")};
+    if (options.laser_on && options.restore.isEmpty())
+        return {std::nullopt, QStringLiteral("--laser-on goes with --restore")};
     if ((parser.isSet(every) || parser.isSet(count)) &&
         (options.commands.isEmpty() || options.list_ports))
         return {std::nullopt,

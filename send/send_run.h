@@ -13,9 +13,11 @@
 #include <QJsonArray>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QSocketNotifier;
+class RestoreRun;
 class QTimer;
 
 // One run of tavro-send: the port chosen, then the commands in order, each checked and then
@@ -58,10 +60,6 @@ private:
 
     void next_snapshot_query();
 
-    void start_restore();
-    void check_serials(qsizetype index);
-    void next_setting();
-    void setting_done(const QString& line, int status);
     void read_input();
     void take_input();
     void finish(int status);
@@ -80,11 +78,11 @@ private:
     QString pending_command_;
     Then then_;
     QDateTime first_try_; // of the pending command, for the busy wait
-    QStringList queries_; // a snapshot's, or the settings to restore
+    QStringList queries_; // a snapshot's
     qsizetype next_query_ = 0;
     QJsonArray entries_;
     QDateTime started_at_;
-    QList<SnapshotQuery> restoring_;
+    std::unique_ptr<RestoreRun> restore_;
     std::optional<int> stop_signal_;
     int first_failure_ = 0;
     bool finished_ = false;

@@ -106,7 +106,8 @@ private slots:
                                  "tl=41", "tm=31", "ld=1", "cw=1", "cwl=60", "f=5000", "tune=100"})
                      .exit_code,
                  0);
-        const Run restored = run_tavro_send({"--port", sim.device(), "--restore", a});
+        const Run restored =
+            run_tavro_send({"--port", sim.device(), "--timeout", "0.2", "--restore", a});
         QCOMPARE(restored.exit_code, 0);
         QCOMPARE(restored.out.count(" and read back "), 9);
 
@@ -223,6 +224,83 @@ private slots:
         QCOMPARE(sent.contains("te=30"), settings_sent);
         for (const char* never : {"load", "save", "store"})
             QVERIFY(!sent.contains(never));
+    }
+
+    // Each row restores a snapshot onto a fresh simulator, its laser switched on first when the
+    // row says so, and reads the settings sent from the simulator's line log.
+    void restore_laser_data()
+    {
+        QTest::addColumn<QStringList>("device_mode");
+        QTest::addColumn<bool>("laser_on_before");
+        QTest::addColumn<Replies>("changed"); // in the snapshot
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("settings_sent"); // in order
+        QTest::addColumn<QString>("ld_line");
+        QTest::addColumn<int>("exit_code");
+        const Replies ld_1{{"ld?", "ld\t1"}};
+        const Replies te_30{{"te?", QStringLiteral("te\t30.0\u00b0C")}};
+        const QString left_off = "ld: left off (the snapshot had the laser on); pass --laser-on "
+                                 "to switch it on\n";
+        QTest::newRow("left off without --laser-on")
+            << QStringList{} << false << ld_1 + te_30 << QStringList{} << QStringList{"te=30"}
+            << left_off << 0;
+        QTest::newRow("switched off first")
+            << QStringList{} << true << te_30 << QStringList{} << QStringList{"ld=0", "te=30"}
+            << "ld: set to 0 and read back (0)\n"
+            << 0;
+        QTest::newRow("--laser-on: switched on last")
+            << QStringList{} << false << ld_1 + te_30 + Replies{{"f?", "f\t5000 Hz"}}
+            << QStringList{"--laser-on"} << QStringList{"te=30", "f=5000", "ld=1"}
+            << "ld: set to 1 and read back (1)\n"
+            << 0;
+        QTest::newRow("--laser-on: not after a setting that does not stick")
+            << QStringList{"--mode", "stubborn"} << false << ld_1 + te_30
+            << QStringList{"--laser-on"} << QStringList{"te=30"}
+            << "ld: left off: te failed, so the laser is not switched on\n"
+            << 5;
+        QTest::newRow("--laser-on: not after a value the controller refuses")
+            << QStringList{} << false << ld_1 + Replies{{"te?", QStringLiteral("te\t200.0\u00b0C")}}
+            << QStringList{"--laser-on"} << QStringList{"te=200"}
+            << "ld: left off: te failed, so the laser is not switched on\n"
+            << 5;
+        QTest::newRow("dry run with --laser-on")
+            << QStringList{} << false << ld_1 << QStringList{"--laser-on", "--dry-run"}
+            << QStringList{}
+            << "ld: WOULD SWITCH THE LASER ON: would send ld=1 (now 0) once every other setting "
+               "is set and read back\n"
+            << 5;
+        QTest::newRow("dry run without --laser-on")
+            << QStringList{} << false << ld_1 << QStringList{"--dry-run"} << QStringList{}
+            << "ld: laser left off (the snapshot had the laser on); pass --laser-on to switch it "
+               "on\n"
+            << 0;
+    }
+
+    void restore_laser()
+    {
+        QFETCH(QStringList, device_mode);
+        QFETCH(bool, laser_on_before);
+        QFETCH(Replies, changed);
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, settings_sent);
+        QFETCH(QString, ld_line);
+        QFETCH(int, exit_code);
+        QTemporaryDir dir;
+        const QString log = dir.filePath("line.log");
+        SimulatorProcess sim(device_mode + QStringList{"--line-log", log});
+        QVERIFY(sim.started());
+        if (laser_on_before)
+            QCOMPARE(run_tavro_send({"--port", sim.device(), "ld=1"}).exit_code, 0);
+        const QString file = write_file(dir, "a.json", snapshot_of(power_on_replies(), changed));
+        const Run run = run_tavro_send(QStringList{"--port", sim.device(), "--timeout", "0.1",
+                                                   "--wait", "0", "--restore", file} +
+                                       arguments);
+        QCOMPARE(run.exit_code, exit_code);
+        QVERIFY2(run.out.contains(ld_line), qPrintable(run.out));
+        QStringList sent = logged_commands(log).filter(QStringLiteral("="));
+        if (laser_on_before)
+            QCOMPARE(sent.takeFirst(), QString("ld=1"));
+        QCOMPARE(sent, settings_sent);
     }
 
     void verify_data()

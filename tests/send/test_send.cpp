@@ -1,0 +1,130 @@
+// tavro-send's logic without a port: the order a restore takes.
+
+#include "send/restore.h"
+
+#include <QTest>
+
+namespace {
+
+using Replies = QHash<QString, QString>; // by setting name
+
+// The replies of the nine settings at the simulator's power-on, with the laser off.
+Replies power_on()
+{
+    return {{"te", QStringLiteral("te\t25.0\u00b0C")},
+            {"ts", QStringLiteral("ts\t35.0\u00b0C")},
+            {"tl", QStringLiteral("tl\t40.0\u00b0C")},
+            {"tm", QStringLiteral("tm\t30.0\u00b0C")},
+            {"ld", "ld\t0"},
+            {"cw", "cw\t0"},
+            {"cwl", "cwl\t50%"},
+            {"f", "f\t10000 Hz"},
+            {"tune", "tune\t512"}};
+}
+
+Replies changed(Replies replies, const Replies& changes)
+{
+    for (auto change = changes.cbegin(); change != changes.cend(); ++change) {
+        if (change.value().isNull())
+            replies.remove(change.key());
+        else
+            replies.insert(change.key(), change.value());
+    }
+    return replies;
+}
+
+QString action_name(RestoreAction action)
+{
+    switch (action) {
+    case RestoreAction::Keep:
+        return "keep";
+    case RestoreAction::Set:
+        return "set";
+    case RestoreAction::SwitchLaserOn:
+        return "SWITCH ON";
+    case RestoreAction::LaserLeftOff:
+        return "left off";
+    case RestoreAction::NoValue:
+        return "no value";
+    case RestoreAction::Unread:
+        return "unread";
+    }
+    return {};
+}
+
+} // namespace
+
+class TestSend : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each row changes the snapshot's replies and the controller's from the power-on ones; a
+    // null reply is one missing (a controller's could not be read).
+    void restore_plan_data()
+    {
+        QTest::addColumn<Replies>("snapshot_changes");
+        QTest::addColumn<Replies>("controller_changes");
+        QTest::addColumn<bool>("laser_on");
+        QTest::addColumn<QStringList>("steps"); // name, action, and the value sent
+        const QStringList unchanged{"te keep",  "ts keep", "tl keep",   "tm keep", "cw keep",
+                                    "cwl keep", "f keep",  "tune keep", "ld keep"};
+        const Replies ld_1{{"ld", "ld\t1"}};
+        const Replies te_30{{"te", QStringLiteral("te\t30.0\u00b0C")}};
+        QTest::newRow("nothing to change") << Replies{} << Replies{} << false << unchanged;
+        QTest::newRow("numerically equal")
+            << Replies{{"te", QStringLiteral("te\t25\u00b0C")}} << Replies{} << false << unchanged;
+        QTest::newRow("in the catalogue's order, the laser last")
+            << changed(te_30, {{"f", "f\t5000 Hz"}, {"ld", "ld\t1"}}) << Replies{} << true
+            << QStringList{"te set 30", "ts keep",    "tl keep",   "tm keep",       "cw keep",
+                           "cwl keep",  "f set 5000", "tune keep", "ld SWITCH ON 1"};
+        QTest::newRow("the laser left off without --laser-on")
+            << changed(te_30, ld_1) << Replies{} << false
+            << QStringList{"te set 30", "ts keep", "tl keep",   "tm keep",    "cw keep",
+                           "cwl keep",  "f keep",  "tune keep", "ld left off"};
+        QTest::newRow("the laser switched off first")
+            << te_30 << ld_1 << false
+            << QStringList{"ld set 0", "te set 30", "ts keep", "tl keep",  "tm keep",
+                           "cw keep",  "cwl keep",  "f keep",  "tune keep"};
+        QTest::newRow("the laser on in both: kept") << ld_1 << ld_1 << false << unchanged;
+        QTest::newRow("the laser's state unknown: not switched on")
+            << ld_1 << Replies{{"ld", QString()}} << true
+            << QStringList{"te keep",  "ts keep", "tl keep",   "tm keep",  "cw keep",
+                           "cwl keep", "f keep",  "tune keep", "ld unread"};
+        QTest::newRow("the laser on in the snapshot, a reply that is no value")
+            << Replies{{"ld", "ld\tbroken"}} << Replies{} << true
+            << QStringList{"te keep",  "ts keep", "tl keep",   "tm keep",    "cw keep",
+                           "cwl keep", "f keep",  "tune keep", "ld no value"};
+        QTest::newRow("a setting missing from the snapshot, another unread")
+            << Replies{{"ts", QString()}} << Replies{{"tl", QString()}} << false
+            << QStringList{"te keep",  "ts no value", "tl unread", "tm keep", "cw keep",
+                           "cwl keep", "f keep",      "tune keep", "ld keep"};
+    }
+
+    void restore_plan()
+    {
+        QFETCH(Replies, snapshot_changes);
+        QFETCH(Replies, controller_changes);
+        QFETCH(bool, laser_on);
+        QFETCH(QStringList, steps);
+        QList<SnapshotQuery> snapshot;
+        const Replies in_snapshot = changed(power_on(), snapshot_changes);
+        for (auto reply = in_snapshot.cbegin(); reply != in_snapshot.cend(); ++reply)
+            snapshot.append({reply.key() + u'?', parse_reading(reply.value())});
+        QHash<QString, Reading> controller;
+        const Replies on_controller = changed(power_on(), controller_changes);
+        for (auto reply = on_controller.cbegin(); reply != on_controller.cend(); ++reply)
+            controller.insert(reply.key(), parse_reading(reply.value()));
+
+        QStringList taken;
+        for (const RestoreStep& step : ::restore_plan(snapshot, controller, laser_on)) {
+            QString text = step.name + u' ' + action_name(step.action);
+            if (step.action == RestoreAction::Set || step.action == RestoreAction::SwitchLaserOn)
+                text += u' ' + value_text(step.wanted);
+            taken.append(text);
+        }
+        QCOMPARE(taken, steps);
+    }
+};
+
+QTEST_MAIN(TestSend)
+#include "test_send.moc"
