@@ -267,7 +267,16 @@ void SendRun::end_round()
     if (options_.every == std::chrono::milliseconds::zero())
         return round_timer_->start(0);
     const std::chrono::milliseconds since_first(since_first_round_.elapsed());
-    round_slot_ = next_poll_slot(round_slot_, since_first, options_.every);
+    const qint64 next_slot = next_poll_slot(round_slot_, since_first, options_.every);
+    if (next_slot > round_slot_ + 1 && !overrun_told_) {
+        overrun_told_ = true;
+        write_error(
+            QStringLiteral("tavro-send: ") +
+            message::rounds_overrun(seconds_text(since_first - round_slot_ * options_.every, 1),
+                                    seconds_text(options_.every),
+                                    seconds_text((next_slot - round_slot_) * options_.every)));
+    }
+    round_slot_ = next_slot;
     round_timer_->start(round_slot_ * options_.every - since_first);
 }
 

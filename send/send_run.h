@@ -72,6 +72,7 @@ private:
     qint64 rounds_done_ = 0;
     qint64 round_slot_ = 0;           // of the round under way on the schedule of --every
     QElapsedTimer since_first_round_; // monotonic, unlike the wall clock
+    bool overrun_told_ = false;       // that rounds outlast --every, said once
     QTimer* round_timer_ = nullptr;
     QSocketNotifier* input_notifier_ = nullptr;
     std::optional<SerialLine::RequestId> pending_;
