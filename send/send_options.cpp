@@ -103,7 +103,11 @@ ParsedOptions parse_options(const QStringList& arguments)
             .arg(monitor_wait_s));
     const QCommandLineOption diff(
         QStringLiteral("diff"),
-        QStringLiteral("Compares two snapshots: one line for each query whose value differs."));
+        QStringLiteral("Compares two snapshots: one line for each query whose value differs, "
+                       "among the settings, version, serial numbers and state."));
+    const QCommandLineOption all(
+        QStringLiteral("all"),
+        QStringLiteral("With --diff: compares every query, the temperatures too."));
     const QCommandLineOption restore(
         QStringLiteral("restore"),
         QStringLiteral("Puts the settings of a snapshot back, each read back after it is set. "
@@ -142,7 +146,7 @@ ParsedOptions parse_options(const QStringList& arguments)
                        "else back to back."),
         QStringLiteral("N"));
     parser.addOptions({port, list_ports, debug, timeout, wait, json, keep_going, verify, snapshot,
-                       diff, restore, force, dry_run, laser_on, busy_wait, every, count});
+                       diff, all, restore, force, dry_run, laser_on, busy_wait, every, count});
     parser.addPositionalArgument(QStringLiteral("COMMAND"),
                                  QStringLiteral("The commands to send, in order."),
                                  QStringLiteral("[COMMAND...]"));
@@ -178,6 +182,9 @@ ParsedOptions parse_options(const QStringList& arguments)
     } else if (modes == 1 && !options.commands.isEmpty()) {
         return {std::nullopt, QStringLiteral("--snapshot and --restore take no commands")};
     }
+    options.diff_all = parser.isSet(all);
+    if (options.diff_all && !parser.isSet(diff))
+        return {std::nullopt, QStringLiteral("--all goes with --diff")};
     if (options.dry_run && options.restore.isEmpty())
         return {std::nullopt, QStringLiteral("--dry-run goes with --restore")};
     if (options.laser_on && options.restore.isEmpty())

@@ -30,6 +30,7 @@ struct SendOptions {
     bool verify = false;  // reads each setting answered done back
     bool snapshot = false;
     QStringList diff;      // the two snapshot files to compare
+    bool diff_all = false; // compares every query, the drifting temperatures too
     QString restore;       // the snapshot file to put back
     bool force = false;    // restores onto a controller with other serial numbers
     bool dry_run = false;  // restores by queries only

@@ -2,6 +2,7 @@
 
 #include "base/messages.h"
 #include "send/exchange_report.h"
+#include "send/restore.h"
 #include "serial_link/reply.h"
 
 #include <QFile>
@@ -107,6 +108,24 @@ QString reading_shown(const Reading* reading)
     if (reading->status == ReadingStatus::NoReply)
         return QStringLiteral("(no reply)");
     return one_line(reading->text).replace(u'\t', u' ');
+}
+
+QStringList compared_queries()
+{
+    QStringList queries = QStringList{QStringLiteral("version?")} + serial_queries() +
+                          QStringList{QStringLiteral("state?"), QStringLiteral("mState?")};
+    for (const QString& name : restored_settings())
+        queries.append(name + u'?');
+    return queries;
+}
+
+QList<SnapshotQuery> only_queries(const QList<SnapshotQuery>& snapshot, const QStringList& queries)
+{
+    QList<SnapshotQuery> kept;
+    for (const SnapshotQuery& entry : snapshot)
+        if (queries.contains(entry.query))
+            kept.append(entry);
+    return kept;
 }
 
 QStringList snapshot_differences(const QList<SnapshotQuery>& a, const QList<SnapshotQuery>& b)

@@ -470,6 +470,11 @@ private slots:
             << QStringList{"--every", "1"} << repeat_arguments;
         QTest::newRow("count with a snapshot")
             << QStringList{"--count", "2", "--snapshot"} << repeat_arguments;
+        QTest::newRow("--all without --diff")
+            << QStringList{"--all", "ld=1"} << "tavro-send: --all goes with --diff\n";
+        QTest::newRow("--laser-on without --restore")
+            << QStringList{"--laser-on", "--diff", "a.json", "b.json"}
+            << "tavro-send: --laser-on goes with --restore\n";
         QTest::newRow("value missing")
             << QStringList{"ld=1", "--timeout"} << "tavro-send: Missing value after '--timeout'.\n";
         QTest::newRow("unknown option")

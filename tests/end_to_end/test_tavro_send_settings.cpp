@@ -121,32 +121,56 @@ private slots:
 
     void diff_data()
     {
+        QTest::addColumn<QStringList>("options");
         QTest::addColumn<QByteArray>("a");
         QTest::addColumn<QByteArray>("b");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err"); // "{a}" stands for the first file
         QTest::addColumn<int>("exit_code");
+        const QStringList plain;
         const Replies replies = power_on_replies();
         const QByteArray base = snapshot_of(replies);
-        QTest::newRow("same") << base << base << ""
+        QTest::newRow("same") << plain << base << base << ""
                               << "" << 0;
         QTest::newRow("numerically equal, other text")
-            << base << snapshot_of(replies, {{"te?", QStringLiteral("te\t25\u00b0C")}}) << ""
+            << plain << base << snapshot_of(replies, {{"te?", QStringLiteral("te\t25\u00b0C")}})
+            << ""
             << "" << 0;
         QTest::newRow("different")
-            << base
+            << plain << base
             << snapshot_of(replies,
                            {{"te?", QStringLiteral("te\t30.0\u00b0C")}, {"f?", "f\t10000 kHz"}})
             << QStringLiteral("te?\t25.0\u00b0C\t30.0\u00b0C\nf?\t10000 Hz\t10000 kHz\n") << ""
             << 5;
-        QTest::newRow("missing query")
-            << snapshot_of(replies.mid(0, replies.size() - 1)) << base << "tune?\t(missing)\t512\n"
+        QTest::newRow("missing query") << plain << snapshot_of(replies.mid(0, replies.size() - 1))
+                                       << base << "tune?\t(missing)\t512\n"
+                                       << "" << 5;
+        const Replies with_readings =
+            replies + Replies{{"version?", "version\tV11AEe"},
+                              {"state?", "state\tstandby"},
+                              {"lht?", QStringLiteral("lht\t31.5\u00b0C")},
+                              {"ldtemp?", QStringLiteral("ldtemp\t30.1\u00b0C")}};
+        const QByteArray drifted =
+            snapshot_of(with_readings, {{"lht?", QStringLiteral("lht\t32.0\u00b0C")},
+                                        {"ldtemp?", QStringLiteral("ldtemp\t29.8\u00b0C")}});
+        QTest::newRow("temperatures that drift left out")
+            << plain << snapshot_of(with_readings) << drifted << ""
+            << "" << 0;
+        QTest::newRow("every query with --all")
+            << QStringList{"--all"} << snapshot_of(with_readings) << drifted
+            << QStringLiteral("lht?\t31.5\u00b0C\t32.0\u00b0C\nldtemp?\t30.1\u00b0C\t29.8\u00b0C\n")
+            << "" << 5;
+        QTest::newRow("identity and state compared")
+            << plain << snapshot_of(with_readings)
+            << snapshot_of(with_readings,
+                           {{"version?", "version\tV12"}, {"state?", "state\tlaser on"}})
+            << "version?\tversion V11AEe\tversion V12\nstate?\tstate standby\tstate laser on\n"
             << "" << 5;
         QTest::newRow("not a snapshot")
-            << QByteArray(R"({"format":"other","version":1,"queries":[]})") << base << ""
+            << plain << QByteArray(R"({"format":"other","version":1,"queries":[]})") << base << ""
             << "tavro-send: {a} is not a snapshot: its \"format\" is not \"tavro-snapshot\"\n"
             << 1;
-        QTest::newRow("not JSON") << QByteArray("te\t25\n") << base << ""
+        QTest::newRow("not JSON") << plain << QByteArray("te\t25\n") << base << ""
                                   << "tavro-send: {a} is not a snapshot: no JSON at offset 1 "
                                      "(illegal value)\n"
                                   << 1;
@@ -154,6 +178,7 @@ private slots:
 
     void diff()
     {
+        QFETCH(QStringList, options);
         QFETCH(QByteArray, a);
         QFETCH(QByteArray, b);
         QFETCH(QString, out);
@@ -161,7 +186,8 @@ private slots:
         QFETCH(int, exit_code);
         QTemporaryDir dir;
         const QString a_path = write_file(dir, "a.json", a);
-        const Run run = run_tavro_send({"--diff", a_path, write_file(dir, "b.json", b)});
+        const Run run =
+            run_tavro_send(options + QStringList{"--diff", a_path, write_file(dir, "b.json", b)});
         QCOMPARE(run.out, out);
         QCOMPARE(run.err, QString(err).replace("{a}", a_path));
         QCOMPARE(run.exit_code, exit_code);
