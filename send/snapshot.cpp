@@ -9,6 +9,12 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#else
+#include <QFileInfo>
+#endif
+
 Reading exchange_reading(const ExchangeOutcome& outcome)
 {
     if (outcome.status != ExchangeStatus::Ok) {
@@ -54,16 +60,46 @@ QJsonObject snapshot_document(const QDateTime& time, const QString& port, const 
     };
 }
 
+namespace {
+
+// True too for a path that is not there: opening it says why.
+bool regular_file_or_pipe(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) != 0 || S_ISREG(status.st_mode) ||
+           S_ISFIFO(status.st_mode);
+#else
+    const QFileInfo info(path);
+    return !info.exists() || info.isFile();
+#endif
+}
+
+} // namespace
+
 SnapshotFile read_snapshot(const QString& path)
 {
     const auto not_one = [&path](const QString& why) {
         return SnapshotFile{std::nullopt, message::not_a_snapshot(path, why)};
     };
+    if (!regular_file_or_pipe(path))
+        return not_one(QStringLiteral("it is not a regular file or a pipe"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return not_one(file.errorString());
+    QByteArray bytes;
+    while (bytes.size() <= snapshot_size_max) {
+        const QByteArray more = file.read(snapshot_size_max + 1 - bytes.size());
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
+    if (file.error() != QFileDevice::NoError)
+        return not_one(file.errorString());
+    if (bytes.size() > snapshot_size_max)
+        return not_one(QStringLiteral("it is larger than %1 MiB").arg(snapshot_size_max >> 20));
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
         return not_one(
             QStringLiteral("no JSON at offset %1 (%2)").arg(error.offset).arg(error.errorString()));

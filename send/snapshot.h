@@ -36,7 +36,11 @@ struct SnapshotQuery {
     Reading reading;
 };
 
-// A snapshot file read back, or why it is not one.
+// No snapshot comes near this size; a file past it is none, and reading stops there.
+inline constexpr qint64 snapshot_size_max = 16 * 1024 * 1024;
+
+// A snapshot file read back, or why it is not one. Only a regular file or a pipe is read: a
+// device could go on for ever, or answer to being opened.
 struct SnapshotFile {
     std::optional<QList<SnapshotQuery>> queries;
     QString error; // "FILE is not a snapshot: why"

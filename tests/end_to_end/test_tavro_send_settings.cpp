@@ -193,6 +193,60 @@ private slots:
         QCOMPARE(run.exit_code, exit_code);
     }
 
+    // Snapshots from a pipe, and files that are none by their kind or size, for --diff and
+    // --restore. The snapshot compared with is the same as the one given, when it is one.
+    void snapshot_files_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("file"); // empty: a file holding `content`
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("err"); // "{file}" stands for the file
+        QTest::addColumn<int>("exit_code");
+        const QByteArray snapshot = snapshot_of(power_on_replies());
+        const QString not_regular =
+            "tavro-send: {file} is not a snapshot: it is not a regular file or a pipe\n";
+        const QString too_large =
+            "tavro-send: {file} is not a snapshot: it is larger than 16 MiB\n";
+        const qsizetype limit = 16 * 1024 * 1024;
+        QTest::newRow("a device") << "--diff"
+                                  << "/dev/zero" << QByteArray() << not_regular << 1;
+        QTest::newRow("a device to restore") << "--restore"
+                                             << "/dev/zero" << QByteArray() << not_regular << 1;
+        QTest::newRow("a folder") << "--diff"
+                                  << "/" << QByteArray() << not_regular << 1;
+        QTest::newRow("a snapshot through a pipe") << "--diff"
+                                                   << "/dev/stdin" << snapshot << "" << 0;
+        QTest::newRow("a pipe past 16 MiB")
+            << "--diff"
+            << "/dev/stdin" << QByteArray(limit + 1, ' ') << too_large << 1;
+        QTest::newRow("a snapshot of 16 MiB")
+            << "--diff" << QString() << snapshot + QByteArray(limit - snapshot.size(), ' ') << ""
+            << 0;
+        QTest::newRow("a file past 16 MiB")
+            << "--diff" << QString() << snapshot + QByteArray(limit + 1 - snapshot.size(), ' ')
+            << too_large << 1;
+    }
+
+    void snapshot_files()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, err);
+        QFETCH(int, exit_code);
+        QTemporaryDir dir;
+        const QString same = write_file(dir, "same.json", snapshot_of(power_on_replies()));
+        if (file.isEmpty())
+            file = write_file(dir, "a.json", content);
+        // The absent port is never opened: the file is read first.
+        const QStringList arguments = mode == "--diff"
+                                          ? QStringList{"--diff", file, same}
+                                          : QStringList{"--port", "/dev/tavro-absent", mode, file};
+        const Run run = run_tavro_send(arguments, file == "/dev/stdin" ? content : QByteArray());
+        QCOMPARE(run.err, QString(err).replace("{file}", file));
+        QCOMPARE(run.exit_code, exit_code);
+    }
+
     // Each row restores a snapshot that holds te at 30.0 onto a fresh simulator.
     void restore_data()
     {
