@@ -16,6 +16,15 @@ QString option_out_of_range(const QString& option, const QString& range, const Q
         .arg(option, range, value);
 }
 
+// Numbers as a script writes them, with no group separators: "1,500" is refused rather than
+// taken for 1500.
+QLocale plain_numbers()
+{
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    return c;
+}
+
 QString range_text(double low, double high)
 {
     return QStringLiteral("%1 to %2").arg(QString::number(low), QString::number(high));
@@ -31,7 +40,7 @@ std::optional<QString> read_seconds(const QCommandLineParser& parser,
         return std::nullopt;
     const QString text = parser.value(option);
     bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
+    const double value = plain_numbers().toDouble(text, &ok);
     if (!ok || !(value >= low && value <= high)) // also refuses "nan"
         return option_out_of_range(option.names().constFirst(), range_text(low, high), text);
     seconds = value;
@@ -202,7 +211,7 @@ ParsedOptions parse_options(const QStringList& arguments)
         options.rounds.reset();
     if (parser.isSet(count)) {
         bool ok = false;
-        options.rounds = QLocale::c().toInt(parser.value(count), &ok);
+        options.rounds = plain_numbers().toInt(parser.value(count), &ok);
         if (!ok || *options.rounds < 1)
             return {std::nullopt,
                     QStringLiteral("--count takes a whole number of rounds from 1, not '%1'")

@@ -1,6 +1,7 @@
-// tavro-send's logic without a port: the order a restore takes.
+// tavro-send's logic without a port: its numeric options, and the order a restore takes.
 
 #include "send/restore.h"
+#include "send/send_options.h"
 
 #include <QTest>
 
@@ -58,6 +59,48 @@ class TestSend : public QObject {
     Q_OBJECT
 
 private slots:
+    // Numbers are read in the C locale with no group separators, each option alike.
+    void numeric_options_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<double>("seconds"); // read; below zero: refused
+        const QString seconds_options[] = {"--every", "--timeout", "--wait", "--busy-wait"};
+        for (const QString& option : seconds_options) {
+            for (const char* grouped : {"1,500", "0,500", "0,050", "1,5"})
+                QTest::addRow("%s %s", qPrintable(option), grouped) << option << grouped << -1.0;
+            QTest::addRow("%s 0.5", qPrintable(option)) << option << "0.5" << 0.5;
+        }
+        QTest::newRow("--count 1,000") << "--count"
+                                       << "1,000" << -1.0;
+        QTest::newRow("--count 1000") << "--count"
+                                      << "1000" << 1000.0;
+    }
+
+    void numeric_options()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, value);
+        QFETCH(double, seconds);
+        const ParsedOptions parsed = parse_options({"tavro-send", option, value, "ld=1"});
+        if (seconds < 0) {
+            QVERIFY(!parsed.options);
+            QVERIFY2(parsed.usage_error.startsWith(option + " takes a "),
+                     qPrintable(parsed.usage_error));
+            QVERIFY2(parsed.usage_error.endsWith(QStringLiteral(", not '%1'").arg(value)),
+                     qPrintable(parsed.usage_error));
+            return;
+        }
+        QVERIFY2(parsed.options, qPrintable(parsed.usage_error));
+        const SendOptions& options = *parsed.options;
+        const double read = option == "--every"       ? options.every.count() / 1000.0
+                            : option == "--timeout"   ? options.silence.count() / 1000.0
+                            : option == "--wait"      ? options.wait.count()
+                            : option == "--busy-wait" ? options.busy_wait.count()
+                                                      : double(options.rounds.value_or(-1));
+        QCOMPARE(read, seconds);
+    }
+
     // Each row changes the snapshot's replies and the controller's from the power-on ones; a
     // null reply is one missing (a controller's could not be read).
     void restore_plan_data()
