@@ -1,6 +1,7 @@
 #include "send/snapshot.h"
 
 #include "base/messages.h"
+#include "commands/character_names.h"
 #include "send/exchange_report.h"
 #include "send/restore.h"
 #include "serial_link/reply.h"
@@ -75,6 +76,46 @@ bool regular_file_or_pipe(const QString& path)
 #endif
 }
 
+// A JSON value as the file holds it: 30, null, "K".
+QString json_text(const QJsonValue& value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+// Why an entry of a snapshot edited by hand disagrees with itself or with the entries before
+// it, if it does: its query is to be one line, listed once, and its "value" and "unit", where
+// given, what its reply reads.
+QString inconsistency(const QList<SnapshotQuery>& before, const QString& query,
+                      const QJsonObject& entry, const Reading& reading)
+{
+    for (const char32_t c : query.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
+            return QStringLiteral("the query of entry %1 holds a control character, %2")
+                .arg(before.size() + 1)
+                .arg(code_point(c));
+    }
+    if (find_query(before, query))
+        return QStringLiteral("it lists %1 twice").arg(query);
+    // A reply that is no value has null for both.
+    const bool is_value = reading.status == ReadingStatus::Ok;
+    const QJsonValue value = entry.value(QStringLiteral("value"));
+    const QJsonValue unit = entry.value(QStringLiteral("unit"));
+    const auto disagreement = [&](const QString& key, const QJsonValue& given) {
+        return QStringLiteral("%1 has \"%2\" %3 but its reply reads %4")
+            .arg(query, key, json_text(given), reading_shown(&reading));
+    };
+    if (!value.isUndefined() &&
+        !(is_value ? value.isDouble() && value.toDouble() == reading.value : value.isNull()))
+        return disagreement(QStringLiteral("value"), value);
+    if (!unit.isUndefined() &&
+        !(is_value ? unit.isString() && unit.toString() == reading.unit : unit.isNull()))
+        return disagreement(QStringLiteral("unit"), unit);
+    return {};
+}
+
 } // namespace
 
 SnapshotFile read_snapshot(const QString& path)
@@ -122,7 +163,10 @@ SnapshotFile read_snapshot(const QString& path)
         for (const QJsonValue& line : reply.toArray())
             lines.append(line.toString());
         // The reply is parsed again here, as it was when the snapshot was taken.
-        queries.append({query, parse_reading(lines.join(u'\n'))});
+        const Reading reading = parse_reading(lines.join(u'\n'));
+        if (const QString why = inconsistency(queries, query, entry, reading); !why.isEmpty())
+            return not_one(QStringLiteral("it is inconsistent: ") + why);
+        queries.append({query, reading});
     }
     return {queries, {}};
 }

@@ -1,8 +1,16 @@
-// tavro-send's logic without a port: its numeric options, and the order a restore takes.
+// tavro-send's logic without a port: its numeric options, snapshots edited by hand, and the
+// order a restore takes.
 
+#include "base/messages.h"
 #include "send/restore.h"
 #include "send/send_options.h"
+#include "send/snapshot.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -99,6 +107,82 @@ private slots:
                             : option == "--busy-wait" ? options.busy_wait.count()
                                                       : double(options.rounds.value_or(-1));
         QCOMPARE(read, seconds);
+    }
+
+    // A snapshot's entries that disagree with themselves or each other make it none.
+    void inconsistent_snapshot_data()
+    {
+        QTest::addColumn<QJsonArray>("queries");
+        QTest::addColumn<QString>("why"); // empty: read
+        const QJsonObject te{{"query", "te?"},
+                             {"reply", QJsonArray{QStringLiteral("te\t25.0\u00b0C")}},
+                             {"value", 25},
+                             {"unit", QStringLiteral("\u00b0C")}};
+        const QJsonObject state{{"query", "state?"},
+                                {"reply", QJsonArray{"state\tstandby"}},
+                                {"value", QJsonValue()},
+                                {"unit", QJsonValue()}};
+        const auto with = [](QJsonObject entry, const QString& key, const QJsonValue& value) {
+            entry.insert(key, value);
+            return entry;
+        };
+        const auto without = [](QJsonObject entry) {
+            entry.remove("value");
+            entry.remove("unit");
+            return entry;
+        };
+        QTest::newRow("as written") << QJsonArray{te, state} << QString();
+        QTest::newRow("written by hand, without value and unit")
+            << QJsonArray{without(te), without(state)} << QString();
+        QTest::newRow("another value")
+            << QJsonArray{with(te, "value", 30)}
+            << QStringLiteral("te? has \"value\" 30 but its reply reads 25.0\u00b0C");
+        QTest::newRow("a value as text")
+            << QJsonArray{with(te, "value", "25")}
+            << QStringLiteral("te? has \"value\" \"25\" but its reply reads 25.0\u00b0C");
+        QTest::newRow("no value for one")
+            << QJsonArray{with(te, "value", QJsonValue())}
+            << QStringLiteral("te? has \"value\" null but its reply reads 25.0\u00b0C");
+        QTest::newRow("another unit")
+            << QJsonArray{with(te, "unit", "K")}
+            << QStringLiteral("te? has \"unit\" \"K\" but its reply reads 25.0\u00b0C");
+        QTest::newRow("a value for a reply that is none")
+            << QJsonArray{with(state, "value", 1)}
+            << "state? has \"value\" 1 but its reply reads state standby";
+        QTest::newRow("a query listed twice")
+            << QJsonArray{te, state,
+                          with(with(te, "reply", QJsonArray{QStringLiteral("te\t40.0\u00b0C")}),
+                               "value", 40)}
+            << "it lists te? twice";
+        for (const char16_t control : {u'\n', u'\r', u'\t', u'\x7f', u'\x85', u'\x2028'}) {
+            const QString code = QStringLiteral("U+%1").arg(uint(control), 4, 16, QChar(u'0'));
+            QTest::addRow("a query holding %s", qPrintable(code))
+                << QJsonArray{te, with(state, "query", QString("st") + QChar(control) + "ate?")}
+                << "the query of entry 2 holds a control character, " + code.toUpper();
+        }
+    }
+
+    void inconsistent_snapshot()
+    {
+        QFETCH(QJsonArray, queries);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("a.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            QJsonDocument(
+                QJsonObject{{"format", "tavro-snapshot"}, {"version", 1}, {"queries", queries}})
+                .toJson());
+        file.close();
+        const SnapshotFile read = read_snapshot(file.fileName());
+        if (why.isEmpty()) {
+            QVERIFY2(read.queries, qPrintable(read.error));
+            QCOMPARE(read.queries->size(), queries.size());
+        } else {
+            QVERIFY(!read.queries);
+            QCOMPARE(read.error,
+                     message::not_a_snapshot(file.fileName(), "it is inconsistent: " + why));
+        }
     }
 
     // Each row changes the snapshot's replies and the controller's from the power-on ones; a
