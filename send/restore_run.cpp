@@ -124,13 +124,13 @@ void RestoreRun::set(const RestoreStep& step)
     const QString name = step.name;
     const Reading wanted = step.wanted;
     const QString command = name + u'=' + value_text(wanted);
-    exchange_(command, [this, name, wanted, command](const ExchangeOutcome& set) {
-        const int status = exit_status(set);
-        const ReplyLines reply = reply_lines(set.lines);
+    exchange_(command, [this, name, wanted, command](const ExchangeOutcome& answer) {
+        const int status = exit_status(answer);
+        const ReplyLines reply = reply_lines(answer.lines);
         if (status != exit_code::ok || reply.lines != QStringList{QStringLiteral("done")}) {
             const QString why =
                 status != exit_code::ok
-                    ? one_line(script_message(set))
+                    ? one_line(script_message(answer))
                     : QStringLiteral("the controller answered '%1'").arg(reply.lines.join(u' '));
             return step_done(name, QStringLiteral("failed: %1: %2").arg(command, why),
                              status != exit_code::ok ? status : exit_code::differ);

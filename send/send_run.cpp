@@ -8,6 +8,7 @@
 #include "send/exit_status.h"
 #include "send/restore.h"
 #include "send/restore_run.h"
+#include "send/snapshot.h"
 #include "serial_link/reply.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,6 @@
 #include "send/command_source.h"
 #include "send/exchange_report.h"
 #include "send/send_options.h"
-#include "send/snapshot.h"
 
 #include <QObject>
 
@@ -17,8 +16,8 @@
 #include <optional>
 
 class QSocketNotifier;
-class RestoreRun;
 class QTimer;
+class RestoreRun;
 
 // One run of tavro-send: the port chosen, then the commands in order, each checked and then
 // exchanged on the line, its outcome reported as it ends, in one round or repeated; or a snapshot

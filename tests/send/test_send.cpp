@@ -72,7 +72,7 @@ private slots:
     {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("value");
-        QTest::addColumn<double>("seconds"); // read; below zero: refused
+        QTest::addColumn<double>("number"); // as read, seconds or rounds; below zero: refused
         const QString seconds_options[] = {"--every", "--timeout", "--wait", "--busy-wait"};
         for (const QString& option : seconds_options) {
             for (const char* grouped : {"1,500", "0,500", "0,050", "1,5"})
@@ -89,9 +89,9 @@ private slots:
     {
         QFETCH(QString, option);
         QFETCH(QString, value);
-        QFETCH(double, seconds);
+        QFETCH(double, number);
         const ParsedOptions parsed = parse_options({"tavro-send", option, value, "ld=1"});
-        if (seconds < 0) {
+        if (number < 0) {
             QVERIFY(!parsed.options);
             QVERIFY2(parsed.usage_error.startsWith(option + " takes a "),
                      qPrintable(parsed.usage_error));
@@ -106,7 +106,7 @@ private slots:
                             : option == "--wait"      ? options.wait.count()
                             : option == "--busy-wait" ? options.busy_wait.count()
                                                       : double(options.rounds.value_or(-1));
-        QCOMPARE(read, seconds);
+        QCOMPARE(read, number);
     }
 
     // A snapshot's entries that disagree with themselves or each other make it none.
