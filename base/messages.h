@@ -175,6 +175,14 @@ inline QString logging_stopped(const QString& reason)
     return QStringLiteral("Logging stopped: %1. Polling goes on.").arg(reason);
 }
 
+// tavro-send's rounds of --every. Each argument is a time with its unit, "3.1 s".
+inline QString rounds_overrun(const QString& round_took, const QString& every,
+                              const QString& cadence)
+{
+    return QStringLiteral("a round takes %1, longer than --every %2: rounds start every %3\n")
+        .arg(round_took, every, cadence);
+}
+
 // tavro-send's reports on what the controller holds.
 inline QString device_refused(const QString& reply)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <chrono>
@@ -15,3 +16,6 @@ inline constexpr double poll_interval_default_s = 1.0; // the Monitor's
 // not yet past, so that missed rounds are skipped rather than run back to back.
 qint64 next_poll_slot(qint64 slot, std::chrono::milliseconds since_first,
                       std::chrono::milliseconds interval);
+
+// "1.2 s" for 1234 ms with one decimal; without, as many as it takes.
+QString seconds_text(std::chrono::milliseconds time, int decimals = -1);

@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "base/platform.h"
 #include "commands/command_list.h"
+#include "commands/poll_timing.h"
 #include "monitor/readout.h"
 #include "monitor/style_flag.h"
 #include "monitor/trend_plot.h"
@@ -69,15 +70,6 @@ QString span_text(std::chrono::seconds span)
     if (span >= hours(1))
         return QStringLiteral("%1 h").arg(duration_cast<hours>(span).count());
     return QStringLiteral("%1 min").arg(duration_cast<minutes>(span).count());
-}
-
-// "1.2 s" for 1234 ms with one decimal; without, as many as it takes.
-QString seconds_text(std::chrono::milliseconds time, int decimals = -1)
-{
-    const double seconds = double(time.count()) / 1000;
-    return (decimals < 0 ? QLocale::c().toString(seconds, 'g', 6)
-                         : QLocale::c().toString(seconds, 'f', decimals)) +
-           QStringLiteral(" s");
 }
 
 } // namespace

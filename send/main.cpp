@@ -16,8 +16,8 @@
 
 namespace {
 
-// --diff: no port, only the two files.
-int diff_snapshots(const QString& a_path, const QString& b_path)
+// --diff: no port, only the two files; every query with --all.
+int diff_snapshots(const QString& a_path, const QString& b_path, bool all)
 {
     const SnapshotFile a = read_snapshot(a_path);
     const SnapshotFile b = read_snapshot(b_path);
@@ -27,7 +27,11 @@ int diff_snapshots(const QString& a_path, const QString& b_path)
             return exit_code::usage;
         }
     }
-    const QStringList differences = snapshot_differences(*a.queries, *b.queries);
+    const auto compared = [all](const QList<SnapshotQuery>& queries) {
+        return all ? queries : only_queries(queries, compared_queries());
+    };
+    const QStringList differences =
+        snapshot_differences(compared(*a.queries), compared(*b.queries));
     for (const QString& line : differences) {
         if (!write_output(line + u'\n'))
             return broken_output_status();
@@ -55,7 +59,8 @@ int main(int argc, char* argv[])
     }
 
     if (!parsed.options->diff.isEmpty())
-        return diff_snapshots(parsed.options->diff.at(0), parsed.options->diff.at(1));
+        return diff_snapshots(parsed.options->diff.at(0), parsed.options->diff.at(1),
+                              parsed.options->diff_all);
 
     QtSerialFacility facility;
     SerialLine line(facility, {});

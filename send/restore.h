@@ -1,13 +1,19 @@
 #pragma once
 
 #include "commands/reading.h"
+#include "send/snapshot.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 // The settings a snapshot puts back: those with a query of the same name, in the order they
 // are set. load, save and store are never sent: they would replace what is restored.
 QStringList restored_settings();
+
+// The setting that switches the laser's emission: a value other than 0 is on.
+inline const QString laser_setting = QStringLiteral("ld");
 
 // The queries whose replies name the controller a snapshot was taken from.
 QStringList serial_queries();
@@ -20,3 +26,28 @@ bool reads_as_set(const Reading& reading, const QString& set_text);
 
 // For a setting command ("te=30"): the name it sets, when there is a query of that name.
 QString setting_name(const QString& command);
+
+// What a restore does with one setting.
+enum class RestoreAction {
+    Keep,           // the controller holds the snapshot's value already
+    Set,            // name=value sent, answered done, read back
+    SwitchLaserOff, // as Set, first; when it fails, nothing else is set under the laser's light
+    SwitchLaserOn,  // as Set, and taken only when no step before it failed
+    LaserLeftOff,   // the snapshot had the laser on, and switching it on was not asked for
+    NoValue,        // the snapshot holds no value for it: it fails
+    Unread,         // the controller's value could not be read: it fails
+};
+
+struct RestoreStep {
+    QString name; // "te"
+    RestoreAction action = RestoreAction::Keep;
+    Reading wanted; // the snapshot's
+    Reading now;    // the controller's
+};
+
+// The steps of a restore, in the order they are taken, given the snapshot and the controller's
+// readings by setting name (one missing could not be read). The laser is never switched on
+// unless `laser_on` says so, and then last, once every other setting is in place; switching it
+// off comes first, before any other setting changes under its light.
+QList<RestoreStep> restore_plan(const QList<SnapshotQuery>& snapshot,
+                                const QHash<QString, Reading>& controller, bool laser_on);

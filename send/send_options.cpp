@@ -16,6 +16,15 @@ QString option_out_of_range(const QString& option, const QString& range, const Q
         .arg(option, range, value);
 }
 
+// Numbers as a script writes them, with no group separators: "1,500" is refused rather than
+// taken for 1500.
+QLocale plain_numbers()
+{
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    return c;
+}
+
 QString range_text(double low, double high)
 {
     return QStringLiteral("%1 to %2").arg(QString::number(low), QString::number(high));
@@ -31,7 +40,7 @@ std::optional<QString> read_seconds(const QCommandLineParser& parser,
         return std::nullopt;
     const QString text = parser.value(option);
     bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
+    const double value = plain_numbers().toDouble(text, &ok);
     if (!ok || !(value >= low && value <= high)) // also refuses "nan"
         return option_out_of_range(option.names().constFirst(), range_text(low, high), text);
     seconds = value;
@@ -103,10 +112,15 @@ ParsedOptions parse_options(const QStringList& arguments)
             .arg(monitor_wait_s));
     const QCommandLineOption diff(
         QStringLiteral("diff"),
-        QStringLiteral("Compares two snapshots: one line for each query whose value differs."));
+        QStringLiteral("Compares two snapshots: one line for each query whose value differs, "
+                       "among the settings, version, serial numbers and state."));
+    const QCommandLineOption all(
+        QStringLiteral("all"),
+        QStringLiteral("With --diff: compares every query, the temperatures too."));
     const QCommandLineOption restore(
         QStringLiteral("restore"),
-        QStringLiteral("Puts the settings of a snapshot back, each read back after it is set."),
+        QStringLiteral("Puts the settings of a snapshot back, each read back after it is set. "
+                       "It never switches the laser on unless --laser-on is given."),
         QStringLiteral("FILE"));
     const QCommandLineOption force(
         QStringLiteral("force"),
@@ -115,6 +129,11 @@ ParsedOptions parse_options(const QStringList& arguments)
     const QCommandLineOption dry_run(
         QStringLiteral("dry-run"),
         QStringLiteral("With --restore: prints what it would set, and sends queries only."));
+    const QCommandLineOption laser_on(
+        QStringLiteral("laser-on"),
+        QStringLiteral("With --restore: switches the laser on when the snapshot had it on, last, "
+                       "once every other setting is set and read back; without it the laser is "
+                       "left off."));
     const QCommandLineOption busy_wait(
         QStringLiteral("busy-wait"),
         QStringLiteral("How long a port another program holds is waited for, from %1 seconds "
@@ -136,7 +155,7 @@ ParsedOptions parse_options(const QStringList& arguments)
                        "else back to back."),
         QStringLiteral("N"));
     parser.addOptions({port, list_ports, debug, timeout, wait, json, keep_going, verify, snapshot,
-                       diff, restore, force, dry_run, busy_wait, every, count});
+                       diff, all, restore, force, dry_run, laser_on, busy_wait, every, count});
     parser.addPositionalArgument(QStringLiteral("COMMAND"),
                                  QStringLiteral("The commands to send, in order."),
                                  QStringLiteral("[COMMAND...]"));
@@ -160,6 +179,7 @@ ParsedOptions parse_options(const QStringList& arguments)
     options.restore = parser.value(restore);
     options.force = parser.isSet(force);
     options.dry_run = parser.isSet(dry_run);
+    options.laser_on = parser.isSet(laser_on);
     const int modes = int(options.snapshot) + int(parser.isSet(diff)) + int(parser.isSet(restore));
     if (modes > 1)
         return {std::nullopt, QStringLiteral("--snapshot, --diff and --restore go alone")};
@@ -171,8 +191,13 @@ ParsedOptions parse_options(const QStringList& arguments)
     } else if (modes == 1 && !options.commands.isEmpty()) {
         return {std::nullopt, QStringLiteral("--snapshot and --restore take no commands")};
     }
+    options.diff_all = parser.isSet(all);
+    if (options.diff_all && !parser.isSet(diff))
+        return {std::nullopt, QStringLiteral("--all goes with --diff")};
     if (options.dry_run && options.restore.isEmpty())
         return {std::nullopt, QStringLiteral("--dry-run goes with --restore")};
+    if (options.laser_on && options.restore.isEmpty())
+        return {std::nullopt, QStringLiteral("--laser-on goes with --restore")};
     if ((parser.isSet(every) || parser.isSet(count)) &&
         (options.commands.isEmpty() || options.list_ports))
         return {std::nullopt,
@@ -186,7 +211,7 @@ ParsedOptions parse_options(const QStringList& arguments)
         options.rounds.reset();
     if (parser.isSet(count)) {
         bool ok = false;
-        options.rounds = QLocale::c().toInt(parser.value(count), &ok);
+        options.rounds = plain_numbers().toInt(parser.value(count), &ok);
         if (!ok || *options.rounds < 1)
             return {std::nullopt,
                     QStringLiteral("--count takes a whole number of rounds from 1, not '%1'")

@@ -29,10 +29,12 @@ struct SendOptions {
     QStringList commands; // empty: one a line from standard input
     bool verify = false;  // reads each setting answered done back
     bool snapshot = false;
-    QStringList diff;     // the two snapshot files to compare
-    QString restore;      // the snapshot file to put back
-    bool force = false;   // restores onto a controller with other serial numbers
-    bool dry_run = false; // restores by queries only
+    QStringList diff;      // the two snapshot files to compare
+    bool diff_all = false; // compares every query, the drifting temperatures too
+    QString restore;       // the snapshot file to put back
+    bool force = false;    // restores onto a controller with other serial numbers
+    bool dry_run = false;  // restores by queries only
+    bool laser_on = false; // a restore switches the laser on, last, when the snapshot had it on
     // How long a port another program holds is waited for.
     std::chrono::duration<double> busy_wait{default_busy_wait_s};
     // The commands are sent in rounds, each started this long after the one before on a fixed

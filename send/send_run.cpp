@@ -7,6 +7,8 @@
 #include "commands/poll_timing.h"
 #include "send/exit_status.h"
 #include "send/restore.h"
+#include "send/restore_run.h"
+#include "send/snapshot.h"
 #include "serial_link/exchange_reading.h"
 #include "serial_link/reply_text.h"
 
@@ -113,8 +115,19 @@ void SendRun::begin()
         queries_ = command_catalogue().queries;
         return next_snapshot_query();
     }
-    if (!options_.restore.isEmpty())
-        return start_restore();
+    if (!options_.restore.isEmpty()) {
+        // The restore's exchanges end the run at once on a stop signal, as every other's.
+        restore_ = std::make_unique<RestoreRun>(
+            options_,
+            [this](const QString& command, RestoreRun::Then then) {
+                exchange(command, [this, then](const ExchangeOutcome& outcome) {
+                    if (!stopping())
+                        then(outcome);
+                });
+            },
+            [this](int status) { finish(status); });
+        return restore_->start();
+    }
     since_first_round_.start();
     next_command();
 }
@@ -256,7 +269,16 @@ void SendRun::end_round()
     if (options_.every == std::chrono::milliseconds::zero())
         return round_timer_->start(0);
     const std::chrono::milliseconds since_first(since_first_round_.elapsed());
-    round_slot_ = next_poll_slot(round_slot_, since_first, options_.every);
+    const qint64 next_slot = next_poll_slot(round_slot_, since_first, options_.every);
+    if (next_slot > round_slot_ + 1 && !overrun_told_) {
+        overrun_told_ = true;
+        write_error(
+            QStringLiteral("tavro-send: ") +
+            message::rounds_overrun(seconds_text(since_first - round_slot_ * options_.every, 1),
+                                    seconds_text(options_.every),
+                                    seconds_text((next_slot - round_slot_) * options_.every)));
+    }
+    round_slot_ = next_slot;
     round_timer_->start(round_slot_ * options_.every - since_first);
 }
 
@@ -276,120 +298,6 @@ void SendRun::next_snapshot_query()
         note_failure(exit_status(outcome));
         next_snapshot_query();
     });
-}
-
-void SendRun::start_restore()
-{
-    const SnapshotFile file = read_snapshot(options_.restore);
-    if (!file.queries) {
-        write_error(QStringLiteral("tavro-send: ") + file.error);
-        return finish(exit_code::usage);
-    }
-    restoring_ = *file.queries;
-    queries_ = restored_settings();
-    check_serials(0);
-}
-
-void SendRun::check_serials(qsizetype index)
-{
-    if (stopping())
-        return;
-    const QStringList serials = serial_queries();
-    if (index == serials.size())
-        return next_setting();
-    const QString query = serials.at(index);
-    exchange(query, [this, index, query](const ExchangeOutcome& outcome) {
-        if (stopping())
-            return;
-        const int status = exit_status(outcome);
-        if (status != exit_code::ok) {
-            write_error(script_message(outcome));
-            return finish(status);
-        }
-        const Reading controller = exchange_reading(query, outcome);
-        const Reading* kept = find_query(restoring_, query);
-        if (!(kept && same_reading(*kept, controller))) {
-            write_error(message::serial_differs(query, reading_shown(kept),
-                                                reading_shown(&controller), options_.force));
-            if (!options_.force)
-                return finish(exit_code::refused);
-        }
-        check_serials(index + 1);
-    });
-}
-
-void SendRun::next_setting()
-{
-    if (stopping())
-        return;
-    if (next_query_ == queries_.size())
-        return finish(first_failure_);
-    const QString name = queries_.at(next_query_++);
-    const QString query = name + u'?';
-    const Reading* kept = find_query(restoring_, query);
-    if (!kept || kept->status != ReadingStatus::Ok)
-        return setting_done(name + QStringLiteral(": failed: the snapshot holds no value for ") +
-                                query,
-                            exit_code::differ);
-    const Reading wanted = *kept;
-    exchange(query, [this, name, query, wanted](const ExchangeOutcome& now) {
-        if (stopping())
-            return;
-        if (exit_status(now) != exit_code::ok)
-            return setting_done(name + QStringLiteral(": failed: ") + one_line(script_message(now)),
-                                exit_status(now));
-        const Reading before = exchange_reading(query, now);
-        if (same_reading(before, wanted))
-            return setting_done(name +
-                                    QStringLiteral(": unchanged (%1)").arg(reading_shown(&before)),
-                                exit_code::ok);
-        const QString command = name + u'=' + value_text(wanted);
-        if (options_.dry_run)
-            return setting_done(
-                name +
-                    QStringLiteral(": would send %1 (now %2)").arg(command, reading_shown(&before)),
-                exit_code::differ);
-        exchange(command, [this, name, wanted, command](const ExchangeOutcome& set) {
-            if (stopping())
-                return;
-            const ReplyLines reply = reply_lines(set.lines);
-            if (exit_status(set) != exit_code::ok ||
-                reply.lines != QStringList{QStringLiteral("done")}) {
-                const QString why = exit_status(set) != exit_code::ok
-                                        ? one_line(script_message(set))
-                                        : QStringLiteral("the controller answered '%1'")
-                                              .arg(reply.lines.join(u' '));
-                return setting_done(name + QStringLiteral(": failed: %1: %2").arg(command, why),
-                                    exit_status(set) != exit_code::ok ? exit_status(set)
-                                                                      : exit_code::differ);
-            }
-            exchange(name + u'?', [this, name, wanted, command](const ExchangeOutcome& after) {
-                if (stopping())
-                    return;
-                const Reading read = exchange_reading(name + u'?', after);
-                if (exit_status(after) != exit_code::ok)
-                    return setting_done(name + QStringLiteral(": failed: %1 read back: %2")
-                                                   .arg(command, one_line(script_message(after))),
-                                        exit_status(after));
-                if (!same_reading(read, wanted))
-                    return setting_done(name + QStringLiteral(": failed: ") +
-                                            one_line(message::read_back_differs(
-                                                name, value_text(wanted), reading_shown(&read))),
-                                        exit_code::differ);
-                setting_done(name + QStringLiteral(": set to %1 and read back (%2)")
-                                        .arg(value_text(wanted), reading_shown(&read)),
-                             exit_code::ok);
-            });
-        });
-    });
-}
-
-void SendRun::setting_done(const QString& line, int status)
-{
-    note_failure(status);
-    if (!write_output(line + u'\n'))
-        return finish(broken_output_status());
-    next_setting();
 }
 
 void SendRun::read_input()

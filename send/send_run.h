@@ -4,7 +4,6 @@
 #include "send/command_source.h"
 #include "send/exchange_report.h"
 #include "send/send_options.h"
-#include "send/snapshot.h"
 
 #include <QObject>
 
@@ -13,10 +12,12 @@
 #include <QJsonArray>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QSocketNotifier;
 class QTimer;
+class RestoreRun;
 
 // One run of tavro-send: the port chosen, then the commands in order, each checked and then
 // exchanged on the line, its outcome reported as it ends, in one round or repeated; or a snapshot
@@ -58,10 +59,6 @@ private:
 
     void next_snapshot_query();
 
-    void start_restore();
-    void check_serials(qsizetype index);
-    void next_setting();
-    void setting_done(const QString& line, int status);
     void read_input();
     void take_input();
     void finish(int status);
@@ -74,17 +71,18 @@ private:
     qint64 rounds_done_ = 0;
     qint64 round_slot_ = 0;           // of the round under way on the schedule of --every
     QElapsedTimer since_first_round_; // monotonic, unlike the wall clock
+    bool overrun_told_ = false;       // that rounds outlast --every, said once
     QTimer* round_timer_ = nullptr;
     QSocketNotifier* input_notifier_ = nullptr;
     std::optional<SerialLine::RequestId> pending_;
     QString pending_command_;
     Then then_;
     QDateTime first_try_; // of the pending command, for the busy wait
-    QStringList queries_; // a snapshot's, or the settings to restore
+    QStringList queries_; // a snapshot's
     qsizetype next_query_ = 0;
     QJsonArray entries_;
     QDateTime started_at_;
-    QList<SnapshotQuery> restoring_;
+    std::unique_ptr<RestoreRun> restore_;
     std::optional<int> stop_signal_;
     int first_failure_ = 0;
     bool finished_ = false;

@@ -1,13 +1,21 @@
 #include "send/snapshot.h"
 
 #include "base/messages.h"
+#include "commands/character_names.h"
 #include "send/exchange_report.h"
+#include "send/restore.h"
 #include "serial_link/exchange_reading.h"
 #include "serial_link/reply_text.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonValue>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#else
+#include <QFileInfo>
+#endif
 
 QJsonObject snapshot_entry(const QString& query, const ExchangeOutcome& outcome)
 {
@@ -35,16 +43,86 @@ QJsonObject snapshot_document(const QDateTime& time, const QString& port, const 
     };
 }
 
+namespace {
+
+// True too for a path that is not there: opening it says why.
+bool regular_file_or_pipe(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) != 0 || S_ISREG(status.st_mode) ||
+           S_ISFIFO(status.st_mode);
+#else
+    const QFileInfo info(path);
+    return !info.exists() || info.isFile();
+#endif
+}
+
+// A JSON value as the file holds it: 30, null, "K".
+QString json_text(const QJsonValue& value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+// Why an entry of a snapshot edited by hand disagrees with itself or with the entries before
+// it, if it does: its query is to be one line, listed once, and its "value" and "unit", where
+// given, what its reply reads.
+QString inconsistency(const QList<SnapshotQuery>& before, const QString& query,
+                      const QJsonObject& entry, const Reading& reading)
+{
+    for (const char32_t c : query.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
+            return QStringLiteral("the query of entry %1 holds a control character, %2")
+                .arg(before.size() + 1)
+                .arg(code_point(c));
+    }
+    if (find_query(before, query))
+        return QStringLiteral("it lists %1 twice").arg(query);
+    // A reply that is no value has null for both.
+    const bool is_value = reading.status == ReadingStatus::Ok;
+    const QJsonValue value = entry.value(QStringLiteral("value"));
+    const QJsonValue unit = entry.value(QStringLiteral("unit"));
+    const auto disagreement = [&](const QString& key, const QJsonValue& given) {
+        return QStringLiteral("%1 has \"%2\" %3 but its reply reads %4")
+            .arg(query, key, json_text(given), reading_shown(&reading));
+    };
+    if (!value.isUndefined() &&
+        !(is_value ? value.isDouble() && value.toDouble() == reading.value : value.isNull()))
+        return disagreement(QStringLiteral("value"), value);
+    if (!unit.isUndefined() &&
+        !(is_value ? unit.isString() && unit.toString() == reading.unit : unit.isNull()))
+        return disagreement(QStringLiteral("unit"), unit);
+    return {};
+}
+
+} // namespace
+
 SnapshotFile read_snapshot(const QString& path)
 {
     const auto not_one = [&path](const QString& why) {
         return SnapshotFile{std::nullopt, message::not_a_snapshot(path, why)};
     };
+    if (!regular_file_or_pipe(path))
+        return not_one(QStringLiteral("it is not a regular file or a pipe"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return not_one(file.errorString());
+    QByteArray bytes;
+    while (bytes.size() <= snapshot_size_max) {
+        const QByteArray more = file.read(snapshot_size_max + 1 - bytes.size());
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
+    if (file.error() != QFileDevice::NoError)
+        return not_one(file.errorString());
+    if (bytes.size() > snapshot_size_max)
+        return not_one(QStringLiteral("it is larger than %1 MiB").arg(snapshot_size_max >> 20));
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
         return not_one(
             QStringLiteral("no JSON at offset %1 (%2)").arg(error.offset).arg(error.errorString()));
@@ -67,7 +145,10 @@ SnapshotFile read_snapshot(const QString& path)
         for (const QJsonValue& line : reply.toArray())
             lines.append(line.toString());
         // The reply is parsed again here, as it was when the snapshot was taken.
-        queries.append({query, parse_query_reading(query, lines.join(u'\n'))});
+        const Reading reading = parse_query_reading(query, lines.join(u'\n'));
+        if (const QString why = inconsistency(queries, query, entry, reading); !why.isEmpty())
+            return not_one(QStringLiteral("it is inconsistent: ") + why);
+        queries.append({query, reading});
     }
     return {queries, {}};
 }
@@ -89,6 +170,24 @@ QString reading_shown(const Reading* reading)
     if (reading->status == ReadingStatus::NoReply)
         return QStringLiteral("(no reply)");
     return one_line(reading->text).replace(u'\t', u' ');
+}
+
+QStringList compared_queries()
+{
+    QStringList queries = QStringList{QStringLiteral("version?")} + serial_queries() +
+                          QStringList{QStringLiteral("state?"), QStringLiteral("mState?")};
+    for (const QString& name : restored_settings())
+        queries.append(name + u'?');
+    return queries;
+}
+
+QList<SnapshotQuery> only_queries(const QList<SnapshotQuery>& snapshot, const QStringList& queries)
+{
+    QList<SnapshotQuery> kept;
+    for (const SnapshotQuery& entry : snapshot)
+        if (queries.contains(entry.query))
+            kept.append(entry);
+    return kept;
 }
 
 QStringList snapshot_differences(const QList<SnapshotQuery>& a, const QList<SnapshotQuery>& b)

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -28,7 +29,11 @@ struct SnapshotQuery {
     Reading reading;
 };
 
-// A snapshot file read back, or why it is not one.
+// No snapshot comes near this size; a file past it is none, and reading stops there.
+inline constexpr qint64 snapshot_size_max = 16 * 1024 * 1024;
+
+// A snapshot file read back, or why it is not one. Only a regular file or a pipe is read: a
+// device could go on for ever, or answer to being opened.
 struct SnapshotFile {
     std::optional<QList<SnapshotQuery>> queries;
     QString error; // "FILE is not a snapshot: why"
@@ -40,6 +45,14 @@ const Reading* find_query(const QList<SnapshotQuery>& queries, const QString& qu
 
 // How a reading is shown in a comparison: its value and unit, else its text on one line.
 QString reading_shown(const Reading* reading);
+
+// The queries --diff compares unless told to compare all: the controller's identity and state,
+// and the settings a restore puts back; not the temperatures it measures, which drift between
+// any two snapshots.
+QStringList compared_queries();
+
+// A snapshot's entries for these queries only, in the snapshot's order.
+QList<SnapshotQuery> only_queries(const QList<SnapshotQuery>& snapshot, const QStringList& queries);
 
 // One line for each query whose value differs between the two snapshots, in the order of the
 // first and then the queries only the second holds: query, value in A, value in B, tab-separated.

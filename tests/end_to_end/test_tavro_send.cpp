@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cmath>
 #include <csignal>
 #include <optional>
 
@@ -320,7 +321,7 @@ private slots:
         SimulatorProcess sim;
         QVERIFY(sim.started());
         const Run run = run_tavro_send({"--port", sim.device(), "--json", "--every", "0.2",
-                                        "--count", "3", "--timeout", "0.05", "te?"});
+                                        "--count", "3", "--timeout", "0.05", "--wait", "0", "te?"});
         QCOMPARE(run.exit_code, 0);
         QCOMPARE(run.err, QString());
         const std::optional<QList<QJsonObject>> records = json_records(run.out.toUtf8());
@@ -337,6 +338,35 @@ private slots:
             QVERIFY2(at.isValid() && (!previous.isValid() || previous < at), qPrintable(time));
             previous = at;
         }
+    }
+
+    // Rounds that outlast --every (a byte every 30 ms: about half a second each) are told once,
+    // with the cadence they keep.
+    void rounds_overrun()
+    {
+        SimulatorProcess sim({"--mode", "slow", "--gap-ms", "30"});
+        QVERIFY(sim.started());
+        const Run run = run_tavro_send({"--port", sim.device(), "--json", "--every", "0.2",
+                                        "--count", "3", "--timeout", "0.1", "te?"});
+        QCOMPARE(run.exit_code, 0);
+        static const QRegularExpression warning(
+            R"(^tavro-send: a round takes (\d+\.\d) s, longer than --every 0\.2 s: rounds start )"
+            R"(every (\d+(\.\d+)?) s\n$)");
+        const QRegularExpressionMatch told = warning.match(run.err);
+        QVERIFY2(told.hasMatch(), qPrintable(run.err));
+        const double round_took = told.captured(1).toDouble();
+        const double cadence = told.captured(2).toDouble();
+        QVERIFY2(round_took > 0.2 && round_took <= cadence + 0.05 &&
+                     qFuzzyCompare(cadence / 0.2, std::round(cadence / 0.2)),
+                 qPrintable(run.err));
+        // The rounds do start that far apart.
+        const std::optional<QList<QJsonObject>> records = json_records(run.out.toUtf8());
+        QVERIFY2(records && records->size() == 3, qPrintable(run.out));
+        const auto time_of = [&records](int round) {
+            return QDateTime::fromString(records->at(round).value("time").toString(),
+                                         Qt::ISODateWithMs);
+        };
+        QVERIFY(time_of(0).msecsTo(time_of(1)) >= qRound(cadence * 1000) - 100);
     }
 
     // A stop signal ends a repeated run at once, between rounds or during an exchange, with
@@ -356,7 +386,7 @@ private slots:
         // A byte every 30 ms: each round's exchange is under way for about half a second.
         QTest::newRow("SIGINT during the second round's exchange")
             << QStringList{"--mode", "slow", "--gap-ms", "30"}
-            << QStringList{"--every", "0.2", "--timeout", "0.1"} << true << int(SIGINT) << 130
+            << QStringList{"--every", "1", "--timeout", "0.1"} << true << int(SIGINT) << 130
             << QStringList{"ok", "cut"} << line_of(message::exchange_cancelled);
     }
 
@@ -441,6 +471,11 @@ private slots:
             << QStringList{"--every", "1"} << repeat_arguments;
         QTest::newRow("count with a snapshot")
             << QStringList{"--count", "2", "--snapshot"} << repeat_arguments;
+        QTest::newRow("--all without --diff")
+            << QStringList{"--all", "ld=1"} << "tavro-send: --all goes with --diff\n";
+        QTest::newRow("--laser-on without --restore")
+            << QStringList{"--laser-on", "--diff", "a.json", "b.json"}
+            << "tavro-send: --laser-on goes with --restore\n";
         QTest::newRow("value missing")
             << QStringList{"ld=1", "--timeout"} << "tavro-send: Missing value after '--timeout'.\n";
         QTest::newRow("unknown option")

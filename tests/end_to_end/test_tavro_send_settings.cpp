@@ -106,7 +106,8 @@ private slots:
                                  "tl=41", "tm=31", "ld=1", "cw=1", "cwl=60", "f=5000", "tune=100"})
                      .exit_code,
                  0);
-        const Run restored = run_tavro_send({"--port", sim.device(), "--restore", a});
+        const Run restored =
+            run_tavro_send({"--port", sim.device(), "--timeout", "0.2", "--restore", a});
         QCOMPARE(restored.exit_code, 0);
         QCOMPARE(restored.out.count(" and read back "), 9);
 
@@ -120,32 +121,56 @@ private slots:
 
     void diff_data()
     {
+        QTest::addColumn<QStringList>("options");
         QTest::addColumn<QByteArray>("a");
         QTest::addColumn<QByteArray>("b");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err"); // "{a}" stands for the first file
         QTest::addColumn<int>("exit_code");
+        const QStringList plain;
         const Replies replies = power_on_replies();
         const QByteArray base = snapshot_of(replies);
-        QTest::newRow("same") << base << base << ""
+        QTest::newRow("same") << plain << base << base << ""
                               << "" << 0;
         QTest::newRow("numerically equal, other text")
-            << base << snapshot_of(replies, {{"te?", QStringLiteral("te\t25\u00b0C")}}) << ""
+            << plain << base << snapshot_of(replies, {{"te?", QStringLiteral("te\t25\u00b0C")}})
+            << ""
             << "" << 0;
         QTest::newRow("different")
-            << base
+            << plain << base
             << snapshot_of(replies,
                            {{"te?", QStringLiteral("te\t30.0\u00b0C")}, {"f?", "f\t10000 kHz"}})
             << QStringLiteral("te?\t25.0\u00b0C\t30.0\u00b0C\nf?\t10000 Hz\t10000 kHz\n") << ""
             << 5;
-        QTest::newRow("missing query")
-            << snapshot_of(replies.mid(0, replies.size() - 1)) << base << "tune?\t(missing)\t512\n"
+        QTest::newRow("missing query") << plain << snapshot_of(replies.mid(0, replies.size() - 1))
+                                       << base << "tune?\t(missing)\t512\n"
+                                       << "" << 5;
+        const Replies with_readings =
+            replies + Replies{{"version?", "version\tV11AEe"},
+                              {"state?", "state\tstandby"},
+                              {"lht?", QStringLiteral("lht\t31.5\u00b0C")},
+                              {"ldtemp?", QStringLiteral("ldtemp\t30.1\u00b0C")}};
+        const QByteArray drifted =
+            snapshot_of(with_readings, {{"lht?", QStringLiteral("lht\t32.0\u00b0C")},
+                                        {"ldtemp?", QStringLiteral("ldtemp\t29.8\u00b0C")}});
+        QTest::newRow("temperatures that drift left out")
+            << plain << snapshot_of(with_readings) << drifted << ""
+            << "" << 0;
+        QTest::newRow("every query with --all")
+            << QStringList{"--all"} << snapshot_of(with_readings) << drifted
+            << QStringLiteral("lht?\t31.5\u00b0C\t32.0\u00b0C\nldtemp?\t30.1\u00b0C\t29.8\u00b0C\n")
+            << "" << 5;
+        QTest::newRow("identity and state compared")
+            << plain << snapshot_of(with_readings)
+            << snapshot_of(with_readings,
+                           {{"version?", "version\tV12"}, {"state?", "state\tlaser on"}})
+            << "version?\tversion V11AEe\tversion V12\nstate?\tstate standby\tstate laser on\n"
             << "" << 5;
         QTest::newRow("not a snapshot")
-            << QByteArray(R"({"format":"other","version":1,"queries":[]})") << base << ""
+            << plain << QByteArray(R"({"format":"other","version":1,"queries":[]})") << base << ""
             << "tavro-send: {a} is not a snapshot: its \"format\" is not \"tavro-snapshot\"\n"
             << 1;
-        QTest::newRow("not JSON") << QByteArray("te\t25\n") << base << ""
+        QTest::newRow("not JSON") << plain << QByteArray("te\t25\n") << base << ""
                                   << "tavro-send: {a} is not a snapshot: no JSON at offset 1 "
                                      "(illegal value)\n"
                                   << 1;
@@ -153,6 +178,7 @@ private slots:
 
     void diff()
     {
+        QFETCH(QStringList, options);
         QFETCH(QByteArray, a);
         QFETCH(QByteArray, b);
         QFETCH(QString, out);
@@ -160,9 +186,64 @@ private slots:
         QFETCH(int, exit_code);
         QTemporaryDir dir;
         const QString a_path = write_file(dir, "a.json", a);
-        const Run run = run_tavro_send({"--diff", a_path, write_file(dir, "b.json", b)});
+        const Run run =
+            run_tavro_send(options + QStringList{"--diff", a_path, write_file(dir, "b.json", b)});
         QCOMPARE(run.out, out);
         QCOMPARE(run.err, QString(err).replace("{a}", a_path));
+        QCOMPARE(run.exit_code, exit_code);
+    }
+
+    // Snapshots from a pipe, and files that are none by their kind or size, for --diff and
+    // --restore. The snapshot compared with is the same as the one given, when it is one.
+    void snapshot_files_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("file"); // empty: a file holding `content`
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("err"); // "{file}" stands for the file
+        QTest::addColumn<int>("exit_code");
+        const QByteArray snapshot = snapshot_of(power_on_replies());
+        const QString not_regular =
+            "tavro-send: {file} is not a snapshot: it is not a regular file or a pipe\n";
+        const QString too_large =
+            "tavro-send: {file} is not a snapshot: it is larger than 16 MiB\n";
+        const qsizetype limit = 16 * 1024 * 1024;
+        QTest::newRow("a device") << "--diff"
+                                  << "/dev/zero" << QByteArray() << not_regular << 1;
+        QTest::newRow("a device to restore") << "--restore"
+                                             << "/dev/zero" << QByteArray() << not_regular << 1;
+        QTest::newRow("a folder") << "--diff"
+                                  << "/" << QByteArray() << not_regular << 1;
+        QTest::newRow("a snapshot through a pipe") << "--diff"
+                                                   << "/dev/stdin" << snapshot << "" << 0;
+        QTest::newRow("a pipe past 16 MiB")
+            << "--diff"
+            << "/dev/stdin" << QByteArray(limit + 1, ' ') << too_large << 1;
+        QTest::newRow("a snapshot of 16 MiB")
+            << "--diff" << QString() << snapshot + QByteArray(limit - snapshot.size(), ' ') << ""
+            << 0;
+        QTest::newRow("a file past 16 MiB")
+            << "--diff" << QString() << snapshot + QByteArray(limit + 1 - snapshot.size(), ' ')
+            << too_large << 1;
+    }
+
+    void snapshot_files()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, err);
+        QFETCH(int, exit_code);
+        QTemporaryDir dir;
+        const QString same = write_file(dir, "same.json", snapshot_of(power_on_replies()));
+        if (file.isEmpty())
+            file = write_file(dir, "a.json", content);
+        // The absent port is never opened: the file is read first.
+        const QStringList arguments = mode == "--diff"
+                                          ? QStringList{"--diff", file, same}
+                                          : QStringList{"--port", "/dev/tavro-absent", mode, file};
+        const Run run = run_tavro_send(arguments, file == "/dev/stdin" ? content : QByteArray());
+        QCOMPARE(run.err, QString(err).replace("{file}", file));
         QCOMPARE(run.exit_code, exit_code);
     }
 
@@ -223,6 +304,83 @@ private slots:
         QCOMPARE(sent.contains("te=30"), settings_sent);
         for (const char* never : {"load", "save", "store"})
             QVERIFY(!sent.contains(never));
+    }
+
+    // Each row restores a snapshot onto a fresh simulator, its laser switched on first when the
+    // row says so, and reads the settings sent from the simulator's line log.
+    void restore_laser_data()
+    {
+        QTest::addColumn<QStringList>("device_mode");
+        QTest::addColumn<bool>("laser_on_before");
+        QTest::addColumn<Replies>("changed"); // in the snapshot
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("settings_sent"); // in order
+        QTest::addColumn<QString>("ld_line");
+        QTest::addColumn<int>("exit_code");
+        const Replies ld_1{{"ld?", "ld\t1"}};
+        const Replies te_30{{"te?", QStringLiteral("te\t30.0\u00b0C")}};
+        const QString left_off = "ld: left off (the snapshot had the laser on); pass --laser-on "
+                                 "to switch it on\n";
+        QTest::newRow("left off without --laser-on")
+            << QStringList{} << false << ld_1 + te_30 << QStringList{} << QStringList{"te=30"}
+            << left_off << 0;
+        QTest::newRow("switched off first")
+            << QStringList{} << true << te_30 << QStringList{} << QStringList{"ld=0", "te=30"}
+            << "ld: set to 0 and read back (0)\n"
+            << 0;
+        QTest::newRow("--laser-on: switched on last")
+            << QStringList{} << false << ld_1 + te_30 + Replies{{"f?", "f\t5000 Hz"}}
+            << QStringList{"--laser-on"} << QStringList{"te=30", "f=5000", "ld=1"}
+            << "ld: set to 1 and read back (1)\n"
+            << 0;
+        QTest::newRow("--laser-on: not after a setting that does not stick")
+            << QStringList{"--mode", "stubborn"} << false << ld_1 + te_30
+            << QStringList{"--laser-on"} << QStringList{"te=30"}
+            << "ld: left off: te failed, so the laser is not switched on\n"
+            << 5;
+        QTest::newRow("--laser-on: not after a value the controller refuses")
+            << QStringList{} << false << ld_1 + Replies{{"te?", QStringLiteral("te\t200.0\u00b0C")}}
+            << QStringList{"--laser-on"} << QStringList{"te=200"}
+            << "ld: left off: te failed, so the laser is not switched on\n"
+            << 5;
+        QTest::newRow("dry run with --laser-on")
+            << QStringList{} << false << ld_1 << QStringList{"--laser-on", "--dry-run"}
+            << QStringList{}
+            << "ld: WOULD SWITCH THE LASER ON: would send ld=1 (now 0) once every other setting "
+               "is set and read back\n"
+            << 5;
+        QTest::newRow("dry run without --laser-on")
+            << QStringList{} << false << ld_1 << QStringList{"--dry-run"} << QStringList{}
+            << "ld: laser left off (the snapshot had the laser on); pass --laser-on to switch it "
+               "on\n"
+            << 0;
+    }
+
+    void restore_laser()
+    {
+        QFETCH(QStringList, device_mode);
+        QFETCH(bool, laser_on_before);
+        QFETCH(Replies, changed);
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, settings_sent);
+        QFETCH(QString, ld_line);
+        QFETCH(int, exit_code);
+        QTemporaryDir dir;
+        const QString log = dir.filePath("line.log");
+        SimulatorProcess sim(device_mode + QStringList{"--line-log", log});
+        QVERIFY(sim.started());
+        if (laser_on_before)
+            QCOMPARE(run_tavro_send({"--port", sim.device(), "ld=1"}).exit_code, 0);
+        const QString file = write_file(dir, "a.json", snapshot_of(power_on_replies(), changed));
+        const Run run = run_tavro_send(QStringList{"--port", sim.device(), "--timeout", "0.1",
+                                                   "--wait", "0", "--restore", file} +
+                                       arguments);
+        QCOMPARE(run.exit_code, exit_code);
+        QVERIFY2(run.out.contains(ld_line), qPrintable(run.out));
+        QStringList sent = logged_commands(log).filter(QStringLiteral("="));
+        if (laser_on_before)
+            QCOMPARE(sent.takeFirst(), QString("ld=1"));
+        QCOMPARE(sent, settings_sent);
     }
 
     void verify_data()
