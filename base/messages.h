@@ -203,6 +203,13 @@ inline QString serial_differs(const QString& query, const QString& in_snapshot,
                     : QStringLiteral("nothing set; --force restores anyway"));
 }
 
+inline QString reply_of_other_query(const QString& query, const QString& label)
+{
+    return QStringLiteral("The reply to %1 is labelled %2: it answers another query, most likely "
+                          "one that another program sent on the same line\n")
+        .arg(query, label);
+}
+
 inline QString read_back_differs(const QString& name, const QString& set, const QString& read)
 {
     return QStringLiteral("%1 was set to %2 but reads back %3\n").arg(name, set, read);

@@ -5,6 +5,7 @@
 #include "base/messages.h"
 #include "base/termination_signals.h"
 #include "commands/reading.h"
+#include "serial_link/exchange_reading.h"
 #include "serial_link/reply_text.h"
 
 #include <QJsonArray>
@@ -66,21 +67,30 @@ QString script_message(const ExchangeOutcome& outcome)
     return outcome.message();
 }
 
+std::optional<ReplyFault> other_query_fault(const QString& query, const ExchangeOutcome& outcome)
+{
+    if (outcome.status != ExchangeStatus::Ok)
+        return std::nullopt;
+    const Reading reading = exchange_reading(query, outcome);
+    if (reading.status != ReadingStatus::OtherQuery)
+        return std::nullopt;
+    return ReplyFault{reading.status, message::reply_of_other_query(query, reading.label)};
+}
+
 QJsonObject exchange_record(const QString& port, const QString& command,
                             const ExchangeOutcome& outcome, RecordKind kind,
-                            const QString& mismatch)
+                            const std::optional<ReplyFault>& fault)
 {
     const ReplyLines reply = reply_lines(outcome.lines);
-    const QString message = mismatch.isEmpty() ? script_message(outcome) : mismatch;
+    const QString message = fault ? fault->message : script_message(outcome);
     QJsonObject record{
         {QStringLiteral("time"), outcome.written_at.toUTC().toString(Qt::ISODateWithMs)},
         {QStringLiteral("port"), port},
         {QStringLiteral("command"), command},
         {QStringLiteral("reply"), QJsonArray::fromStringList(reply.lines)},
         {QStringLiteral("partial"), reply.partial},
-        {QStringLiteral("status"), mismatch.isEmpty()
-                                       ? script_status_name(outcome)
-                                       : reading_status_name(ReadingStatus::DeviceError)},
+        {QStringLiteral("status"),
+         fault ? reading_status_name(fault->status) : script_status_name(outcome)},
         {QStringLiteral("message"),
          message.isEmpty() ? QJsonValue() : QJsonValue(one_line(message))},
     };
@@ -91,12 +101,12 @@ QJsonObject exchange_record(const QString& port, const QString& command,
 
 bool ExchangeReport::record(const QString& port, const QString& command,
                             const ExchangeOutcome& outcome, RecordKind kind,
-                            const QString& mismatch) const
+                            const std::optional<ReplyFault>& fault) const
 {
     bool written = true;
     if (json_) {
         written =
-            write_to(stdout, QJsonDocument(exchange_record(port, command, outcome, kind, mismatch))
+            write_to(stdout, QJsonDocument(exchange_record(port, command, outcome, kind, fault))
                                      .toJson(QJsonDocument::Compact) +
                                  '\n');
     } else if (!outcome.lines.isEmpty()) {
@@ -108,8 +118,8 @@ bool ExchangeReport::record(const QString& port, const QString& command,
     // Every failure, as the window shows them (an unforeseen one as Error 3 and its reason).
     for (const QString& failure : outcome.failures)
         write_error(failure);
-    if (!mismatch.isEmpty())
-        write_error(mismatch);
+    if (fault)
+        write_error(fault->message);
     else if (outcome.failures.isEmpty() && !script_message(outcome).isEmpty())
         write_error(script_message(outcome));
     return written;

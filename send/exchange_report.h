@@ -1,11 +1,14 @@
 #pragma once
 
+#include "commands/reading.h"
 #include "serial_link/exchange.h"
 #include "serial_link/reply_text.h"
 
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // Whether the controller answered with its own refusal ("invalid command!").
 bool device_refused(const ExchangeOutcome& outcome);
@@ -19,12 +22,21 @@ QString script_message(const ExchangeOutcome& outcome);
 // What a record is: a command given, or the read-back of a setting that --verify asked for.
 enum class RecordKind { Command, ReadBack };
 
+// What is wrong with a reply that came whole: a value read back that differs from the one set
+// (device-error), or a value labelled with another query's name (other-query).
+struct ReplyFault {
+    ReadingStatus status;
+    QString message;
+};
+
+// The fault of a query's reply labelled with another query's name, if it is one.
+std::optional<ReplyFault> other_query_fault(const QString& query, const ExchangeOutcome& outcome);
+
 // The JSON record of one command: time, port, command, reply, partial, status and message, and
-// "verify": true for a read-back. A read-back mismatch, when given, makes the status
-// device-error and is the message.
+// "verify": true for a read-back. A fault, when given, is the status and the message.
 QJsonObject exchange_record(const QString& port, const QString& command,
                             const ExchangeOutcome& outcome, RecordKind kind = RecordKind::Command,
-                            const QString& mismatch = {});
+                            const std::optional<ReplyFault>& fault = {});
 
 // Writes each command's outcome as it ends: the reply as the window shows it, or its JSON
 // record, on standard output, flushed at once; the operator's message on standard error.
@@ -36,7 +48,8 @@ public:
     }
     // False when standard output no longer takes anything (a closed pipe).
     bool record(const QString& port, const QString& command, const ExchangeOutcome& outcome,
-                RecordKind kind = RecordKind::Command, const QString& mismatch = {}) const;
+                RecordKind kind = RecordKind::Command,
+                const std::optional<ReplyFault>& fault = {}) const;
 
 private:
     bool json_;

@@ -180,9 +180,9 @@ void SendRun::next_command()
         }
         const InputCheck check = check_input(*command, settings_.debug);
         if (check.accepted()) {
-            const QString typed = *command;
-            return exchange(check.to_send, [this, typed](const ExchangeOutcome& outcome) {
-                take_command_outcome(typed, outcome);
+            return exchange(check.to_send, [this, typed = *command,
+                                            sent = check.to_send](const ExchangeOutcome& outcome) {
+                take_command_outcome(typed, sent, outcome);
             });
         }
         ExchangeOutcome refused;
@@ -219,13 +219,19 @@ void SendRun::take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outc
     then(outcome);
 }
 
-void SendRun::take_command_outcome(const QString& command, const ExchangeOutcome& outcome)
+void SendRun::take_command_outcome(const QString& command, const QString& sent,
+                                   const ExchangeOutcome& outcome)
 {
-    if (!report_.record(settings_.port, command, outcome))
+    // A query of the catalogue answers with its own name: another label is a reply that was
+    // meant for someone else.
+    const std::optional<ReplyFault> fault = command_catalogue().queries.contains(sent)
+                                                ? other_query_fault(sent, outcome)
+                                                : std::nullopt;
+    if (!report_.record(settings_.port, command, outcome, RecordKind::Command, fault))
         return finish(broken_output_status());
     if (stopping())
         return;
-    const int status = exit_status(outcome);
+    const int status = fault ? exit_code::differ : exit_status(outcome);
     const QString name = setting_name(command);
     if (options_.verify && status == exit_code::ok && !name.isEmpty() &&
         reply_lines(outcome.lines).lines == QStringList{QStringLiteral("done")}) {
@@ -241,14 +247,15 @@ void SendRun::take_read_back(const QString& command, const ExchangeOutcome& outc
     const QString name = setting_name(command);
     const QString set = command.section(u'=', 1).trimmed();
     const Reading reading = exchange_reading(name + u'?', outcome);
-    QString mismatch;
-    if (outcome.status == ExchangeStatus::Ok && !reads_as_set(reading, set))
-        mismatch = message::read_back_differs(name, set, reading_shown(&reading));
-    if (!report_.record(settings_.port, name + u'?', outcome, RecordKind::ReadBack, mismatch))
+    std::optional<ReplyFault> fault = other_query_fault(name + u'?', outcome);
+    if (!fault && outcome.status == ExchangeStatus::Ok && !reads_as_set(reading, set))
+        fault = ReplyFault{ReadingStatus::DeviceError,
+                           message::read_back_differs(name, set, reading_shown(&reading))};
+    if (!report_.record(settings_.port, name + u'?', outcome, RecordKind::ReadBack, fault))
         return finish(broken_output_status());
     if (stopping())
         return;
-    after_command(mismatch.isEmpty() ? exit_status(outcome) : exit_code::differ);
+    after_command(fault ? exit_code::differ : exit_status(outcome));
 }
 
 void SendRun::after_command(int status)

@@ -50,7 +50,9 @@ private:
     void note_failure(int status);
 
     void next_command();
-    void take_command_outcome(const QString& command, const ExchangeOutcome& outcome);
+    // `command` as given, `sent` as checked and sent.
+    void take_command_outcome(const QString& command, const QString& sent,
+                              const ExchangeOutcome& outcome);
     void take_read_back(const QString& command, const ExchangeOutcome& outcome);
     void after_command(int status);
     // The commands given have all been sent: the run ends, or the next round starts, back to

@@ -2,6 +2,7 @@
 // order a restore takes.
 
 #include "base/messages.h"
+#include "send/exchange_report.h"
 #include "send/exit_status.h"
 #include "send/restore.h"
 #include "send/restore_run.h"
@@ -298,6 +299,39 @@ private slots:
         run.start();
         QCOMPARE(status, std::optional(exit_code::differ));
         QCOMPARE(sent.filter(QStringLiteral("=")), QStringList{"ld=0"});
+    }
+
+    // A query's reply labelled with another query's name is not this query's answer: its
+    // record says so and keeps the bytes.
+    void other_query_reply_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("its own") << "te?"
+                                 << QByteArray("te\t25.0\xb0"
+                                               "C\r\n")
+                                 << "ok";
+        QTest::newRow("another's") << "te?" << QByteArray("ld\t1\r\n") << "other-query";
+        QTest::newRow("a text reply") << "version?" << QByteArray("V11AEe\r\n") << "ok";
+    }
+    void other_query_reply()
+    {
+        QFETCH(QString, query);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, status);
+        ExchangeOutcome outcome;
+        outcome.lines = {reply};
+        outcome.read = true;
+        const auto fault = other_query_fault(query, outcome);
+        const QJsonObject record =
+            exchange_record("/dev/fake0", query, outcome, RecordKind::Command, fault);
+        QCOMPARE(record.value("status").toString(), status);
+        QCOMPARE(record.value("reply").toArray().first().toString(),
+                 QString::fromLatin1(reply.chopped(2)));
+        if (fault)
+            QCOMPARE(record.value("message").toString(),
+                     message::reply_of_other_query(query, "ld").trimmed());
     }
 };
 
