@@ -30,6 +30,8 @@ QString reading_status_name(ReadingStatus status)
         return QStringLiteral("no-reply");
     case ReadingStatus::Cut:
         return QStringLiteral("cut");
+    case ReadingStatus::Busy:
+        return QStringLiteral("busy");
     case ReadingStatus::PortError:
         break;
     }

@@ -11,10 +11,11 @@ enum class ReadingStatus {
     DeviceError, // the controller refused the command ("invalid command!", "data format error!")
     NoReply,     // nothing came
     Cut,         // the reply was cut at one of its limits or by a stop: its text, no value
+    Busy,        // another program held the port for as long as it was tried
     PortError,   // the port could not be opened, or failed during the exchange
 };
 
-// ok, unparsed, other-query, device-error, no-reply, cut or port-error.
+// ok, unparsed, other-query, device-error, no-reply, cut, busy or port-error.
 QString reading_status_name(ReadingStatus status);
 
 // A query's reply as a reading, such as "lht<TAB>31.5°C": label lht, value 31.5, unit °C.

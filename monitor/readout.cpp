@@ -71,6 +71,8 @@ QString failure_text(const Reading& reading)
         return one_line(reading.text);
     case ReadingStatus::NoReply:
         return QStringLiteral("no reply");
+    case ReadingStatus::Busy:
+        return QStringLiteral("port busy: used by another program");
     case ReadingStatus::PortError:
         break;
     }

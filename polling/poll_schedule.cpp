@@ -66,6 +66,11 @@ void PollSchedule::poll_next()
     in_flight_ = Poll{line_.request_exchange(request), query};
 }
 
+std::chrono::milliseconds PollSchedule::round_deadline() const
+{
+    return first_start_ + (slot_ + 1) * schedule_interval_;
+}
+
 void PollSchedule::end_round()
 {
     using std::chrono::milliseconds;
@@ -93,8 +98,16 @@ void PollSchedule::take_outcome(SerialLine::RequestId id, const ExchangeOutcome&
     in_flight_.reset();
     if (!poll.stopped && outcome.status != ExchangeStatus::NotSent) {
         const Reading reading = exchange_reading(query, outcome);
+        if (reading.status == ReadingStatus::Busy && polling_ &&
+            clock_->now() + poll_busy_retry < round_deadline()) {
+            round_left_.prepend(query);
+            clock_->call_after(poll_busy_retry, [this] { poll_next(); });
+            return;
+        }
         emit reading_taken(query, outcome.written_at, reading);
-        if (reading.status == ReadingStatus::PortError) {
+        if (reading.status == ReadingStatus::Busy) {
+            round_left_.clear(); // the round's time is up
+        } else if (reading.status == ReadingStatus::PortError) {
             if (!port_failed_)
                 emit port_lost(reading.text);
             port_failed_ = true;

@@ -25,6 +25,9 @@ inline constexpr double poll_silence_max_s = timeout_max_s;
 // silence that ends it), so that an operator's Send never waits long behind a babbling device.
 inline constexpr std::chrono::seconds poll_time_limit{2};
 
+// How soon a port that another program holds is tried again, within the round.
+inline constexpr std::chrono::milliseconds poll_busy_retry{100};
+
 // What the monitor polls, and how.
 struct PollSettings {
     QStringList queries; // a round asks them in this order
@@ -37,7 +40,8 @@ struct PollSettings {
 // at a time through the line's queue, so that an operator's Send waits at most for one poll. A
 // round that outlasts the interval makes the next start at the first due time after it: missed
 // rounds are skipped, never piled up. A port that fails ends its round; the next round tries
-// again, and the schedule says when the port answers again.
+// again, and the schedule says when the port answers again. A port that another program holds
+// is not gone: its poll is tried again until the round's time is up, then told as busy.
 class PollSchedule : public QObject {
     Q_OBJECT
 
@@ -74,6 +78,8 @@ private:
     void begin_round();
     void poll_next();
     void end_round();
+    // When the round under way is due to give way to the next.
+    std::chrono::milliseconds round_deadline() const;
     void take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outcome);
 
     SerialLine& line_;

@@ -35,6 +35,7 @@ int exit_status(ExchangeStatus status)
     case ExchangeStatus::Silent:
     case ExchangeStatus::Cut:
         return exit_code::silent;
+    case ExchangeStatus::Busy:
     case ExchangeStatus::PortError:
     case ExchangeStatus::IoError:
     case ExchangeStatus::NotSent:

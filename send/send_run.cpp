@@ -204,8 +204,7 @@ void SendRun::take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outc
         return;
     pending_.reset();
     // The window or another script holds the port for its exchange: it is free again soon.
-    const bool busy = outcome.status == ExchangeStatus::PortError &&
-                      outcome.failures.contains(message::port_busy(settings_.port));
+    const bool busy = outcome.status == ExchangeStatus::Busy;
     const double waited_s = first_try_.msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0;
     if (busy && !stop_signal_ && waited_s < options_.busy_wait.count()) {
         // Nothing is pending meanwhile, so a stop signal ends the run at once.

@@ -41,16 +41,17 @@ int whole_seconds_up(std::chrono::milliseconds silence)
     return static_cast<int>(std::chrono::ceil<std::chrono::seconds>(silence).count());
 }
 
-// The open port, or the operator's message for why it could not be opened.
-std::variant<std::unique_ptr<SerialPort>, QString> open_serial(SerialFacility& facility,
-                                                               const QString& port_name,
-                                                               int timeout_s, const StopCheck& stop)
+// The open port, or why it could not be opened.
+std::variant<std::unique_ptr<SerialPort>, SerialError> open_serial(SerialFacility& facility,
+                                                                   const QString& port_name,
+                                                                   int timeout_s,
+                                                                   const StopCheck& stop)
 {
     try {
         return facility.open(port_name, link_settings(timeout_s), stop);
     } catch (const SerialError& e) {
         trace::line({"exception caught1: ", e.text()});
-        return open_failure_message(e, port_name);
+        return e;
     }
 }
 
@@ -138,6 +139,8 @@ QString status_name(ExchangeStatus status)
         return reading_status_name(ReadingStatus::NoReply);
     case ExchangeStatus::Cut:
         return reading_status_name(ReadingStatus::Cut);
+    case ExchangeStatus::Busy:
+        return reading_status_name(ReadingStatus::Busy);
     case ExchangeStatus::PortError:
     case ExchangeStatus::IoError:
         return reading_status_name(ReadingStatus::PortError);
@@ -163,9 +166,10 @@ ExchangeOutcome exchange(SerialFacility& facility, const QString& command,
 {
     ExchangeOutcome outcome;
     auto opened = open_serial(facility, settings.port, whole_seconds_up(settings.silence), stop);
-    if (auto* failure = std::get_if<QString>(&opened)) {
-        outcome.status = ExchangeStatus::PortError;
-        outcome.failures.append(*failure);
+    if (auto* failure = std::get_if<SerialError>(&opened)) {
+        outcome.status = failure->kind() == SerialError::Kind::Busy ? ExchangeStatus::Busy
+                                                                    : ExchangeStatus::PortError;
+        outcome.failures.append(open_failure_message(*failure, settings.port));
         outcome.written_at = QDateTime::currentDateTimeUtc();
         return outcome;
     }

@@ -17,13 +17,14 @@ enum class ExchangeStatus {
     Refused,   // the input was refused: nothing was sent
     Silent,    // nothing came (Error 2)
     Cut,       // the reply was cut at one of its limits, or by a stop
+    Busy,      // another program holds the port
     PortError, // no port, or the port could not be opened
     IoError,   // the port failed while sending or reading
     NotSent,   // cancelled while it waited for the line: nothing was sent
 };
 
-// The status words of the readings for the same ends (ok, no-reply, cut, port-error, the two
-// port failures alike), and refused or not-sent.
+// The status words of the readings for the same ends (ok, no-reply, cut, busy, port-error, the
+// two port failures alike), and refused or not-sent.
 QString status_name(ExchangeStatus status);
 
 struct ExchangeOutcome {

@@ -13,9 +13,11 @@ Reading exchange_reading(const QString& query, const ExchangeOutcome& outcome)
         reading.status = ReadingStatus::Cut;
         reading.text = text;
         return reading;
+    case ExchangeStatus::Busy:
     case ExchangeStatus::PortError:
     case ExchangeStatus::IoError:
-        reading.status = ReadingStatus::PortError;
+        reading.status =
+            outcome.status == ExchangeStatus::Busy ? ReadingStatus::Busy : ReadingStatus::PortError;
         reading.text =
             (outcome.failures.isEmpty() ? outcome.notice : outcome.failures.join(u' ')).trimmed();
         return reading;

@@ -182,7 +182,7 @@ private slots:
             << QStringList{"port-error"};
         QTest::newRow("port held by another program")
             << normal << Setup::PortHeldElsewhere << QStringList{"ld=1"} << QByteArray() << none
-            << false << line_of(message::port_busy("{port}")) << 4 << QStringList{"port-error"};
+            << false << line_of(message::port_busy("{port}")) << 4 << QStringList{"busy"};
         QTest::newRow("port that does not exist")
             << normal << Setup::PortAbsent << QStringList{"ld=1"} << QByteArray() << none << false
             << line_of(message::port_gone("{port}")) << 4 << QStringList{"port-error"};

@@ -199,6 +199,48 @@ private slots:
         QCOMPARE(poll.taken.last().reading.value, 31.5);
     }
 
+    // A port that another program holds is not gone: the poll is tried again within the round,
+    // and told as busy only when the round's time is up. Busy is never a lost port.
+    void busy_port_tried_again_within_the_round_data()
+    {
+        QTest::addColumn<int>("busy_opens");
+        QTest::addColumn<qsizetype>("readings");
+        QTest::addColumn<ReadingStatus>("first_status");
+        QTest::newRow("free again within the round") << 3 << qsizetype(3) << ReadingStatus::Ok;
+        QTest::newRow("held all round") << 1000 << qsizetype(1) << ReadingStatus::Busy;
+    }
+    void busy_port_tried_again_within_the_round()
+    {
+        QFETCH(int, busy_opens);
+        QFETCH(qsizetype, readings);
+        QFETCH(ReadingStatus, first_status);
+        PollFixture poll;
+        QSignalSpy lost(poll.schedule.get(), &PollSchedule::port_lost);
+        std::atomic<int> busy_left{busy_opens};
+        poll.facility.on_open = [&busy_left](const QString&) {
+            if (busy_left-- > 0)
+                throw SerialError(SerialError::Kind::Busy, "held");
+        };
+        poll.schedule->start();
+        while (poll.taken.isEmpty()) {
+            QVERIFY(QTest::qWaitFor(
+                [&] { return poll.clock->due_at().has_value() || !poll.taken.isEmpty(); }, 10000));
+            if (poll.taken.isEmpty()) {
+                QVERIFY(poll.clock->now() < 1000ms);
+                poll.clock->advance(poll_busy_retry);
+            }
+        }
+        QVERIFY(poll.wait_for_readings(readings));
+        QCOMPARE(poll.taken.size(), readings);
+        QCOMPARE(poll.taken[0].query, "te?");
+        QCOMPARE(poll.taken[0].reading.status, first_status);
+        if (first_status == ReadingStatus::Busy) {
+            QCOMPARE(poll.taken[0].reading.text, message::port_busy("/dev/fake0").trimmed());
+            QCOMPARE(poll.clock->due_at(), 1000ms); // the next round, on time
+        }
+        QVERIFY(lost.isEmpty());
+    }
+
     // Stop ends the poll under way at once, within its wait, and tells no reading of it;
     // nothing else is asked. Start goes on from there.
     void stop_ends_the_poll_under_way()

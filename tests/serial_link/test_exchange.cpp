@@ -93,8 +93,8 @@ private slots:
             << message::reply_cut_time(60) << none << true << ld << true;
         const QString busy = message::port_busy("/dev/fake0");
         QTest::newRow("port busy")
-            << "ld=1" << QByteArray() << Fault::OpenBusy << ExchangeStatus::PortError
-            << QStringList{} << busy << QStringList{busy} << false << QByteArrayList{} << false;
+            << "ld=1" << QByteArray() << Fault::OpenBusy << ExchangeStatus::Busy << QStringList{}
+            << busy << QStringList{busy} << false << QByteArrayList{} << false;
         const QString gone = message::port_gone("/dev/fake0");
         QTest::newRow("port gone")
             << "ld=1" << QByteArray() << Fault::OpenGone << ExchangeStatus::PortError
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(outcome.written_at.timeSpec(), Qt::UTC);
         QCOMPARE(trace.lines.filter("exception caught").size(),
                  failed.size() + (fault == Fault::ReadFails ? 1 : 0));
-        const bool opened = status != ExchangeStatus::PortError;
+        const bool opened = status != ExchangeStatus::PortError && status != ExchangeStatus::Busy;
         QCOMPARE(facility.opened.size(), size_t(opened ? 1 : 0));
         QCOMPARE(facility.pauses, waited ? std::vector<double>{0.2} : std::vector<double>{});
         if (!opened)
@@ -258,6 +258,11 @@ private slots:
         ExchangeOutcome gone;
         gone.status = ExchangeStatus::PortError;
         gone.failures = {message::port_gone("/dev/fake0")};
+        ExchangeOutcome busy;
+        busy.status = ExchangeStatus::Busy;
+        busy.failures = {message::port_busy("/dev/fake0")};
+        QTest::newRow("port busy")
+            << "te?" << busy << "busy" << message::port_busy("/dev/fake0").trimmed() << 0.0;
         QTest::newRow("port gone")
             << "te?" << gone << "port-error" << message::port_gone("/dev/fake0").trimmed() << 0.0;
         ExchangeOutcome vanished = replied({"te\t2"}, ExchangeStatus::IoError);
@@ -286,6 +291,7 @@ private slots:
             {ExchangeStatus::Refused, "refused"},
             {ExchangeStatus::Silent, "no-reply"},
             {ExchangeStatus::Cut, "cut"},
+            {ExchangeStatus::Busy, "busy"},
             {ExchangeStatus::PortError, "port-error"},
             {ExchangeStatus::IoError, "port-error"},
             {ExchangeStatus::NotSent, "not-sent"},

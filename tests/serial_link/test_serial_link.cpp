@@ -275,7 +275,9 @@ private slots:
         FakeFacility facility;
         facility.open_failure = SerialError(SerialError::Kind(kind), "why");
         const ExchangeOutcome outcome = ::exchange(facility, "ld=1", on_fake0);
-        QCOMPARE(outcome.status, ExchangeStatus::PortError);
+        QCOMPARE(outcome.status, SerialError::Kind(kind) == SerialError::Kind::Busy
+                                     ? ExchangeStatus::Busy
+                                     : ExchangeStatus::PortError);
         QCOMPARE(outcome.failures, QStringList{message});
         QVERIFY(outcome.properties.isEmpty());
         QVERIFY(!outcome.read);
