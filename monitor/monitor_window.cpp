@@ -325,8 +325,13 @@ void MonitorWindow::take_reading(const QString& query, const QDateTime& time,
     } else {
         series.add_gap(time.toMSecsSinceEpoch());
     }
-    if (const auto readout = readouts_.find(query); readout != readouts_.end())
+    if (reading.status == ReadingStatus::PortError) {
+        // The round ends here, and no query has a current value while the port is gone.
+        for (const auto& [watched, readout] : readouts_)
+            readout->show_reading(time, reading);
+    } else if (const auto readout = readouts_.find(query); readout != readouts_.end()) {
         readout->second->show_reading(time, reading);
+    }
     if (log_) {
         if (const auto failure = log_->append(time, query, reading)) {
             log_.reset();

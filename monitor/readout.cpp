@@ -120,10 +120,9 @@ void Readout::show_age(const QDateTime& now, std::chrono::milliseconds stale_aft
         return;
     const qint64 age_ms = std::max<qint64>(0, last_good_time_.msecsTo(now));
     const QString age = age_text(age_ms / 1000);
-    age_label_->setText(
-        failure_.isEmpty()
-            ? age
-            : QStringLiteral("last value %1, %2").arg(shown_value(*last_good_), age));
+    age_label_->setText(failure_.isEmpty()
+                            ? age
+                            : QStringLiteral("last %1, %2").arg(shown_value(*last_good_), age));
     set_style_flag(*age_label_, "stale", age_ms > stale_after.count());
 }
 
@@ -149,6 +148,6 @@ void Readout::describe()
         description = shown_value(*last_good_);
     if (!failure_.isEmpty())
         description =
-            last_good_ ? QStringLiteral("%1; last value %2").arg(failure_, description) : failure_;
+            last_good_ ? QStringLiteral("%1; last %2").arg(failure_, description) : failure_;
     setAccessibleDescription(description);
 }

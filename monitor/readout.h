@@ -12,8 +12,9 @@
 class QLabel;
 
 // One watched query: its latest value large with its unit, how old that value is, and its
-// statistics over the plotted span. A failed poll shows in the value's place, beside the age
-// of the last good value. Its accessible name is the query, its description the latest value.
+// statistics over the plotted span. A failed poll shows in the value's place; the last good
+// value moves to the small line, with its age. Its accessible name is the query, its
+// description the latest value, or the failure followed by the last good value.
 class Readout : public QFrame {
     Q_OBJECT
 

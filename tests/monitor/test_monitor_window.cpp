@@ -8,7 +8,11 @@
 #include <QAction>
 #include <QFile>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <map>
 
 namespace {
 
@@ -26,6 +30,16 @@ Readout* readout(MonitorWindow& monitor, const QString& query)
         if (readout->accessibleName() == query)
             return readout;
     return nullptr;
+}
+
+// Polls one round, or until `readings` came in, and stops.
+bool poll_round(MonitorWindow& monitor, qsizetype readings)
+{
+    QSignalSpy taken(&monitor.schedule(), &PollSchedule::reading_taken);
+    monitor.findChild<QPushButton*>("start_button")->click();
+    const bool done = QTest::qWaitFor([&] { return taken.size() >= readings; }, 10000);
+    monitor.findChild<QPushButton*>("stop_button")->click();
+    return done;
 }
 
 } // namespace
@@ -90,6 +104,85 @@ private slots:
         QCOMPARE(console.received(), received);
         QVERIFY(console.pane("transmitted_pane")->toPlainText().isEmpty());
         QVERIFY(console.window->recall().entries().isEmpty());
+    }
+
+    // A failure never looks live: once the port fails, every readout shows it in its value's
+    // place and style, and a query that fails alone shows it in its own; the last good value
+    // moves to the small line, and the description starts with the failure. Values that come
+    // back show live again.
+    void failures_never_look_live_data()
+    {
+        QTest::addColumn<QString>("failing"); // the query that fails; none: the port
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("failed");
+        QTest::newRow("port gone") << QString() << QByteArray() << "port not available"
+                                   << QStringList{"ld?", "te?", "lht?"};
+        QTest::newRow("query refused") << "te?" << QByteArray("invalid command!\r\n")
+                                       << "invalid command!" << QStringList{"te?"};
+        QTest::newRow("query unanswered")
+            << "lht?" << QByteArray() << "no reply" << QStringList{"lht?"};
+    }
+    void failures_never_look_live()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, failed);
+        ConsoleFixture console;
+        std::atomic<bool> failing_now{false};
+        const QByteArray failing_request = failing.toLatin1() + '\r';
+        console.facility.answer = [&](const QByteArray& request) {
+            return failing_now && request == failing_request ? answer : answer_by_name(request);
+        };
+        console.facility.on_open = [&](const QString&) {
+            if (failing_now && failing.isEmpty())
+                throw SerialError(SerialError::Kind::NotFound, "gone");
+        };
+        MonitorWindow* monitor = open_monitor(console);
+        monitor->findChild<QCheckBox*>("watch ldtemp?")->click(); // refused by the fake
+        const QStringList watched{"ld?", "te?", "lht?"};
+        QCOMPARE(monitor->watched_queries(), watched);
+        auto value_label = [&](const QString& query) {
+            return readout(*monitor, query)->findChild<QLabel*>("readout_value");
+        };
+        auto age_label = [&](const QString& query) {
+            return readout(*monitor, query)->findChild<QLabel*>("readout_age");
+        };
+
+        QVERIFY(poll_round(*monitor, watched.size()));
+        std::map<QString, QString> live; // "25.0 °C"
+        for (const QString& query : watched) {
+            live[query] = readout(*monitor, query)->accessibleDescription();
+            QVERIFY(!value_label(query)->property("failed").toBool());
+        }
+
+        failing_now = true;
+        QVERIFY(poll_round(*monitor, failing.isEmpty() ? 1 : watched.size()));
+        for (const QString& query : watched) {
+            const QString description = readout(*monitor, query)->accessibleDescription();
+            if (!failed.contains(query)) {
+                QCOMPARE(description, live[query]);
+                QVERIFY(!value_label(query)->property("failed").toBool());
+                continue;
+            }
+            QCOMPARE(value_label(query)->text(), shown);
+            QVERIFY(value_label(query)->property("failed").toBool());
+            QCOMPARE(description, shown + "; last " + live[query]);
+            const QRegularExpression last_value("^last " + QRegularExpression::escape(live[query]) +
+                                                ", \\d+ s ago$");
+            QVERIFY(QTest::qWaitFor(
+                [&] { return last_value.match(age_label(query)->text()).hasMatch(); }, 5000));
+        }
+
+        failing_now = false;
+        QVERIFY(poll_round(*monitor, watched.size()));
+        for (const QString& query : watched) {
+            QCOMPARE(readout(*monitor, query)->accessibleDescription(), live[query]);
+            QVERIFY(!value_label(query)->property("failed").toBool());
+            QVERIFY(QTest::qWaitFor([&] { return !age_label(query)->text().startsWith("last "); },
+                                    5000));
+        }
     }
 
     // A log that cannot be written stops with the system's reason; polling goes on.
