@@ -415,7 +415,8 @@ void MonitorWindow::tick()
         const auto series = series_.find(query);
         readout->show_statistics(series == series_.end()
                                      ? TrendStatistics{}
-                                     : span_statistics(series->second, from_ms, to_ms));
+                                     : span_statistics(series->second, from_ms, to_ms),
+                                 plot_->paused());
     }
     plot_->refresh();
 }

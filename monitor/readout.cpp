@@ -126,7 +126,7 @@ void Readout::show_age(const QDateTime& now, std::chrono::milliseconds stale_aft
     set_style_flag(*age_label_, "stale", age_ms > stale_after.count());
 }
 
-void Readout::show_statistics(const TrendStatistics& statistics)
+void Readout::show_statistics(const TrendStatistics& statistics, bool paused_view)
 {
     if (statistics.count == 0 || !last_good_) {
         statistics_label_->clear();
@@ -135,7 +135,9 @@ void Readout::show_statistics(const TrendStatistics& statistics)
     // As the controller writes its values; the mean one decimal finer.
     const int decimals = decimals_of(last_good_->value_text);
     const QLocale c = QLocale::c();
-    statistics_label_->setText(QStringLiteral("min %1  max %2  mean %3")
+    // A paused view holds still while the value goes on: the statistics say what they cover.
+    statistics_label_->setText((paused_view ? QStringLiteral("in view: ") : QString()) +
+                               QStringLiteral("min %1  max %2  mean %3")
                                    .arg(c.toString(statistics.min, 'f', decimals),
                                         c.toString(statistics.max, 'f', decimals),
                                         c.toString(statistics.mean, 'f', decimals + 1)));

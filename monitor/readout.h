@@ -25,7 +25,8 @@ public:
     void show_reading(const QDateTime& time, const Reading& reading);
     // The age as of `now`, greyed once it is older than `stale_after`.
     void show_age(const QDateTime& now, std::chrono::milliseconds stale_after);
-    void show_statistics(const TrendStatistics& statistics);
+    // The statistics of the plotted span; of a paused view, marked as such.
+    void show_statistics(const TrendStatistics& statistics, bool paused_view);
 
 private:
     void describe();

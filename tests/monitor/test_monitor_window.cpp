@@ -185,6 +185,46 @@ private slots:
         }
     }
 
+    // Paused, the statistics cover the view and say so, while the value goes on beyond them;
+    // resumed, they cover the span up to now, the latest value included.
+    void statistics_while_paused()
+    {
+        ConsoleFixture console;
+        std::atomic<bool> warmer{false};
+        console.facility.answer = [&](const QByteArray& request) -> QByteArray {
+            if (request == "te?\r")
+                return warmer ? "te\t29.9\xb0"
+                                "C\r\n"
+                              : "te\t28.4\xb0"
+                                "C\r\n";
+            return answer_by_name(request);
+        };
+        MonitorWindow* monitor = open_monitor(console);
+        for (QCheckBox* box : monitor->findChildren<QCheckBox*>(QRegularExpression("^watch ")))
+            box->setChecked(box->text() == "te?");
+        Readout* te = readout(*monitor, "te?");
+        auto* value = te->findChild<QLabel*>("readout_value");
+        auto* statistics = te->findChild<QLabel*>("readout_statistics");
+        QVERIFY(poll_round(*monitor, 1));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return statistics->text() == "min 28.4  max 28.4  mean 28.40"; }, 5000));
+
+        monitor->findChild<QCheckBox*>("pause_box")->click();
+        QCOMPARE(statistics->text(), "in view: min 28.4  max 28.4  mean 28.40");
+        // The next reading lands after the paused view's end.
+        const qint64 paused_at = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(QTest::qWaitFor([&] { return QDateTime::currentMSecsSinceEpoch() > paused_at; }));
+        warmer = true;
+        QVERIFY(poll_round(*monitor, 1));
+        QCOMPARE(value->text(), "29.9");
+        // A longer span still ends where the view was paused.
+        monitor->findChild<QComboBox*>("span_box")->setCurrentIndex(1);
+        QCOMPARE(statistics->text(), "in view: min 28.4  max 28.4  mean 28.40");
+
+        monitor->findChild<QCheckBox*>("pause_box")->click();
+        QCOMPARE(statistics->text(), "min 28.4  max 29.9  mean 29.15");
+    }
+
     // A log that cannot be written stops with the system's reason; polling goes on.
     void failed_log_told()
     {
