@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "base/platform.h"
 #include "commands/command_list.h"
+#include "monitor/flow_layout.h"
 #include "monitor/readout.h"
 #include "monitor/style_flag.h"
 #include "monitor/trend_plot.h"
@@ -15,12 +16,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,8 +30,6 @@ namespace {
 // Watched when the window first opens.
 const QStringList default_queries{"lht?", "te?", "ld?", "ldtemp?"};
 
-constexpr int readout_columns = 6;
-constexpr int query_columns = 6;
 constexpr std::chrono::milliseconds tick_period{250};
 // A value older than this many intervals is greyed.
 constexpr int stale_intervals = 3;
@@ -108,9 +108,19 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
 
     plot_ = new TrendPlot;
     plot_->setObjectName(QStringLiteral("trend_plot"));
+    // Strips too many for the window's height scroll rather than shrink past reading.
+    auto* plot_scroller = new QScrollArea;
+    plot_scroller->setObjectName(QStringLiteral("plot_scroller"));
+    plot_scroller->setFrameShape(QFrame::NoFrame);
+    plot_scroller->setWidgetResizable(true);
+    plot_scroller->setWidget(plot_);
+    // On the window's background, as it was outside the scroll area.
+    plot_scroller->viewport()->setAutoFillBackground(false);
+    plot_->setAutoFillBackground(false);
+    plot_scroller->setMinimumHeight(plot_->height_for_strips(1));
     auto* readouts = new QWidget;
-    readout_grid_ = new QGridLayout(readouts);
-    readout_grid_->setContentsMargins(0, 0, 0, 0);
+    readout_flow_ = new FlowLayout(readouts);
+    readout_flow_->setContentsMargins(0, 0, 0, 0);
     poll_status_ = new QLabel;
     poll_status_->setObjectName(QStringLiteral("poll_status"));
     poll_status_->setWordWrap(true);
@@ -126,7 +136,7 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
     layout->addWidget(log_status_);
     layout->addWidget(readouts);
     layout->addWidget(build_plot_controls());
-    layout->addWidget(plot_, 1);
+    layout->addWidget(plot_scroller, 1);
 
     ticker_.setInterval(tick_period);
     connect(&ticker_, &QTimer::timeout, this, &MonitorWindow::tick);
@@ -143,18 +153,17 @@ QWidget* MonitorWindow::build_query_choice()
 {
     auto* group = new QGroupBox(QStringLiteral("Queries to watch"));
     group->setObjectName(QStringLiteral("query_choice"));
-    auto* grid = new QGridLayout(group);
-    const QStringList queries = command_catalogue().queries;
-    for (qsizetype i = 0; i < queries.size(); ++i) {
-        auto* box = new QCheckBox(queries[i]);
-        box->setObjectName(QStringLiteral("watch ") + queries[i]);
-        box->setChecked(default_queries.contains(queries[i]));
+    auto* flow = new FlowLayout(group);
+    for (const QString& query : command_catalogue().queries) {
+        auto* box = new QCheckBox(query);
+        box->setObjectName(QStringLiteral("watch ") + query);
+        box->setChecked(default_queries.contains(query));
         connect(box, &QCheckBox::toggled, this, [this] {
             settings_changed();
             show_watched();
         });
-        query_boxes_[queries[i]] = box;
-        grid->addWidget(box, int(i / query_columns), int(i % query_columns));
+        query_boxes_[query] = box;
+        flow->addWidget(box);
     }
     return group;
 }
@@ -358,11 +367,14 @@ void MonitorWindow::show_watched()
         delete it->second;
         it = readouts_.erase(it);
     }
-    for (qsizetype i = 0; i < watched.size(); ++i) {
-        Readout*& readout = readouts_[watched[i]];
+    // In the catalogue's order, a query ticked later among the others.
+    for (const auto& [query, readout] : readouts_)
+        readout_flow_->removeWidget(readout);
+    for (const QString& query : watched) {
+        Readout*& readout = readouts_[query];
         if (readout == nullptr)
-            readout = new Readout(watched[i]);
-        readout_grid_->addWidget(readout, int(i / readout_columns), int(i % readout_columns));
+            readout = new Readout(query);
+        readout_flow_->addWidget(readout);
     }
     set_traces();
     tick();
@@ -441,6 +453,27 @@ void MonitorWindow::start_log(const QString& path)
     }
     log_ = std::move(std::get<std::unique_ptr<ReadingLog>>(opened));
     show_status(*log_status_, message::logging_to(QDir::toNativeSeparators(path)), false);
+}
+
+bool MonitorWindow::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+        fit_height();
+    return handled;
+}
+
+void MonitorWindow::fit_height()
+{
+    const QRect available = screen()->availableGeometry();
+    const int frame_height = frameGeometry().height() - height();
+    const int height_before = height();
+    setMinimumHeight(
+        std::min(layout()->totalMinimumHeightForWidth(width()), available.height() - frame_height));
+    // Grown, it moves up where it would reach below the screen; else it stays where it was put.
+    const int below = frameGeometry().bottom() - available.bottom();
+    if (height() > height_before && below > 0)
+        move(x(), std::max(available.top(), y() - below));
 }
 
 void MonitorWindow::closeEvent(QCloseEvent* event)

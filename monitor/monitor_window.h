@@ -12,10 +12,10 @@
 #include <map>
 #include <memory>
 
+class FlowLayout;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
-class QGridLayout;
 class QLabel;
 class QPushButton;
 class Readout;
@@ -50,6 +50,7 @@ public:
     const PollSchedule& schedule() const { return *schedule_; }
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -68,6 +69,9 @@ private:
     // Ages, statistics and the plot, as time goes on.
     void tick();
     void set_controls_enabled(bool polling);
+    // Rows of readouts and wrapped lines get the height they need at the window's width: the
+    // plot gives way first, scrolling, then the window grows, never past its screen.
+    void fit_height();
 
     MonitorServices services_;
     std::unique_ptr<PollSchedule> schedule_;
@@ -85,7 +89,7 @@ private:
     QDoubleSpinBox* wait_box_ = nullptr;
     QDoubleSpinBox* silence_box_ = nullptr;
     QPushButton* log_button_ = nullptr;
-    QGridLayout* readout_grid_ = nullptr;
+    FlowLayout* readout_flow_ = nullptr;
     QComboBox* span_box_ = nullptr;
     QCheckBox* pause_box_ = nullptr;
     QComboBox* range_unit_box_ = nullptr;

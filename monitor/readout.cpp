@@ -90,10 +90,21 @@ Readout::Readout(const QString& query)
     layout->addWidget(age_label_, 2, 0, 1, 2);
     layout->addWidget(statistics_label_, 3, 0, 1, 2);
     layout->setColumnStretch(1, 1);
-    value_label_->setWordWrap(true);
+    layout->setRowStretch(4, 1); // in a row of higher readouts, the lines stay at the top
+    for (QLabel* label : {value_label_, age_label_, statistics_label_})
+        label->setWordWrap(true);
     value_label_->setText(QStringLiteral("–"));
     age_label_->setText(QStringLiteral("no value yet"));
     describe();
+}
+
+QSize Readout::sizeHint() const
+{
+    const QMargins margins = contentsMargins() + layout()->contentsMargins();
+    const int width = margins.left() + margins.right() +
+                      statistics_label_->fontMetrics().horizontalAdvance(
+                          QStringLiteral("min\u00a0000.0  max\u00a0000.0"));
+    return {width, QFrame::sizeHint().height()};
 }
 
 void Readout::show_reading(const QDateTime& time, const Reading& reading)
@@ -136,8 +147,9 @@ void Readout::show_statistics(const TrendStatistics& statistics, bool paused_vie
     const int decimals = decimals_of(last_good_->value_text);
     const QLocale c = QLocale::c();
     // A paused view holds still while the value goes on: the statistics say what they cover.
+    // Each figure stays with its name where the line wraps.
     statistics_label_->setText((paused_view ? QStringLiteral("in view: ") : QString()) +
-                               QStringLiteral("min %1  max %2  mean %3")
+                               QStringLiteral("min\u00a0%1  max\u00a0%2  mean\u00a0%3")
                                    .arg(c.toString(statistics.min, 'f', decimals),
                                         c.toString(statistics.max, 'f', decimals),
                                         c.toString(statistics.mean, 'f', decimals + 1)));

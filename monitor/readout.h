@@ -22,6 +22,9 @@ public:
     explicit Readout(const QString& query);
 
     const QString& query() const { return query_; }
+    // As wide as the least and greatest of values such as 123.4 need, whatever it shows:
+    // readouts keep their places as their values change, and longer lines wrap.
+    QSize sizeHint() const override;
     void show_reading(const QDateTime& time, const Reading& reading);
     // The age as of `now`, greyed once it is older than `stale_after`.
     void show_age(const QDateTime& now, std::chrono::milliseconds stale_after);

@@ -106,6 +106,39 @@ private slots:
         QVERIFY(console.window->recall().entries().isEmpty());
     }
 
+    // The readouts flow into rows within the window's width, in the catalogue's order, a query
+    // ticked later among the others; the window keeps its width.
+    void readouts_flow_within_the_width()
+    {
+        ConsoleFixture console;
+        MonitorWindow* monitor = open_monitor(console);
+        const int width = monitor->width();
+        const QList<QCheckBox*> boxes =
+            monitor->findChildren<QCheckBox*>(QRegularExpression("^watch "));
+        for (QCheckBox* box : boxes)
+            box->setChecked(box->text() != "te?");
+        monitor->findChild<QCheckBox*>("watch te?")->setChecked(true);
+        QList<Readout*> readouts = monitor->findChildren<Readout*>();
+        QCOMPARE(readouts.size(), boxes.size());
+        // New readouts show, and are laid out, once the events they posted have run.
+        QVERIFY(QTest::qWaitFor([&] {
+            return std::all_of(readouts.begin(), readouts.end(), [](const Readout* readout) {
+                return readout->isVisible() &&
+                       readout->parentWidget()->rect().contains(readout->geometry());
+            });
+        }));
+
+        QCOMPARE(monitor->width(), width);
+        std::sort(readouts.begin(), readouts.end(), [](const Readout* a, const Readout* b) {
+            return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+        });
+        QStringList shown;
+        for (const Readout* readout : std::as_const(readouts))
+            shown.append(readout->query());
+        QCOMPARE(shown, command_catalogue().queries);
+        QVERIFY(readouts.front()->y() < readouts.back()->y());
+    }
+
     // A failure never looks live: once the port fails, every readout shows it in its value's
     // place and style, and a query that fails alone shows it in its own; the last good value
     // moves to the small line, and the description starts with the failure. Values that come
@@ -207,10 +240,11 @@ private slots:
         auto* statistics = te->findChild<QLabel*>("readout_statistics");
         QVERIFY(poll_round(*monitor, 1));
         QVERIFY(QTest::qWaitFor(
-            [&] { return statistics->text() == "min 28.4  max 28.4  mean 28.40"; }, 5000));
+            [&] { return statistics->text() == "min\u00a028.4  max\u00a028.4  mean\u00a028.40"; },
+            5000));
 
         monitor->findChild<QCheckBox*>("pause_box")->click();
-        QCOMPARE(statistics->text(), "in view: min 28.4  max 28.4  mean 28.40");
+        QCOMPARE(statistics->text(), "in view: min\u00a028.4  max\u00a028.4  mean\u00a028.40");
         // The next reading lands after the paused view's end.
         const qint64 paused_at = QDateTime::currentMSecsSinceEpoch();
         QVERIFY(QTest::qWaitFor([&] { return QDateTime::currentMSecsSinceEpoch() > paused_at; }));
@@ -219,10 +253,10 @@ private slots:
         QCOMPARE(value->text(), "29.9");
         // A longer span still ends where the view was paused.
         monitor->findChild<QComboBox*>("span_box")->setCurrentIndex(1);
-        QCOMPARE(statistics->text(), "in view: min 28.4  max 28.4  mean 28.40");
+        QCOMPARE(statistics->text(), "in view: min\u00a028.4  max\u00a028.4  mean\u00a028.40");
 
         monitor->findChild<QCheckBox*>("pause_box")->click();
-        QCOMPARE(statistics->text(), "min 28.4  max 29.9  mean 29.15");
+        QCOMPARE(statistics->text(), "min\u00a028.4  max\u00a029.9  mean\u00a029.15");
     }
 
     // A log that cannot be written stops with the system's reason; polling goes on.
