@@ -27,9 +27,6 @@
 
 namespace {
 
-// Watched when the window first opens.
-const QStringList default_queries{"lht?", "te?", "ld?", "ldtemp?"};
-
 constexpr std::chrono::milliseconds tick_period{250};
 // A value older than this many intervals is greyed.
 constexpr int stale_intervals = 3;
@@ -154,10 +151,11 @@ QWidget* MonitorWindow::build_query_choice()
     auto* group = new QGroupBox(QStringLiteral("Queries to watch"));
     group->setObjectName(QStringLiteral("query_choice"));
     auto* flow = new FlowLayout(group);
+    const QStringList first_watched = PollSettings().queries;
     for (const QString& query : command_catalogue().queries) {
         auto* box = new QCheckBox(query);
         box->setObjectName(QStringLiteral("watch ") + query);
-        box->setChecked(default_queries.contains(query));
+        box->setChecked(first_watched.contains(query));
         connect(box, &QCheckBox::toggled, this, [this] {
             settings_changed();
             show_watched();

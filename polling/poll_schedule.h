@@ -21,10 +21,11 @@ inline constexpr double poll_wait_max_s = wait_max_s;
 inline constexpr double poll_silence_min_s = 0.05;
 inline constexpr double poll_silence_max_s = timeout_max_s;
 
-// What the monitor polls, and how.
+// What the monitor polls, and how; as it stands, what the Monitor polls when it first opens.
 struct PollSettings {
-    QStringList queries; // a round asks them in this order
-    std::chrono::milliseconds interval{std::chrono::milliseconds(1000)};
+    QStringList queries{"ld?", "te?", "ldtemp?", "lht?"}; // a round asks them in this order
+    std::chrono::milliseconds interval{std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::duration<double>(poll_interval_default_s))};
     std::chrono::duration<double> wait{monitor_wait_s};
     std::chrono::duration<double> silence{monitor_silence_s};
 };
