@@ -26,8 +26,10 @@ QString reading_log_row(const QDateTime& time, const QDateTime& log_start, const
 class ReadingLog {
 public:
     // Opens the file at `path` for appending, creating it; a file that is empty, or a FIFO or
-    // device (written into, never replaced), gets the header first. A FIFO without a reader
-    // fails at once. Returns the log or "<the system's reason>: <native path>".
+    // device (written into, never replaced), gets the header first. A file that holds other
+    // text gets it too, so that it reads as CSV from there, after a line end where its last
+    // line has none. A FIFO without a reader fails at once. Returns the log or "<the system's
+    // reason>: <native path>".
     static std::variant<std::unique_ptr<ReadingLog>, QString> open(const QString& path);
     ~ReadingLog();
     ReadingLog(const ReadingLog&) = delete;

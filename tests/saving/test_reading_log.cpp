@@ -93,6 +93,41 @@ private slots:
         QVERIFY(lines[2].endsWith(",ld?,1,,ok,ld\t1\r"));
     }
 
+    // Rows appended to a file that holds something start on a line of their own, under the
+    // header unless the file begins with it: the file reads as CSV from there.
+    void appended_to_what_the_file_holds_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("lead"); // what the log writes before its first row
+        const QByteArray header = reading_log_header;
+        QTest::newRow("empty") << QByteArray() << header + "\r\n";
+        QTest::newRow("log") << header +
+                                    "\r\n2026-12-15T14:00:00.000+01:00,0.047,ld?,1,,ok,ld\t1\r\n"
+                             << QByteArray();
+        QTest::newRow("header without line end") << header << QByteArray("\r\n");
+        QTest::newRow("other text") << QByteArray("my notes\n") << header + "\r\n";
+        QTest::newRow("no line end")
+            << QByteArray("my notes, no line end") << "\r\n" + header + "\r\n";
+    }
+    void appended_to_what_the_file_holds()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, lead);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("readings.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+        file.close();
+        auto log = ReadingLog::open(path);
+        QCOMPARE(opened(log).append(QDateTime::currentDateTimeUtc(), "ld?",
+                                    reading(ReadingStatus::Ok, "ld\t1", 1)),
+                 std::nullopt);
+        const QByteArray after = contents(path);
+        QVERIFY2(after.startsWith(before + lead), after.constData());
+        const QByteArray row = after.mid(before.size() + lead.size());
+        QVERIFY2(row.endsWith(",ld?,1,,ok,ld\t1\r\n") && row.count('\n') == 1, row.constData());
+    }
+
     // A file that cannot take a whole row is left with whole rows only, and the log stops with
     // the system's reason; so does a device that is always full. A FIFO without a reader fails
     // at the opening rather than waiting for one.
@@ -110,6 +145,16 @@ private slots:
                      "File too large: " + path);
             QCOMPARE(contents(path), before);
             QVERIFY(opened(log).append(QDateTime::currentDateTimeUtc(), "te?", te).has_value());
+        }
+        {
+            // Nor is half a header left after a file's own text.
+            const QString notes = dir.filePath("notes.csv");
+            QFile file(notes);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("my notes") == 8);
+            file.close();
+            const FileSizeLimit limit(20);
+            QCOMPARE(std::get<QString>(ReadingLog::open(notes)), "File too large: " + notes);
+            QCOMPARE(contents(notes), "my notes");
         }
         auto full = ReadingLog::open("/dev/full");
         QCOMPARE(std::get<QString>(full), "No space left on device: /dev/full");
