@@ -32,18 +32,19 @@ int FlowLayout::heightForWidth(int width) const
 
 QSize FlowLayout::minimumSize() const
 {
-    QSize size;
-    for (const QLayoutItem* item : items_)
-        size = size.expandedTo(item->minimumSize());
-    const QMargins margins = contentsMargins();
-    return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    return largest(&QLayoutItem::minimumSize);
 }
 
 QSize FlowLayout::sizeHint() const
 {
+    return largest(&QLayoutItem::sizeHint);
+}
+
+QSize FlowLayout::largest(QSize (QLayoutItem::*size_of)() const) const
+{
     QSize size;
     for (const QLayoutItem* item : items_)
-        size = size.expandedTo(item->sizeHint());
+        size = size.expandedTo((item->*size_of)());
     const QMargins margins = contentsMargins();
     return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
@@ -66,8 +67,8 @@ int FlowLayout::lay_out(const QRect& rect, bool place) const
         shown.append(item);
         widest = std::max(widest, item->sizeHint().width());
     }
-    const int columns = std::clamp<int>((area.width() + gap) / (widest + gap), 1,
-                                        std::max<qsizetype>(1, shown.size()));
+    const int columns =
+        std::clamp((area.width() + gap) / (widest + gap), 1, std::max(1, int(shown.size())));
     const int width = std::max(1, (area.width() - gap * (columns - 1)) / columns);
     int y = area.top();
     for (qsizetype first = 0; first < shown.size(); first += columns) {

@@ -20,7 +20,7 @@ public:
     Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
-    // One item: the rows take the rest.
+    // Room for one item, the largest: the height of more rows is heightForWidth's.
     QSize minimumSize() const override;
     QSize sizeHint() const override;
     void setGeometry(const QRect& rect) override;
@@ -28,6 +28,8 @@ public:
 private:
     // The height the items take in `rect`'s width; placed there when `place`.
     int lay_out(const QRect& rect, bool place) const;
+    // The largest size of an item, with the margins.
+    QSize largest(QSize (QLayoutItem::*size_of)() const) const;
 
     QList<QLayoutItem*> items_;
 };

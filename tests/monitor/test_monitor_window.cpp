@@ -1,5 +1,6 @@
-// The Monitor window over the fake facility: opened once from the menu bar, its readouts, the
-// readings' CSV log, and polls that leave the operator's panes and recall alone.
+// The Monitor window over the fake facility: opened once from the menu bar, its readouts in rows
+// within its width, failures that never look live, statistics while paused, the readings' CSV
+// log, and polls that leave the operator's panes and recall alone.
 
 #include "monitor/monitor_window.h"
 #include "monitor/readout.h"

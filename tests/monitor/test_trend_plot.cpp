@@ -1,6 +1,6 @@
 // The trend plot rendered into an image: each unit's strip holds its traces at the height their
-// values call for, a failed poll leaves the columns after it empty, and a paused plot keeps its
-// view while readings come in.
+// values call for, a failed poll leaves the columns after it empty, a paused plot keeps its view
+// while readings come in, and at its least height every strip is still high enough to read.
 
 #include "monitor/trend_plot.h"
 
