@@ -8,7 +8,8 @@
 // The interval of repeated polls, the Monitor's and tavro-send's, in seconds.
 inline constexpr double poll_interval_min_s = 0.2;
 inline constexpr double poll_interval_max_s = 3600.0;
-inline constexpr double poll_interval_default_s = 1.0; // the Monitor's
+// The Monitor's: its first round (PollSettings) fits it with a third to spare.
+inline constexpr double poll_interval_default_s = 2.0;
 
 // Polls keep a fixed schedule: round k is due k intervals after the first one started. Given
 // the slot of the round that just ended and the time since the first round started, the slot

@@ -7,6 +7,7 @@
 #include "base/platform.h"
 #include "commands/command_list.h"
 #include "commands/poll_timing.h"
+#include "monitor/flow_layout.h"
 #include "monitor/readout.h"
 #include "monitor/style_flag.h"
 #include "monitor/trend_plot.h"
@@ -16,21 +17,17 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 
-// Watched when the window first opens.
-const QStringList default_queries{"lht?", "te?", "ld?", "ldtemp?"};
-
-constexpr int readout_columns = 6;
-constexpr int query_columns = 6;
 constexpr std::chrono::milliseconds tick_period{250};
 // A value older than this many intervals is greyed.
 constexpr int stale_intervals = 3;
@@ -90,7 +87,7 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
                             message::polls_skipped(rounds, seconds_text(round_took, 1)), false);
             });
     connect(schedule_.get(), &PollSchedule::port_lost, this, [this](const QString& reason) {
-        mark_gap(QDateTime::currentDateTimeUtc());
+        mark_gap();
         show_status(*poll_status_,
                     message::polls_lost_port(reason, seconds_text(schedule_->settings().interval)),
                     true);
@@ -99,10 +96,21 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
             [this] { show_status(*poll_status_, message::polls_port_back, false); });
 
     plot_ = new TrendPlot;
+    plot_->set_clock([this] { return clock_.now_ms(); });
     plot_->setObjectName(QStringLiteral("trend_plot"));
+    // Strips too many for the window's height scroll rather than shrink past reading.
+    auto* plot_scroller = new QScrollArea;
+    plot_scroller->setObjectName(QStringLiteral("plot_scroller"));
+    plot_scroller->setFrameShape(QFrame::NoFrame);
+    plot_scroller->setWidgetResizable(true);
+    plot_scroller->setWidget(plot_);
+    // On the window's background, as it was outside the scroll area.
+    plot_scroller->viewport()->setAutoFillBackground(false);
+    plot_->setAutoFillBackground(false);
+    plot_scroller->setMinimumHeight(plot_->height_for_strips(1));
     auto* readouts = new QWidget;
-    readout_grid_ = new QGridLayout(readouts);
-    readout_grid_->setContentsMargins(0, 0, 0, 0);
+    readout_flow_ = new FlowLayout(readouts);
+    readout_flow_->setContentsMargins(0, 0, 0, 0);
     poll_status_ = new QLabel;
     poll_status_->setObjectName(QStringLiteral("poll_status"));
     poll_status_->setWordWrap(true);
@@ -118,7 +126,7 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
     layout->addWidget(log_status_);
     layout->addWidget(readouts);
     layout->addWidget(build_plot_controls());
-    layout->addWidget(plot_, 1);
+    layout->addWidget(plot_scroller, 1);
 
     ticker_.setInterval(tick_period);
     connect(&ticker_, &QTimer::timeout, this, &MonitorWindow::tick);
@@ -135,18 +143,18 @@ QWidget* MonitorWindow::build_query_choice()
 {
     auto* group = new QGroupBox(QStringLiteral("Queries to watch"));
     group->setObjectName(QStringLiteral("query_choice"));
-    auto* grid = new QGridLayout(group);
-    const QStringList queries = command_catalogue().queries;
-    for (qsizetype i = 0; i < queries.size(); ++i) {
-        auto* box = new QCheckBox(queries[i]);
-        box->setObjectName(QStringLiteral("watch ") + queries[i]);
-        box->setChecked(default_queries.contains(queries[i]));
+    auto* flow = new FlowLayout(group);
+    const QStringList first_watched = PollSettings().queries;
+    for (const QString& query : command_catalogue().queries) {
+        auto* box = new QCheckBox(query);
+        box->setObjectName(QStringLiteral("watch ") + query);
+        box->setChecked(first_watched.contains(query));
         connect(box, &QCheckBox::toggled, this, [this] {
             settings_changed();
             show_watched();
         });
-        query_boxes_[queries[i]] = box;
-        grid->addWidget(box, int(i / query_columns), int(i % query_columns));
+        query_boxes_[query] = box;
+        flow->addWidget(box);
     }
     return group;
 }
@@ -285,6 +293,7 @@ void MonitorWindow::start_polling()
 void MonitorWindow::stop_polling()
 {
     schedule_->stop();
+    mark_gap(); // the time until the next Start is no data
     set_controls_enabled(false);
 }
 
@@ -304,9 +313,11 @@ void MonitorWindow::settings_changed()
     schedule_->set_settings(std::move(settings));
 }
 
-void MonitorWindow::take_reading(const QString& query, const QDateTime& time,
+void MonitorWindow::take_reading(const QString& query, const QDateTime& wall_time,
                                  const Reading& reading)
 {
+    // The plot, the series and the ages go by the steady clock; the log gives the wall time.
+    const QDateTime time = clock_.now();
     TrendSeries& series = series_[query];
     if (reading.status == ReadingStatus::Ok) {
         series.add_value(time.toMSecsSinceEpoch(), reading.value);
@@ -317,10 +328,15 @@ void MonitorWindow::take_reading(const QString& query, const QDateTime& time,
     } else {
         series.add_gap(time.toMSecsSinceEpoch());
     }
-    if (const auto readout = readouts_.find(query); readout != readouts_.end())
+    if (reading.status == ReadingStatus::PortError || reading.status == ReadingStatus::Busy) {
+        // The round ends here, and no query has a current value while the port is gone.
+        for (const auto& [watched, readout] : readouts_)
+            readout->show_reading(time, reading);
+    } else if (const auto readout = readouts_.find(query); readout != readouts_.end()) {
         readout->second->show_reading(time, reading);
+    }
     if (log_) {
-        if (const auto failure = log_->append(time, query, reading)) {
+        if (const auto failure = log_->append(wall_time, query, reading)) {
             log_.reset();
             show_status(*log_status_, message::logging_stopped(*failure), true);
         }
@@ -328,10 +344,11 @@ void MonitorWindow::take_reading(const QString& query, const QDateTime& time,
     // The ages, the statistics and the plot follow at the next tick.
 }
 
-void MonitorWindow::mark_gap(const QDateTime& time)
+void MonitorWindow::mark_gap()
 {
+    const qint64 now_ms = clock_.now_ms();
     for (auto& [query, series] : series_)
-        series.add_gap(time.toMSecsSinceEpoch());
+        series.add_gap(now_ms);
 }
 
 void MonitorWindow::show_watched()
@@ -345,11 +362,14 @@ void MonitorWindow::show_watched()
         delete it->second;
         it = readouts_.erase(it);
     }
-    for (qsizetype i = 0; i < watched.size(); ++i) {
-        Readout*& readout = readouts_[watched[i]];
+    // In the catalogue's order, a query ticked later among the others.
+    for (const auto& [query, readout] : readouts_)
+        readout_flow_->removeWidget(readout);
+    for (const QString& query : watched) {
+        Readout*& readout = readouts_[query];
         if (readout == nullptr)
-            readout = new Readout(watched[i]);
-        readout_grid_->addWidget(readout, int(i / readout_columns), int(i % readout_columns));
+            readout = new Readout(query);
+        readout_flow_->addWidget(readout);
     }
     set_traces();
     tick();
@@ -394,7 +414,7 @@ void MonitorWindow::apply_y_range()
 
 void MonitorWindow::tick()
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = clock_.now();
     const auto [from_ms, to_ms] = plot_->view_window();
     const auto stale_after = schedule_->settings().interval * stale_intervals;
     for (const auto& [query, readout] : readouts_) {
@@ -402,7 +422,8 @@ void MonitorWindow::tick()
         const auto series = series_.find(query);
         readout->show_statistics(series == series_.end()
                                      ? TrendStatistics{}
-                                     : span_statistics(series->second, from_ms, to_ms));
+                                     : span_statistics(series->second, from_ms, to_ms),
+                                 plot_->paused());
     }
     plot_->refresh();
 }
@@ -427,6 +448,27 @@ void MonitorWindow::start_log(const QString& path)
     }
     log_ = std::move(std::get<std::unique_ptr<ReadingLog>>(opened));
     show_status(*log_status_, message::logging_to(QDir::toNativeSeparators(path)), false);
+}
+
+bool MonitorWindow::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+        fit_height();
+    return handled;
+}
+
+void MonitorWindow::fit_height()
+{
+    const QRect available = screen()->availableGeometry();
+    const int frame_height = frameGeometry().height() - height();
+    const int height_before = height();
+    setMinimumHeight(
+        std::min(layout()->totalMinimumHeightForWidth(width()), available.height() - frame_height));
+    // Grown, it moves up where it would reach below the screen; else it stays where it was put.
+    const int below = frameGeometry().bottom() - available.bottom();
+    if (height() > height_before && below > 0)
+        move(x(), std::max(available.top(), y() - below));
 }
 
 void MonitorWindow::closeEvent(QCloseEvent* event)

@@ -3,6 +3,7 @@
 #include "commands/reading.h"
 #include "polling/poll_schedule.h"
 #include "saving/reading_log.h"
+#include "trend/trend_clock.h"
 #include "trend/trend_series.h"
 
 #include <QTimer>
@@ -12,10 +13,10 @@
 #include <map>
 #include <memory>
 
+class FlowLayout;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
-class QGridLayout;
 class QLabel;
 class QPushButton;
 class Readout;
@@ -48,8 +49,15 @@ public:
     // The queries ticked, in the catalogue's order.
     QStringList watched_queries() const;
     const PollSchedule& schedule() const { return *schedule_; }
+    // What was read of a query so far, if anything.
+    const TrendSeries* series(const QString& query) const
+    {
+        const auto found = series_.find(query);
+        return found == series_.end() ? nullptr : &found->second;
+    }
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -59,7 +67,8 @@ private:
     QWidget* build_poll_controls();
     QWidget* build_plot_controls();
     void take_reading(const QString& query, const QDateTime& time, const Reading& reading);
-    void mark_gap(const QDateTime& time);
+    // The line of every series breaks here: what follows is not joined to what came before.
+    void mark_gap();
     void settings_changed();
     // Readouts and traces follow the ticked queries.
     void show_watched();
@@ -68,10 +77,14 @@ private:
     // Ages, statistics and the plot, as time goes on.
     void tick();
     void set_controls_enabled(bool polling);
+    // Rows of readouts and wrapped lines get the height they need at the window's width: the
+    // plot gives way first, scrolling, then the window grows, never past its screen.
+    void fit_height();
 
     MonitorServices services_;
     std::unique_ptr<PollSchedule> schedule_;
     std::unique_ptr<ReadingLog> log_;
+    TrendClock clock_;
     std::map<QString, TrendSeries> series_;
     std::map<QString, QString> units_; // of each query's values, once one came
     std::map<QString, Readout*> readouts_;
@@ -85,7 +98,7 @@ private:
     QDoubleSpinBox* wait_box_ = nullptr;
     QDoubleSpinBox* silence_box_ = nullptr;
     QPushButton* log_button_ = nullptr;
-    QGridLayout* readout_grid_ = nullptr;
+    FlowLayout* readout_flow_ = nullptr;
     QComboBox* span_box_ = nullptr;
     QCheckBox* pause_box_ = nullptr;
     QComboBox* range_unit_box_ = nullptr;

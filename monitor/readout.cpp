@@ -101,10 +101,21 @@ Readout::Readout(const QString& query)
     layout->addWidget(age_label_, 2, 0, 1, 2);
     layout->addWidget(statistics_label_, 3, 0, 1, 2);
     layout->setColumnStretch(1, 1);
-    value_label_->setWordWrap(true);
+    layout->setRowStretch(4, 1); // in a row of higher readouts, the lines stay at the top
+    for (QLabel* label : {value_label_, age_label_, statistics_label_})
+        label->setWordWrap(true);
     value_label_->setText(QStringLiteral("–"));
     age_label_->setText(QStringLiteral("no value yet"));
     describe();
+}
+
+QSize Readout::sizeHint() const
+{
+    const QMargins margins = contentsMargins() + layout()->contentsMargins();
+    const int width = margins.left() + margins.right() +
+                      statistics_label_->fontMetrics().horizontalAdvance(
+                          QStringLiteral("min\u00a0000.0  max\u00a0000.0"));
+    return {width, QFrame::sizeHint().height()};
 }
 
 void Readout::show_reading(const QDateTime& time, const Reading& reading)
@@ -131,14 +142,13 @@ void Readout::show_age(const QDateTime& now, std::chrono::milliseconds stale_aft
         return;
     const qint64 age_ms = std::max<qint64>(0, last_good_time_.msecsTo(now));
     const QString age = age_text(age_ms / 1000);
-    age_label_->setText(
-        failure_.isEmpty()
-            ? age
-            : QStringLiteral("last value %1, %2").arg(shown_value(*last_good_), age));
+    age_label_->setText(failure_.isEmpty()
+                            ? age
+                            : QStringLiteral("last %1, %2").arg(shown_value(*last_good_), age));
     set_style_flag(*age_label_, "stale", age_ms > stale_after.count());
 }
 
-void Readout::show_statistics(const TrendStatistics& statistics)
+void Readout::show_statistics(const TrendStatistics& statistics, bool paused_view)
 {
     if (statistics.count == 0 || !last_good_) {
         statistics_label_->clear();
@@ -147,7 +157,10 @@ void Readout::show_statistics(const TrendStatistics& statistics)
     // As the controller writes its values; the mean one decimal finer.
     const int decimals = decimals_of(last_good_->value_text);
     const QLocale c = QLocale::c();
-    statistics_label_->setText(QStringLiteral("min %1  max %2  mean %3")
+    // A paused view holds still while the value goes on: the statistics say what they cover.
+    // Each figure stays with its name where the line wraps.
+    statistics_label_->setText((paused_view ? QStringLiteral("in view: ") : QString()) +
+                               QStringLiteral("min\u00a0%1  max\u00a0%2  mean\u00a0%3")
                                    .arg(c.toString(statistics.min, 'f', decimals),
                                         c.toString(statistics.max, 'f', decimals),
                                         c.toString(statistics.mean, 'f', decimals + 1)));
@@ -160,6 +173,6 @@ void Readout::describe()
         description = shown_value(*last_good_);
     if (!failure_.isEmpty())
         description =
-            last_good_ ? QStringLiteral("%1; last value %2").arg(failure_, description) : failure_;
+            last_good_ ? QStringLiteral("%1; last %2").arg(failure_, description) : failure_;
     setAccessibleDescription(description);
 }

@@ -12,8 +12,9 @@
 class QLabel;
 
 // One watched query: its latest value large with its unit, how old that value is, and its
-// statistics over the plotted span. A failed poll shows in the value's place, beside the age
-// of the last good value. Its accessible name is the query, its description the latest value.
+// statistics over the plotted span. A failed poll shows in the value's place; the last good
+// value moves to the small line, with its age. Its accessible name is the query, its
+// description the latest value, or the failure followed by the last good value.
 class Readout : public QFrame {
     Q_OBJECT
 
@@ -21,10 +22,14 @@ public:
     explicit Readout(const QString& query);
 
     const QString& query() const { return query_; }
+    // As wide as the least and greatest of values such as 123.4 need, whatever it shows:
+    // readouts keep their places as their values change, and longer lines wrap.
+    QSize sizeHint() const override;
     void show_reading(const QDateTime& time, const Reading& reading);
     // The age as of `now`, greyed once it is older than `stale_after`.
     void show_age(const QDateTime& now, std::chrono::milliseconds stale_after);
-    void show_statistics(const TrendStatistics& statistics);
+    // The statistics of the plotted span; of a paused view, marked as such.
+    void show_statistics(const TrendStatistics& statistics, bool paused_view);
 
 private:
     void describe();

@@ -17,7 +17,11 @@ const QColor kTextColour(0x1d, 0x27, 0x33);
 const QColor kTickTextColour(0x4a, 0x58, 0x66);
 
 constexpr double kLineWidth = 1.5;
+constexpr int kTopMargin = 2;
 constexpr int kStripSpacing = 10;
+// Below a strip's unit and legend, and above the time labels.
+constexpr int kHeaderPadding = 4;
+constexpr int kTimeAxisPadding = 6;
 constexpr int kRightMargin = 10;
 // Spacing that keeps tick labels apart, in multiples of the font's height.
 constexpr double kYTickSpacing = 1.8;
@@ -169,6 +173,7 @@ TrendPlot::TrendPlot(QWidget* parent)
 void TrendPlot::set_traces(std::vector<PlotTrace> new_traces)
 {
     traces = std::move(new_traces);
+    updateGeometry(); // a strip more or fewer
     update();
 }
 
@@ -218,10 +223,19 @@ QRectF TrendPlot::strip_area(const QString& unit) const
     return {};
 }
 
+int TrendPlot::height_for_strips(int strips) const
+{
+    const QFontMetricsF ticks(tick_font());
+    const QFontMetricsF text(font());
+    return int(std::ceil(kTopMargin + strips * (text.height() + kHeaderPadding + kMinStripHeight) +
+                         (strips - 1) * kStripSpacing + ticks.height() + kTimeAxisPadding));
+}
+
 QSize TrendPlot::minimumSizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(QLatin1Char('0')) * 40, metrics.height() * 10};
+    return {metrics.horizontalAdvance(QLatin1Char('0')) * 40,
+            height_for_strips(int(lay_out().size()))};
 }
 
 QSize TrendPlot::sizeHint() const
@@ -259,11 +273,11 @@ std::vector<TrendPlot::Strip> TrendPlot::lay_out() const
     // Wide enough for the labels of a reading such as -1234.5, so that the plot does not move
     // sideways as the ranges change.
     const double axis_width = ticks.horizontalAdvance(QStringLiteral("-00000.0")) + 8;
-    const double header_height = text.height() + 4;
-    const double bottom = height() - ticks.height() - 6;
+    const double header_height = text.height() + kHeaderPadding;
+    const double bottom = height() - ticks.height() - kTimeAxisPadding;
     const double count = double(strips.size());
-    const double strip_height = (bottom - 2 - kStripSpacing * (count - 1)) / count;
-    double top = 2;
+    const double strip_height = (bottom - kTopMargin - kStripSpacing * (count - 1)) / count;
+    double top = kTopMargin;
     for (Strip& strip : strips) {
         strip.header = QRectF(0, top, width() - kRightMargin, header_height);
         strip.area = QRectF(axis_width, top + header_height,

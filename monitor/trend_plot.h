@@ -22,6 +22,10 @@ struct PlotTrace {
     QColor colour;
 };
 
+// The least height of a strip's plotting area that still reads; the widget is asked to be high
+// enough for every strip to have it.
+inline constexpr int kMinStripHeight = 60;
+
 // The spans the operator chooses from, ending now.
 inline constexpr std::array<std::chrono::seconds, 4> kTrendSpans{
     std::chrono::minutes(1), std::chrono::minutes(10), std::chrono::hours(1),
@@ -56,6 +60,8 @@ public:
     std::pair<qint64, qint64> view_window() const;
     // The plotting area of a unit's strip at the widget's present size; empty if it has none.
     QRectF strip_area(const QString& unit) const;
+    // The height at which each of `strips` strips has a plotting area of kMinStripHeight.
+    int height_for_strips(int strips) const;
     // Repaints, after points were added or the clock moved on.
     void refresh() { update(); }
 

@@ -28,10 +28,11 @@ inline constexpr std::chrono::seconds poll_time_limit{2};
 // How soon a port that another program holds is tried again, within the round.
 inline constexpr std::chrono::milliseconds poll_busy_retry{100};
 
-// What the monitor polls, and how.
+// What the monitor polls, and how; as it stands, what the Monitor polls when it first opens.
 struct PollSettings {
-    QStringList queries; // a round asks them in this order
-    std::chrono::milliseconds interval{std::chrono::milliseconds(1000)};
+    QStringList queries{"ld?", "te?", "ldtemp?", "lht?"}; // a round asks them in this order
+    std::chrono::milliseconds interval{std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::duration<double>(poll_interval_default_s))};
     std::chrono::duration<double> wait{monitor_wait_s};
     std::chrono::duration<double> silence{monitor_silence_s};
 };

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLocale>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -22,15 +23,27 @@
 namespace {
 
 #ifdef Q_OS_WIN
-int open_for_append(const QString& path, bool&)
+int open_for_append(const QString& path, bool&, bool& readable)
 {
-    return ::_wopen(reinterpret_cast<const wchar_t*>(path.utf16()),
-                    _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
-                    _S_IREAD | _S_IWRITE);
+    const auto* name = reinterpret_cast<const wchar_t*>(path.utf16());
+    const int flags = _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT;
+    const int fd = ::_wopen(name, flags | _O_RDWR, _S_IREAD | _S_IWRITE);
+    readable = fd >= 0;
+    if (fd >= 0 || errno != EACCES)
+        return fd;
+    return ::_wopen(name, flags | _O_WRONLY, _S_IREAD | _S_IWRITE);
 }
 long long write_some(int fd, const char* bytes, qsizetype size)
 {
     return ::_write(fd, bytes, unsigned(size));
+}
+QByteArray read_at(int fd, long long offset, qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    const int read =
+        ::_lseeki64(fd, offset, SEEK_SET) < 0 ? -1 : ::_read(fd, bytes.data(), unsigned(size));
+    bytes.resize(std::max(read, 0));
+    return bytes;
 }
 long long file_size(int fd)
 {
@@ -46,20 +59,32 @@ void close_file(int fd)
 }
 #else
 // A FIFO or device is opened without waiting for a reader or a carrier, and written without
-// waiting either: the window that logs must never stop.
-int open_for_append(const QString& path, bool& regular)
+// waiting either: the window that logs must never stop. A regular file is opened for reading
+// too, where it may be read, to see how it begins and ends.
+int open_for_append(const QString& path, bool& regular, bool& readable)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat existing = {};
     regular = ::stat(name.constData(), &existing) != 0 || S_ISREG(existing.st_mode) ||
               S_ISDIR(existing.st_mode);
-    const int flags =
-        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | (regular ? 0 : O_NONBLOCK);
-    return ::open(name.constData(), flags, 0666);
+    const int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | (regular ? 0 : O_NONBLOCK);
+    if (regular) {
+        const int fd = ::open(name.constData(), flags | O_RDWR, 0666);
+        readable = fd >= 0;
+        if (fd >= 0 || errno != EACCES)
+            return fd;
+    }
+    return ::open(name.constData(), flags | O_WRONLY, 0666);
 }
 long long write_some(int fd, const char* bytes, qsizetype size)
 {
     return ::write(fd, bytes, size_t(size));
+}
+QByteArray read_at(int fd, long long offset, qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    bytes.resize(std::max<qsizetype>(::pread(fd, bytes.data(), size_t(size), off_t(offset)), 0));
+    return bytes;
 }
 long long file_size(int fd)
 {
@@ -76,6 +101,30 @@ void close_file(int fd)
     ::close(fd);
 }
 #endif
+
+// What goes before the first row so that the file reads as CSV from there: a line end where
+// the file's last line has none, and the header where the file does not begin with it. Of a
+// file that cannot be read, the header on a line of its own.
+QByteArray lead_in(int fd, bool readable)
+{
+    const QByteArray header_line = QByteArray(reading_log_header) + "\r\n";
+    const long long size = file_size(fd);
+    if (size == 0)
+        return header_line;
+    if (!readable || size < 0)
+        return "\r\n" + header_line;
+    QByteArray lead;
+    if (read_at(fd, size - 1, 1) != "\n")
+        lead += "\r\n";
+    QByteArray first_line = read_at(fd, 0, header_line.size());
+    if (const qsizetype end = first_line.indexOf('\n'); end >= 0)
+        first_line.truncate(end);
+    if (first_line.endsWith('\r'))
+        first_line.chop(1);
+    if (first_line != reading_log_header)
+        lead += header_line;
+    return lead;
+}
 
 qint64 steady_ms()
 {
@@ -95,15 +144,15 @@ QString csv_field(const QString& text)
     return u'"' + quoted + u'"';
 }
 
-QString reading_log_row(const QDateTime& time, const QDateTime& log_start, const QString& query,
-                        const Reading& reading)
+QString reading_log_row(const QDateTime& time, std::chrono::milliseconds elapsed,
+                        const QString& query, const Reading& reading)
 {
     const QDateTime local = time.toLocalTime();
     const bool good = reading.status == ReadingStatus::Ok;
     const QLocale c = QLocale::c();
     const QStringList fields{
         local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs),
-        c.toString(double(log_start.msecsTo(time)) / 1000, 'f', 3),
+        c.toString(double(elapsed.count()) / 1000, 'f', 3),
         query,
         good ? c.toString(reading.value, 'g', QLocale::FloatingPointShortest) : QString(),
         good ? reading.unit : QString(),
@@ -120,8 +169,8 @@ ReadingLog::ReadingLog(QString path, int fd, bool regular)
     : path_(std::move(path))
     , fd_(fd)
     , regular_(regular)
-    , started_(QDateTime::currentDateTimeUtc())
 {
+    since_start_.start();
 }
 
 ReadingLog::~ReadingLog()
@@ -133,12 +182,15 @@ ReadingLog::~ReadingLog()
 std::variant<std::unique_ptr<ReadingLog>, QString> ReadingLog::open(const QString& path)
 {
     bool regular = true;
-    const int fd = open_for_append(path, regular);
+    bool readable = false;
+    const int fd = open_for_append(path, regular, readable);
     if (fd < 0)
         return file_failure_text(qt_error_string(errno), path);
     std::unique_ptr<ReadingLog> log(new ReadingLog(path, fd, regular));
-    if (!regular || file_size(fd) == 0) {
-        if (auto failure = log->write_out(QByteArray(reading_log_header) + "\r\n"))
+    const QByteArray lead =
+        regular ? lead_in(fd, readable) : QByteArray(reading_log_header) + "\r\n";
+    if (!lead.isEmpty()) {
+        if (auto failure = log->write_out(lead))
             return *failure;
     }
     return log;
@@ -149,7 +201,8 @@ std::optional<QString> ReadingLog::append(const QDateTime& time, const QString& 
 {
     if (fd_ < 0)
         return file_failure_text(qt_error_string(EBADF), path_);
-    return write_out(reading_log_row(time, started_, query, reading).toUtf8() + "\r\n");
+    const std::chrono::milliseconds elapsed(since_start_.elapsed());
+    return write_out(reading_log_row(time, elapsed, query, reading).toUtf8() + "\r\n");
 }
 
 std::optional<QString> ReadingLog::write_out(const QByteArray& bytes)

@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -18,23 +20,24 @@ inline constexpr char reading_log_header[] = "time,elapsed_s,query,value,unit,st
 QString csv_field(const QString& text);
 
 // One row without its line end: the local time in ISO 8601 with milliseconds and offset, the
-// seconds since `log_start`, the query, the value and unit of a good reading, the status, and
-// the reply's text (for a port error, the failure).
-QString reading_log_row(const QDateTime& time, const QDateTime& log_start, const QString& query,
-                        const Reading& reading);
+// seconds since the log's start, the query, the value and unit of a good reading, the status,
+// and the reply's text (for a port error, the failure).
+QString reading_log_row(const QDateTime& time, std::chrono::milliseconds elapsed,
+                        const QString& query, const Reading& reading);
 
 class ReadingLog {
 public:
     // Opens the file at `path` for appending, creating it; a file that is empty, or a FIFO or
-    // device (written into, never replaced), gets the header first. A FIFO without a reader
-    // fails at once. Returns the log or "<the system's reason>: <native path>".
+    // device (written into, never replaced), gets the header first. A file that holds other
+    // text gets it too, so that it reads as CSV from there, after a line end where its last
+    // line has none. A FIFO without a reader fails at once. Returns the log or "<the system's
+    // reason>: <native path>".
     static std::variant<std::unique_ptr<ReadingLog>, QString> open(const QString& path);
     ~ReadingLog();
     ReadingLog(const ReadingLog&) = delete;
     ReadingLog& operator=(const ReadingLog&) = delete;
 
     const QString& path() const { return path_; }
-    QDateTime started() const { return started_; }
 
     // Appends one reading's row. A regular file that cannot take the whole row is cut back to
     // where it was; a FIFO or device that takes nothing for save_progress_limit fails. Returns
@@ -49,7 +52,8 @@ private:
     QString path_;
     int fd_ = -1;
     bool regular_ = true;
-    QDateTime started_;
+    // Counts elapsed_s on a steady clock: a wall clock set back never makes it negative.
+    QElapsedTimer since_start_;
     QByteArray pending_; // what a FIFO or device has not taken yet
     qint64 stalled_since_ms_ = -1;
 };

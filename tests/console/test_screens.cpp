@@ -3,21 +3,78 @@
 // 768 screen, narrower than the main window's and the Commands window's intended widths.
 
 #include "console/window_placement.h"
+#include "monitor/monitor_window.h"
+#include "monitor/readout.h"
+#include "monitor/trend_plot.h"
 #include "support/console_fixture.h"
 #include "support/trace_capture.h"
 
+#include <QAbstractSpinBox>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
 QRect available_area()
 {
     return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// Every query of the catalogue answered as the controller does: texts, one of several lines,
+// and values in four units.
+QByteArray answer_every_query(const QByteArray& request)
+{
+    static const std::map<QByteArray, QByteArray> replies{
+        {"version?", "version\tV11AEe"},
+        {"EIGserial?", "EIGserial\tEIG-2104-0457"},
+        {"LHserial?", "LHserial\tLH-2104-1183"},
+        {"state?", "state\tstandby\r\nmode\tpulsed"},
+        {"mState?", "mState\t0x10"},
+        {"help?", "commands (firmware V11AEe):\r\n"
+                  "queries: version? EIGserial? LHserial? state? mState? help?\r\n"
+                  "         ld? te? ts? tl? tm? tune? f? ldtec? ldtemp? lht? cw? cwl?\r\n"
+                  "settings: ld= te= ts= tl= tm= tune= f= cw= cwl=\r\n"
+                  "actions: save load store"},
+        {"ld?", "ld\t0"},
+        {"te?", "te\t25.0\xb0"
+                "C"},
+        {"ts?", "ts\t35.0\xb0"
+                "C"},
+        {"tl?", "tl\t40.0\xb0"
+                "C"},
+        {"tm?", "tm\t30.0\xb0"
+                "C"},
+        {"tune?", "tune\t512"},
+        {"f?", "f\t10000 Hz"},
+        {"ldtec?", "ldtec\t22.1\xb0"
+                   "C"},
+        {"ldtemp?", "ldtemp\t24.8\xb0"
+                    "C"},
+        {"lht?", "lht\t29.2\xb0"
+                 "C"},
+        {"cw?", "cw\t0"},
+        {"cwl?", "cwl\t50%"},
+    };
+    const auto reply = replies.find(request.chopped(1)); // its carriage return
+    return reply == replies.end() ? QByteArray("invalid command!\r\n") : reply->second + "\r\n";
+}
+
+// Whether the widget shows whole: inside its parent, and that inside its own, up to the window.
+bool shown_whole(const QWidget& widget)
+{
+    for (const QWidget* w = &widget; !w->isWindow(); w = w->parentWidget()) {
+        if (!w->parentWidget()->rect().contains(w->geometry()))
+            return false;
+    }
+    return true;
 }
 
 // The start of a window's span moved the shortest way inside the area.
@@ -96,6 +153,53 @@ private slots:
         // The Commands window shows all of its text, its lines wrapped where the screen is narrow.
         auto* commands = console.find<QWidget>("commands_window")->findChild<QLabel*>("content");
         QVERIFY(commands->height() >= commands->heightForWidth(commands->width()));
+    }
+
+    // Every query watched and answered, ticked in a window made low: each control and readout of
+    // the Monitor shows whole on the screen, and each strip of the plot is high enough to read,
+    // the plot scrolling to them.
+    void monitor_watching_every_query()
+    {
+        ConsoleFixture console;
+        console.facility.answer = answer_every_query;
+        console.show();
+        console.window->open_monitor_window();
+        MonitorWindow* monitor = console.window->monitor_window();
+        QVERIFY(QTest::qWaitForWindowExposed(monitor));
+        monitor->resize(monitor->width(), 300);
+        const QList<QCheckBox*> boxes =
+            monitor->findChildren<QCheckBox*>(QRegularExpression("^watch "));
+        for (QCheckBox* box : boxes)
+            box->setChecked(true);
+        QSignalSpy taken(&monitor->schedule(), &PollSchedule::reading_taken);
+        monitor->start_polling();
+        QVERIFY(QTest::qWaitFor([&] { return taken.size() >= boxes.size(); }, 20000));
+        monitor->stop_polling();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+        const QRect area = available_area();
+        QVERIFY(area.contains(monitor->frameGeometry()));
+        QList<QWidget*> parts;
+        for (QWidget* part : monitor->findChildren<QWidget*>()) {
+            if (qobject_cast<QAbstractButton*>(part) || qobject_cast<QAbstractSpinBox*>(part) ||
+                qobject_cast<QComboBox*>(part) || qobject_cast<Readout*>(part))
+                parts.append(part);
+        }
+        QCOMPARE(monitor->findChildren<Readout*>().size(), boxes.size());
+        for (const QWidget* part : std::as_const(parts)) {
+            const QString name = part->objectName() + " " + part->accessibleName();
+            QVERIFY2(part->isVisible() && shown_whole(*part), qPrintable(name));
+            QVERIFY2(area.contains(QRect(part->mapToGlobal(QPoint(0, 0)), part->size())),
+                     qPrintable(name));
+        }
+
+        auto* plot = monitor->findChild<TrendPlot*>("trend_plot");
+        for (const QString unit : {"", "\u00b0C", "Hz", "%"})
+            QVERIFY2(plot->strip_area(unit).height() >= kMinStripHeight, qPrintable(unit));
+        auto* scroller = monitor->findChild<QScrollArea*>("plot_scroller");
+        QVERIFY(shown_whole(*scroller));
+        QCOMPARE(scroller->verticalScrollBar()->maximum(),
+                 std::max(0, plot->height() - scroller->viewport()->height()));
     }
 };
 

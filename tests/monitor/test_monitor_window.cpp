@@ -1,5 +1,6 @@
-// The Monitor window over the fake facility: opened once from the menu bar, its readouts, the
-// readings' CSV log, and polls that leave the operator's panes and recall alone.
+// The Monitor window over the fake facility: opened once from the menu bar, its readouts in rows
+// within its width, failures that never look live, statistics while paused, the readings' CSV
+// log, and polls that leave the operator's panes and recall alone.
 
 #include "monitor/monitor_window.h"
 #include "monitor/readout.h"
@@ -8,7 +9,11 @@
 #include <QAction>
 #include <QFile>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <map>
 
 namespace {
 
@@ -26,6 +31,16 @@ Readout* readout(MonitorWindow& monitor, const QString& query)
         if (readout->accessibleName() == query)
             return readout;
     return nullptr;
+}
+
+// Polls one round, or until `readings` came in, and stops.
+bool poll_round(MonitorWindow& monitor, qsizetype readings)
+{
+    QSignalSpy taken(&monitor.schedule(), &PollSchedule::reading_taken);
+    monitor.findChild<QPushButton*>("start_button")->click();
+    const bool done = QTest::qWaitFor([&] { return taken.size() >= readings; }, 10000);
+    monitor.findChild<QPushButton*>("stop_button")->click();
+    return done;
 }
 
 } // namespace
@@ -90,6 +105,178 @@ private slots:
         QCOMPARE(console.received(), received);
         QVERIFY(console.pane("transmitted_pane")->toPlainText().isEmpty());
         QVERIFY(console.window->recall().entries().isEmpty());
+    }
+
+    // The readouts flow into rows within the window's width, in the catalogue's order, a query
+    // ticked later among the others; the window keeps its width.
+    void readouts_flow_within_the_width()
+    {
+        ConsoleFixture console;
+        MonitorWindow* monitor = open_monitor(console);
+        const int width = monitor->width();
+        const QList<QCheckBox*> boxes =
+            monitor->findChildren<QCheckBox*>(QRegularExpression("^watch "));
+        for (QCheckBox* box : boxes)
+            box->setChecked(box->text() != "te?");
+        monitor->findChild<QCheckBox*>("watch te?")->setChecked(true);
+        QList<Readout*> readouts = monitor->findChildren<Readout*>();
+        QCOMPARE(readouts.size(), boxes.size());
+        // New readouts show, and are laid out, once the events they posted have run.
+        QVERIFY(QTest::qWaitFor([&] {
+            return std::all_of(readouts.begin(), readouts.end(), [](const Readout* readout) {
+                return readout->isVisible() &&
+                       readout->parentWidget()->rect().contains(readout->geometry());
+            });
+        }));
+
+        QCOMPARE(monitor->width(), width);
+        std::sort(readouts.begin(), readouts.end(), [](const Readout* a, const Readout* b) {
+            return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+        });
+        QStringList shown;
+        for (const Readout* readout : std::as_const(readouts))
+            shown.append(readout->query());
+        QCOMPARE(shown, command_catalogue().queries);
+        QVERIFY(readouts.front()->y() < readouts.back()->y());
+    }
+
+    // A failure never looks live: once the port fails, every readout shows it in its value's
+    // place and style, and a query that fails alone shows it in its own; the last good value
+    // moves to the small line, and the description starts with the failure. Values that come
+    // back show live again.
+    void failures_never_look_live_data()
+    {
+        QTest::addColumn<QString>("failing"); // the query that fails; none: the port
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("failed");
+        QTest::newRow("port gone") << QString() << QByteArray() << "port not available"
+                                   << QStringList{"ld?", "te?", "lht?"};
+        QTest::newRow("query refused") << "te?" << QByteArray("invalid command!\r\n")
+                                       << "invalid command!" << QStringList{"te?"};
+        QTest::newRow("query unanswered")
+            << "lht?" << QByteArray() << "no reply" << QStringList{"lht?"};
+    }
+    void failures_never_look_live()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, failed);
+        ConsoleFixture console;
+        std::atomic<bool> failing_now{false};
+        const QByteArray failing_request = failing.toLatin1() + '\r';
+        console.facility.answer = [&](const QByteArray& request) {
+            return failing_now && request == failing_request ? answer : answer_by_name(request);
+        };
+        console.facility.on_open = [&](const QString&) {
+            if (failing_now && failing.isEmpty())
+                throw SerialError(SerialError::Kind::NotFound, "gone");
+        };
+        MonitorWindow* monitor = open_monitor(console);
+        monitor->findChild<QCheckBox*>("watch ldtemp?")->click(); // refused by the fake
+        const QStringList watched{"ld?", "te?", "lht?"};
+        QCOMPARE(monitor->watched_queries(), watched);
+        auto value_label = [&](const QString& query) {
+            return readout(*monitor, query)->findChild<QLabel*>("readout_value");
+        };
+        auto age_label = [&](const QString& query) {
+            return readout(*monitor, query)->findChild<QLabel*>("readout_age");
+        };
+
+        QVERIFY(poll_round(*monitor, watched.size()));
+        std::map<QString, QString> live; // "25.0 °C"
+        for (const QString& query : watched) {
+            live[query] = readout(*monitor, query)->accessibleDescription();
+            QVERIFY(!value_label(query)->property("failed").toBool());
+        }
+
+        failing_now = true;
+        QVERIFY(poll_round(*monitor, failing.isEmpty() ? 1 : watched.size()));
+        for (const QString& query : watched) {
+            const QString description = readout(*monitor, query)->accessibleDescription();
+            if (!failed.contains(query)) {
+                QCOMPARE(description, live[query]);
+                QVERIFY(!value_label(query)->property("failed").toBool());
+                continue;
+            }
+            QCOMPARE(value_label(query)->text(), shown);
+            QVERIFY(value_label(query)->property("failed").toBool());
+            QCOMPARE(description, shown + "; last " + live[query]);
+            const QRegularExpression last_value("^last " + QRegularExpression::escape(live[query]) +
+                                                ", \\d+ s ago$");
+            QVERIFY(QTest::qWaitFor(
+                [&] { return last_value.match(age_label(query)->text()).hasMatch(); }, 5000));
+        }
+
+        failing_now = false;
+        QVERIFY(poll_round(*monitor, watched.size()));
+        for (const QString& query : watched) {
+            QCOMPARE(readout(*monitor, query)->accessibleDescription(), live[query]);
+            QVERIFY(!value_label(query)->property("failed").toBool());
+            QVERIFY(QTest::qWaitFor([&] { return !age_label(query)->text().startsWith("last "); },
+                                    5000));
+        }
+    }
+
+    // Paused, the statistics cover the view and say so, while the value goes on beyond them;
+    // resumed, they cover the span up to now, the latest value included.
+    // The time between Stop and the next Start is no data: the line breaks there, as at a
+    // port failure.
+    void stop_and_start_leave_a_gap()
+    {
+        ConsoleFixture console;
+        console.facility.answer = answer_by_name;
+        MonitorWindow* monitor = open_monitor(console);
+        for (QCheckBox* box : monitor->findChildren<QCheckBox*>(QRegularExpression("^watch ")))
+            box->setChecked(box->text() == "te?");
+        QVERIFY(poll_round(*monitor, 1));
+        QVERIFY(poll_round(*monitor, 1));
+        QStringList points;
+        monitor->series("te?")->for_each_point(
+            0, std::numeric_limits<qint64>::max(), [&](qint64, double value) {
+                points.append(TrendSeries::is_gap(value) ? "gap" : QString::number(value));
+            });
+        QCOMPARE(points, (QStringList{"25", "gap", "25", "gap"}));
+    }
+
+    void statistics_while_paused()
+    {
+        ConsoleFixture console;
+        std::atomic<bool> warmer{false};
+        console.facility.answer = [&](const QByteArray& request) -> QByteArray {
+            if (request == "te?\r")
+                return warmer ? "te\t29.9\xb0"
+                                "C\r\n"
+                              : "te\t28.4\xb0"
+                                "C\r\n";
+            return answer_by_name(request);
+        };
+        MonitorWindow* monitor = open_monitor(console);
+        for (QCheckBox* box : monitor->findChildren<QCheckBox*>(QRegularExpression("^watch ")))
+            box->setChecked(box->text() == "te?");
+        Readout* te = readout(*monitor, "te?");
+        auto* value = te->findChild<QLabel*>("readout_value");
+        auto* statistics = te->findChild<QLabel*>("readout_statistics");
+        QVERIFY(poll_round(*monitor, 1));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return statistics->text() == "min\u00a028.4  max\u00a028.4  mean\u00a028.40"; },
+            5000));
+
+        monitor->findChild<QCheckBox*>("pause_box")->click();
+        QCOMPARE(statistics->text(), "in view: min\u00a028.4  max\u00a028.4  mean\u00a028.40");
+        // The next reading lands after the paused view's end.
+        const qint64 paused_at = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(QTest::qWaitFor([&] { return QDateTime::currentMSecsSinceEpoch() > paused_at; }));
+        warmer = true;
+        QVERIFY(poll_round(*monitor, 1));
+        QCOMPARE(value->text(), "29.9");
+        // A longer span still ends where the view was paused.
+        monitor->findChild<QComboBox*>("span_box")->setCurrentIndex(1);
+        QCOMPARE(statistics->text(), "in view: min\u00a028.4  max\u00a028.4  mean\u00a028.40");
+
+        monitor->findChild<QCheckBox*>("pause_box")->click();
+        QCOMPARE(statistics->text(), "min\u00a028.4  max\u00a029.9  mean\u00a029.15");
     }
 
     // A log that cannot be written stops with the system's reason; polling goes on.

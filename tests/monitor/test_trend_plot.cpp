@@ -1,6 +1,6 @@
 // The trend plot rendered into an image: each unit's strip holds its traces at the height their
-// values call for, a failed poll leaves the columns after it empty, and a paused plot keeps its
-// view while readings come in.
+// values call for, a failed poll leaves the columns after it empty, a paused plot keeps its view
+// while readings come in, and at its least height every strip is still high enough to read.
 
 #include "monitor/trend_plot.h"
 
@@ -169,6 +169,30 @@ private slots:
         QCOMPARE(in_silence, failed ? 0 : silence_end - silence_start + 1);
         QVERIFY(columns.contains(silence_start - 5));
         QVERIFY(columns.contains(silence_end + 5));
+    }
+
+    // At its least height the plot still gives each strip a readable height, however many units
+    // it shows; a scroll area shows the rest.
+    void strips_readable_at_least_height_data()
+    {
+        QTest::addColumn<int>("units");
+        QTest::newRow("one") << 1;
+        QTest::newRow("five") << 5;
+    }
+    void strips_readable_at_least_height()
+    {
+        QFETCH(int, units);
+        std::vector<TrendSeries> series(static_cast<std::size_t>(units));
+        std::vector<PlotTrace> traces;
+        for (int i = 0; i < units; ++i)
+            traces.push_back({QStringLiteral("q%1?").arg(i), QStringLiteral("u%1").arg(i),
+                              &series[std::size_t(i)], kRed});
+        TrendPlot plot;
+        plot.set_traces(traces);
+        plot.resize(plot.minimumSizeHint());
+        for (const PlotTrace& trace : traces)
+            QVERIFY2(plot.strip_area(trace.unit).height() >= kMinStripHeight,
+                     qPrintable(trace.unit));
     }
 
     void paused_view_stays()

@@ -65,6 +65,7 @@ struct PollFixture {
             line, [] { return QStringLiteral("/dev/fake0"); }, std::move(manual));
         PollSettings settings;
         settings.queries = {"te?", "ld?", "lht?"};
+        settings.interval = 1000ms;
         schedule->set_settings(settings);
         QObject::connect(schedule.get(), &PollSchedule::reading_taken,
                          [this](const QString& query, const QDateTime&, const Reading& reading) {
@@ -105,6 +106,17 @@ class TestPollSchedule : public QObject {
     Q_OBJECT
 
 private slots:
+    // The Monitor's first settings: a round of its queries, each given its wait and silence,
+    // fits the interval with a third to spare, so that the first rounds skip none.
+    void first_round_fits_the_first_interval()
+    {
+        const PollSettings first;
+        QVERIFY(!first.queries.isEmpty());
+        const auto round = first.queries.size() * (first.wait + first.silence);
+        QVERIFY2(round * 1.5 <= first.interval,
+                 qPrintable(QString::number(round.count()) + " s a round"));
+    }
+
     // A round asks its queries in order, one at a time, and the next starts an interval after
     // it. The polls leave no line in the trace.
     void rounds_on_the_interval()
