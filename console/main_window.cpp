@@ -9,6 +9,7 @@
 #include "base/version.h"
 #include "commands/command_list.h"
 #include "commands/debug_labels.h"
+#include "serial_link/exchange_timing.h"
 #include "commands/input_check.h"
 #include "console/clear_buttons.h"
 #include "console/command_group.h"

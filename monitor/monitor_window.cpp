@@ -6,7 +6,7 @@
 #include "base/messages.h"
 #include "base/platform.h"
 #include "commands/command_list.h"
-#include "commands/poll_timing.h"
+#include "polling/poll_timing.h"
 #include "monitor/flow_layout.h"
 #include "monitor/readout.h"
 #include "monitor/style_flag.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands/reading.h"
+#include "serial_link/reading.h"
 #include "polling/poll_schedule.h"
 #include "saving/reading_log.h"
 #include "trend/trend_clock.h"

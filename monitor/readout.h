@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands/reading.h"
+#include "serial_link/reading.h"
 #include "trend/trend_reduction.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "commands/debug_labels.h"
-#include "commands/poll_timing.h"
-#include "commands/reading.h"
+#include "serial_link/exchange_timing.h"
+#include "polling/poll_timing.h"
+#include "serial_link/reading.h"
 #include "line/serial_line.h"
 #include "polling/poll_clock.h"
 

@@ -4,7 +4,7 @@
 
 #include "base/messages.h"
 #include "base/termination_signals.h"
-#include "commands/reading.h"
+#include "serial_link/reading.h"
 #include "serial_link/exchange_reading.h"
 #include "serial_link/reply_text.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands/reading.h"
+#include "serial_link/reading.h"
 #include "serial_link/exchange.h"
 #include "serial_link/reply_text.h"
 

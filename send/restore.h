@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands/reading.h"
+#include "serial_link/reading.h"
 #include "send/snapshot.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "send/send_options.h"
 
 #include "base/messages.h"
-#include "commands/poll_timing.h"
+#include "polling/poll_timing.h"
 #include "send/exit_status.h"
 
 #include <QCommandLineParser>

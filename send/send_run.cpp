@@ -4,7 +4,7 @@
 #include "base/termination_signals.h"
 #include "commands/command_list.h"
 #include "commands/input_check.h"
-#include "commands/poll_timing.h"
+#include "polling/poll_timing.h"
 #include "send/exit_status.h"
 #include "send/restore.h"
 #include "send/restore_run.h"

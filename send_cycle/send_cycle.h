@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands/debug_labels.h"
+#include "serial_link/exchange_timing.h"
 #include "commands/input_check.h"
 #include "line/serial_line.h"
 

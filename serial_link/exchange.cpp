@@ -2,7 +2,7 @@
 
 #include "base/messages.h"
 #include "base/trace.h"
-#include "commands/reading.h"
+#include "serial_link/reading.h"
 #include "serial_link/link_settings.h"
 #include "serial_link/link_text.h"
 #include "serial_link/reply.h"

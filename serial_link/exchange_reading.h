@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands/reading.h"
+#include "serial_link/reading.h"
 #include "serial_link/exchange.h"
 
 // The reading a query's exchange gave, the same for the Monitor's polls and tavro-send's

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands/debug_labels.h"
+#include "serial_link/exchange_timing.h"
 #include "serial_link/serial_facility.h"
 
 #include <QByteArray>

@@ -6,8 +6,9 @@
 #include "commands/character_names.h"
 #include "commands/command_list.h"
 #include "commands/debug_labels.h"
-#include "commands/poll_timing.h"
-#include "commands/reading.h"
+#include "serial_link/exchange_timing.h"
+#include "polling/poll_timing.h"
+#include "serial_link/reading.h"
 #include "commands/recall.h"
 
 #include <QTest>

@@ -2,6 +2,7 @@
 // the console's own serial facility. Each exchange takes real time, so they are few.
 
 #include "commands/debug_labels.h"
+#include "serial_link/exchange_timing.h"
 #include "serial_link/exchange.h"
 #include "support/real_console.h"
 #include "support/simulator_process.h"

@@ -1,4 +1,4 @@
-#include "commands/reading.h"
+#include "serial_link/reading.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "commands/poll_timing.h"
+#include "polling/poll_timing.h"
 
 #include <QLocale>
 
