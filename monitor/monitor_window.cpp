@@ -170,9 +170,12 @@ QWidget* MonitorWindow::build_poll_controls()
     stop_button_->setObjectName(QStringLiteral("stop_button"));
     interval_box_ = make_seconds_box("interval_box", poll_interval_min_s, poll_interval_max_s,
                                      poll_interval_default_s, 1);
-    wait_box_ = make_seconds_box("wait_box", poll_wait_min_s, poll_wait_max_s, monitor_wait_s, 2);
-    silence_box_ = make_seconds_box("silence_box", poll_silence_min_s, poll_silence_max_s,
-                                    monitor_silence_s, 2);
+    const OneLineReply reply;
+    reply_timeout_box_ =
+        make_seconds_box("reply_timeout_box", poll_reply_timeout_min_s, poll_reply_timeout_max_s,
+                         std::chrono::duration<double>(reply.reply_timeout).count(), 2);
+    grace_box_ = make_seconds_box("grace_box", poll_grace_min_s, poll_grace_max_s,
+                                  std::chrono::duration<double>(reply.grace).count(), 3);
     log_button_ = new QPushButton(QStringLiteral("Log to file…"));
     log_button_->setObjectName(QStringLiteral("log_button"));
 
@@ -181,17 +184,17 @@ QWidget* MonitorWindow::build_poll_controls()
     row->addSpacing(12);
     row->addWidget(label_for(interval_box_, QStringLiteral("&Interval")));
     row->addWidget(interval_box_);
-    row->addWidget(label_for(wait_box_, QStringLiteral("&Wait")));
-    row->addWidget(wait_box_);
-    row->addWidget(label_for(silence_box_, QStringLiteral("Si&lence")));
-    row->addWidget(silence_box_);
+    row->addWidget(label_for(reply_timeout_box_, QStringLiteral("&Reply timeout")));
+    row->addWidget(reply_timeout_box_);
+    row->addWidget(label_for(grace_box_, QStringLiteral("&Grace")));
+    row->addWidget(grace_box_);
     row->addStretch(1);
     row->addWidget(log_button_);
 
     connect(start_button_, &QPushButton::clicked, this, &MonitorWindow::start_polling);
     connect(stop_button_, &QPushButton::clicked, this, &MonitorWindow::stop_polling);
     connect(log_button_, &QPushButton::clicked, this, &MonitorWindow::log_to_file);
-    for (QDoubleSpinBox* box : {interval_box_, wait_box_, silence_box_})
+    for (QDoubleSpinBox* box : {interval_box_, reply_timeout_box_, grace_box_})
         connect(box, &QDoubleSpinBox::valueChanged, this, &MonitorWindow::settings_changed);
     return controls;
 }
@@ -308,8 +311,8 @@ void MonitorWindow::settings_changed()
     PollSettings settings;
     settings.queries = watched_queries();
     settings.interval = std::chrono::milliseconds(qRound64(interval_box_->value() * 1000));
-    settings.wait = std::chrono::duration<double>(wait_box_->value());
-    settings.silence = std::chrono::duration<double>(silence_box_->value());
+    settings.reply = {std::chrono::milliseconds(qRound64(reply_timeout_box_->value() * 1000)),
+                      std::chrono::milliseconds(qRound64(grace_box_->value() * 1000))};
     schedule_->set_settings(std::move(settings));
 }
 

@@ -95,8 +95,8 @@ private:
     QPushButton* start_button_ = nullptr;
     QPushButton* stop_button_ = nullptr;
     QDoubleSpinBox* interval_box_ = nullptr;
-    QDoubleSpinBox* wait_box_ = nullptr;
-    QDoubleSpinBox* silence_box_ = nullptr;
+    QDoubleSpinBox* reply_timeout_box_ = nullptr;
+    QDoubleSpinBox* grace_box_ = nullptr;
     QPushButton* log_button_ = nullptr;
     FlowLayout* readout_flow_ = nullptr;
     QComboBox* span_box_ = nullptr;

@@ -1,6 +1,7 @@
 #include "polling/poll_schedule.h"
 
 #include "base/messages.h"
+#include "commands/command_list.h"
 #include "serial_link/exchange_reading.h"
 
 PollSchedule::PollSchedule(SerialLine& line, std::function<QString()> port,
@@ -59,10 +60,14 @@ void PollSchedule::poll_next()
     request.command = query;
     request.requester = Requester::Monitor;
     request.settings.port = port_();
-    request.settings.silence = std::chrono::round<std::chrono::milliseconds>(settings_.silence);
-    request.settings.wait = settings_.wait;
-    request.settings.reply_time_limit =
-        std::max<std::chrono::milliseconds>(poll_time_limit, 2 * request.settings.silence);
+    if (command_catalogue().answers_in_one_line(query)) {
+        request.settings.one_line = settings_.reply;
+    } else {
+        request.settings.silence = std::chrono::round<std::chrono::milliseconds>(
+            std::chrono::duration<double>(monitor_silence_s));
+        request.settings.wait = std::chrono::duration<double>(monitor_wait_s);
+        request.settings.reply_time_limit = poll_time_limit;
+    }
     in_flight_ = Poll{line_.request_exchange(request), query};
 }
 

@@ -15,14 +15,15 @@
 #include <memory>
 #include <optional>
 
-// The monitor's own wait between sending and reading, and the silence that ends a reply.
-inline constexpr double poll_wait_min_s = 0;
-inline constexpr double poll_wait_max_s = wait_max_s;
-inline constexpr double poll_silence_min_s = 0.05;
-inline constexpr double poll_silence_max_s = timeout_max_s;
+// A poll of a query that answers in one line reads from the moment it is written: the reply ends
+// a grace after its line end, and nothing within the reply timeout is no reply.
+inline constexpr double poll_reply_timeout_min_s = 0.05;
+inline constexpr double poll_reply_timeout_max_s = timeout_max_s;
+inline constexpr double poll_grace_min_s = 0;
+inline constexpr double poll_grace_max_s = 1;
 
-// A poll's reply is cut after this, or after two silences when that is longer (a reply and the
-// silence that ends it), so that an operator's Send never waits long behind a babbling device.
+// A query of several lines is read with the monitor's short timing until silent, and cut after
+// this, so that an operator's Send never waits long behind a babbling device.
 inline constexpr std::chrono::seconds poll_time_limit{2};
 
 // How soon a port that another program holds is tried again, within the round.
@@ -33,8 +34,7 @@ struct PollSettings {
     QStringList queries{"ld?", "te?", "ldtemp?", "lht?"}; // a round asks them in this order
     std::chrono::milliseconds interval{std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::duration<double>(poll_interval_default_s))};
-    std::chrono::duration<double> wait{monitor_wait_s};
-    std::chrono::duration<double> silence{monitor_silence_s};
+    OneLineReply reply; // the reply timeout and grace of the queries that answer in one line
 };
 
 // Rounds of queries on a fixed schedule: a round starts every interval and asks its queries one

@@ -92,6 +92,26 @@ ParsedOptions parse_options(const QStringList& arguments)
         QStringLiteral("The wait between sending and reading, from %1 seconds (default 0.1).")
             .arg(range_text(send_wait_min_s, send_wait_max_s)),
         QStringLiteral("SECONDS"));
+    const QCommandLineOption reply_timeout(
+        QStringLiteral("reply-timeout"),
+        QStringLiteral("For the queries that answer in one line, read as a poll: how long the "
+                       "first byte is waited for, from %1 seconds (default %2).")
+            .arg(range_text(reply_timeout_min_s, reply_timeout_max_s))
+            .arg(std::chrono::duration<double>(one_line_reply_timeout_default).count()),
+        QStringLiteral("SECONDS"));
+    const QCommandLineOption grace(
+        QStringLiteral("grace"),
+        QStringLiteral("For the same queries: the silence after the line end that ends the "
+                       "reply, from %1 seconds (default %2).")
+            .arg(range_text(grace_min_s, grace_max_s))
+            .arg(std::chrono::duration<double>(one_line_grace_default).count()),
+        QStringLiteral("SECONDS"));
+    const QCommandLineOption poll_timing(
+        QStringLiteral("poll-timing"),
+        QStringLiteral("Reads the replies of the queries given that answer in one line as "
+                       "--snapshot, --restore and --verify read theirs: from the moment they "
+                       "are written, to the line end and a grace after it. Other commands keep "
+                       "--timeout and --wait."));
     const QCommandLineOption json(
         QStringLiteral("json"),
         QStringLiteral("Writes one JSON object a line for each command: time, port, command, "
@@ -106,8 +126,8 @@ ParsedOptions parse_options(const QStringList& arguments)
     const QCommandLineOption snapshot(
         QStringLiteral("snapshot"),
         QStringLiteral("Runs every query of the catalogue and writes one JSON document of the "
-                       "replies, with the monitor's timing (--timeout %1, --wait %2) unless "
-                       "given.")
+                       "replies. Those that answer in one line are read to their line end; "
+                       "help? with the monitor's timing (--timeout %1, --wait %2) unless given.")
             .arg(monitor_silence_s)
             .arg(monitor_wait_s));
     const QCommandLineOption diff(
@@ -154,7 +174,8 @@ ParsedOptions parse_options(const QStringList& arguments)
         QStringLiteral("Sends the commands N times, N from 1: with --every on its schedule, "
                        "else back to back."),
         QStringLiteral("N"));
-    parser.addOptions({port, list_ports, debug, timeout, wait, json, keep_going, verify, snapshot,
+    parser.addOptions({port, list_ports, debug, timeout, wait, reply_timeout, grace, poll_timing,
+                       json, keep_going, verify, snapshot,
                        diff, all, restore, force, dry_run, laser_on, busy_wait, every, count});
     parser.addPositionalArgument(QStringLiteral("COMMAND"),
                                  QStringLiteral("The commands to send, in order."),
@@ -175,6 +196,7 @@ ParsedOptions parse_options(const QStringList& arguments)
     options.keep_going = parser.isSet(keep_going);
     options.commands = parser.positionalArguments();
     options.verify = parser.isSet(verify);
+    options.poll_timing = parser.isSet(poll_timing);
     options.snapshot = parser.isSet(snapshot);
     options.restore = parser.value(restore);
     options.force = parser.isSet(force);
@@ -235,5 +257,16 @@ ParsedOptions parse_options(const QStringList& arguments)
     options.silence =
         std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(silence_s));
     options.wait = std::chrono::duration<double>(wait_s);
+    double reply_timeout_s = std::chrono::duration<double>(options.one_line.reply_timeout).count();
+    double grace_s = std::chrono::duration<double>(options.one_line.grace).count();
+    if (auto error = read_seconds(parser, reply_timeout, reply_timeout_min_s, reply_timeout_max_s,
+                                  reply_timeout_s))
+        return {std::nullopt, *error};
+    if (auto error = read_seconds(parser, grace, grace_min_s, grace_max_s, grace_s))
+        return {std::nullopt, *error};
+    options.one_line = {std::chrono::round<std::chrono::milliseconds>(
+                            std::chrono::duration<double>(reply_timeout_s)),
+                        std::chrono::round<std::chrono::milliseconds>(
+                            std::chrono::duration<double>(grace_s))};
     return {options, {}};
 }

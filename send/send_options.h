@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial_link/exchange_timing.h"
+#include "serial_link/exchange.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +14,12 @@ inline constexpr double silence_max_s = timeout_max_s;
 inline constexpr double send_wait_min_s = 0.0;
 inline constexpr double send_wait_max_s = wait_max_s;
 
+// The one-line rule's reply timeout and grace.
+inline constexpr double reply_timeout_min_s = 0.05;
+inline constexpr double reply_timeout_max_s = timeout_max_s;
+inline constexpr double grace_min_s = 0.0;
+inline constexpr double grace_max_s = 1.0;
+
 inline constexpr double default_busy_wait_s = 3.0;
 inline constexpr double busy_wait_max_s = 600.0;
 
@@ -24,6 +30,10 @@ struct SendOptions {
     bool debug = false;
     std::chrono::milliseconds silence{std::chrono::seconds(standard_timeout_s)};
     std::chrono::duration<double> wait{standard_wait_s};
+    // The queries the program chooses (--snapshot, --restore, --verify), and with --poll-timing
+    // those given too, are read as one line when the catalogue says they answer in one.
+    OneLineReply one_line;
+    bool poll_timing = false;
     bool json = false;
     bool keep_going = false;
     QStringList commands; // empty: one a line from standard input

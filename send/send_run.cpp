@@ -45,7 +45,6 @@ SendRun::SendRun(SerialLine& line, const SendOptions& options)
     , commands_(options.commands)
 {
     settings_.port = options.port;
-    settings_.debug = options.debug;
     settings_.silence = options.silence;
     settings_.wait = options.wait;
     connect(&line_, &SerialLine::port_list_done, this, &SendRun::take_port_list);
@@ -112,7 +111,7 @@ void SendRun::begin()
 {
     started_at_ = QDateTime::currentDateTimeUtc();
     if (options_.snapshot) {
-        queries_ = command_catalogue().queries;
+        queries_ = catalogue_.queries;
         return next_snapshot_query();
     }
     if (!options_.restore.isEmpty()) {
@@ -120,10 +119,13 @@ void SendRun::begin()
         restore_ = std::make_unique<RestoreRun>(
             options_,
             [this](const QString& command, RestoreRun::Then then) {
-                exchange(command, [this, then](const ExchangeOutcome& outcome) {
-                    if (!stopping())
-                        then(outcome);
-                });
+                exchange(
+                    command,
+                    [this, then](const ExchangeOutcome& outcome) {
+                        if (!stopping())
+                            then(outcome);
+                    },
+                    ChosenBy::Program);
             },
             [this](int status) { finish(status); });
         return restore_->start();
@@ -132,21 +134,24 @@ void SendRun::begin()
     next_command();
 }
 
-void SendRun::exchange(const QString& command, Then then)
+void SendRun::exchange(const QString& command, Then then, ChosenBy chosen_by)
 {
     then_ = std::move(then);
     first_try_ = QDateTime::currentDateTimeUtc();
-    request(command);
-}
-
-void SendRun::request(const QString& command)
-{
     ExchangeRequest request;
     request.command = command;
     request.settings = settings_;
     request.requester = Requester::Script;
-    pending_command_ = command;
-    pending_ = line_.request_exchange(std::move(request));
+    if ((chosen_by == ChosenBy::Program || options_.poll_timing) &&
+        catalogue_.answers_in_one_line(command))
+        request.settings.one_line = options_.one_line;
+    pending_request_ = request;
+    send_pending();
+}
+
+void SendRun::send_pending()
+{
+    pending_ = line_.request_exchange(pending_request_);
 }
 
 bool SendRun::stopping()
@@ -178,7 +183,7 @@ void SendRun::next_command()
             take_input(); // no notifier on standard input here: read it as it comes
             continue;
         }
-        const InputCheck check = check_input(*command, settings_.debug);
+        const InputCheck check = check_input(*command, options_.debug);
         if (check.accepted()) {
             return exchange(check.to_send, [this, typed = *command,
                                             sent = check.to_send](const ExchangeOutcome& outcome) {
@@ -208,9 +213,9 @@ void SendRun::take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outc
     const double waited_s = first_try_.msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0;
     if (busy && !stop_signal_ && waited_s < options_.busy_wait.count()) {
         // Nothing is pending meanwhile, so a stop signal ends the run at once.
-        QTimer::singleShot(100, this, [this, command = pending_command_] {
+        QTimer::singleShot(100, this, [this] {
             if (!finished_ && !stopping())
-                request(command);
+                send_pending();
         });
         return;
     }
@@ -223,7 +228,7 @@ void SendRun::take_command_outcome(const QString& command, const QString& sent,
 {
     // A query of the catalogue answers with its own name: another label is a reply that was
     // meant for someone else.
-    const std::optional<ReplyFault> fault = command_catalogue().queries.contains(sent)
+    const std::optional<ReplyFault> fault = catalogue_.queries.contains(sent)
                                                 ? other_query_fault(sent, outcome)
                                                 : std::nullopt;
     if (!report_.record(settings_.port, command, outcome, RecordKind::Command, fault))
@@ -234,9 +239,10 @@ void SendRun::take_command_outcome(const QString& command, const QString& sent,
     const QString name = setting_name(command);
     if (options_.verify && status == exit_code::ok && !name.isEmpty() &&
         reply_lines(outcome.lines).lines == QStringList{QStringLiteral("done")}) {
-        return exchange(name + u'?', [this, command](const ExchangeOutcome& read_back) {
-            take_read_back(command, read_back);
-        });
+        return exchange(
+            name + u'?',
+            [this, command](const ExchangeOutcome& read_back) { take_read_back(command, read_back); },
+            ChosenBy::Program);
     }
     after_command(status);
 }
@@ -299,11 +305,14 @@ void SendRun::next_snapshot_query()
         return finish(first_failure_);
     }
     const QString query = queries_.at(next_query_++);
-    exchange(query, [this, query](const ExchangeOutcome& outcome) {
-        entries_.append(snapshot_entry(query, outcome));
-        note_failure(exit_status(outcome));
-        next_snapshot_query();
-    });
+    exchange(
+        query,
+        [this, query](const ExchangeOutcome& outcome) {
+            entries_.append(snapshot_entry(query, outcome));
+            note_failure(exit_status(outcome));
+            next_snapshot_query();
+        },
+        ChosenBy::Program);
 }
 
 void SendRun::read_input()

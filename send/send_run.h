@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/command_list.h"
 #include "line/serial_line.h"
 #include "send/command_source.h"
 #include "send/exchange_report.h"
@@ -37,13 +38,16 @@ public:
 
 private:
     using Then = std::function<void(const ExchangeOutcome&)>;
+    // The run's own queries (a snapshot's, a restore's, read-backs) are read as one line where
+    // the catalogue says they answer in one; the operator's, only with --poll-timing.
+    enum class ChosenBy { Operator, Program };
 
     void take_port_list(SerialLine::RequestId id, const PortListing& listing);
     void begin();
     // Puts the command in the line's queue; `then` takes its outcome. A port another program
     // holds is tried again until the busy wait runs out.
-    void exchange(const QString& command, Then then);
-    void request(const QString& command);
+    void exchange(const QString& command, Then then, ChosenBy chosen_by = ChosenBy::Operator);
+    void send_pending();
     void take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outcome);
     // Ends the run when a stop signal came.
     bool stopping();
@@ -67,6 +71,7 @@ private:
 
     SerialLine& line_;
     SendOptions options_;
+    const CommandCatalogue& catalogue_ = command_catalogue();
     ExchangeSettings settings_;
     ExchangeReport report_;
     CommandSource commands_;
@@ -77,7 +82,7 @@ private:
     QTimer* round_timer_ = nullptr;
     QSocketNotifier* input_notifier_ = nullptr;
     std::optional<SerialLine::RequestId> pending_;
-    QString pending_command_;
+    ExchangeRequest pending_request_; // the pending command's, tried again while busy
     Then then_;
     QDateTime first_try_; // of the pending command, for the busy wait
     QStringList queries_; // a snapshot's

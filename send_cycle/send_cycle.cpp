@@ -175,7 +175,6 @@ void SendCycle::start_send(const QString& entered, const SendSettings& settings,
     ExchangeRequest request;
     request.command = check.to_send;
     request.settings.port = settings.port;
-    request.settings.debug = settings.debug;
     request.settings.silence = std::chrono::seconds(settings.timeout_s);
     request.settings.wait = std::chrono::duration<double>(settings.wait_s);
     request.settings.read_after_failed_write = true;

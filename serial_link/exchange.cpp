@@ -87,11 +87,11 @@ SendResult send_command(SerialPort& port, const QString& command)
     }
 }
 
-// The reply until the device falls silent, a limit cuts it, a stop or a failure of the port;
-// both buffers are discarded after it.
-Reply get_output(SerialPort& port, const ReplyLimits& limits)
+// The reply until it ends (as `one_line` says), a limit cuts it, a stop or a failure of the
+// port; both buffers are discarded after it.
+Reply get_output(SerialPort& port, const ReplyLimits& limits, bool one_line)
 {
-    Reply reply = read_until_silent(port, limits);
+    Reply reply = one_line ? read_one_line(port, limits) : read_until_silent(port, limits);
     if (reply.end != ReplyEnd::Failed) {
         try {
             port.discard_input();
@@ -165,7 +165,15 @@ ExchangeOutcome exchange(SerialFacility& facility, const QString& command,
                          const ExchangeSettings& settings, const StopCheck& stop)
 {
     ExchangeOutcome outcome;
-    auto opened = open_serial(facility, settings.port, whole_seconds_up(settings.silence), stop);
+    const auto& one_line = settings.one_line;
+    ReplyLimits limits = one_line
+        ? ReplyLimits{one_line->grace, reply_limit_bytes, one_line->reply_timeout}
+        : reply_limits(settings.silence);
+    if (settings.reply_time_limit)
+        limits.time = std::min(limits.time, *settings.reply_time_limit);
+    auto opened = open_serial(facility, settings.port,
+                              whole_seconds_up(one_line ? one_line->reply_timeout : settings.silence),
+                              stop);
     if (auto* failure = std::get_if<SerialError>(&opened)) {
         outcome.status = failure->kind() == SerialError::Kind::Busy ? ExchangeStatus::Busy
                                                                     : ExchangeStatus::PortError;
@@ -196,13 +204,10 @@ ExchangeOutcome exchange(SerialFacility& facility, const QString& command,
         return stopped(outcome);
     }
 
-    if (!port.pause(settings.wait))
+    if (!one_line && !port.pause(settings.wait))
         return stopped(outcome);
 
-    ReplyLimits limits = reply_limits(settings.silence);
-    if (settings.reply_time_limit)
-        limits.time = std::min(limits.time, *settings.reply_time_limit);
-    Reply reply = get_output(port, limits);
+    Reply reply = get_output(port, limits, one_line.has_value());
     outcome.lines = std::move(reply.lines);
     switch (reply.end) {
     case ReplyEnd::Stopped:

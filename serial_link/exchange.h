@@ -48,16 +48,25 @@ struct ExchangeOutcome {
     QString message() const;
 };
 
+// How a reply known to be one line is read: from the moment its query is written, to its line
+// end and a grace of silence after it.
+struct OneLineReply {
+    std::chrono::milliseconds reply_timeout = one_line_reply_timeout_default;
+    std::chrono::milliseconds grace = one_line_grace_default;
+};
+
 // What an exchange takes besides the command.
 struct ExchangeSettings {
     QString port;
-    bool debug = false; // lets any input within the length limit through
     // The silence that ends a reply, measured from the last byte taken; the link settings
     // report it in whole seconds, rounded up.
     std::chrono::milliseconds silence{std::chrono::seconds(standard_timeout_s)};
     std::chrono::duration<double> wait{standard_wait_s}; // between sending and reading
     // Cuts the reply sooner than the link's own time limit: a poll's bound.
     std::optional<std::chrono::milliseconds> reply_time_limit{};
+    // Set: the reply is one line, read as OneLineReply says, in place of the wait and the
+    // silence above.
+    std::optional<OneLineReply> one_line{};
     // The window's Send reads on after a write that failed (not one the line did not take in
     // time), as a reply may still come; a script stops at the failure.
     bool read_after_failed_write = false;
@@ -65,7 +74,8 @@ struct ExchangeSettings {
 
 // One command's road: opens the port, discards both buffers, writes the command with its
 // carriage return (within request_write_limit), waits, reads until the device falls silent or a
-// limit cuts the reply, discards and closes. `stop` ends it at the next slice of a wait, with
+// limit cuts the reply (a one-line reply: reads at once, to its line end and grace), discards
+// and closes. `stop` ends it at the next slice of a wait, with
 // the reply so far. The port is closed on every path. The facility's failures come back in the
 // outcome and go to the trace; anything else the facility throws goes on to the caller.
 ExchangeOutcome exchange(SerialFacility& facility, const QString& command,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 // The timing outside Debug mode: a read timeout of 1 s and a wait of 0.1 s between sending and
 // reading.
 inline constexpr int standard_timeout_s = 1;
@@ -15,3 +17,8 @@ inline constexpr double timeout_min_s = 1.0;
 inline constexpr double timeout_max_s = 9.0;
 inline constexpr double wait_min_s = 0.1;
 inline constexpr double wait_max_s = 9.0;
+
+// The program's own queries, which answer in one line: a reply ends a grace of 20 ms after its
+// line end, and a query that gives no byte within 1 s of its writing has no reply.
+inline constexpr std::chrono::milliseconds one_line_reply_timeout_default{1000};
+inline constexpr std::chrono::milliseconds one_line_grace_default{20};

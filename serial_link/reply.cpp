@@ -74,9 +74,57 @@ Reply read_until_silent(SerialPort& port, const ReplyLimits& limits)
     return reply;
 }
 
+Reply read_one_line(SerialPort& port, const ReplyLimits& limits)
+{
+    const auto deadline = port.now() + limits.time;
+    Reply reply;
+    QByteArray bytes;
+    bool line_ended = false;
+    try {
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - port.now());
+            if (left <= std::chrono::milliseconds::zero()) {
+                if (!bytes.isEmpty())
+                    reply.end = ReplyEnd::TimeLimit;
+                break;
+            }
+            const auto wait = line_ended ? std::min(limits.silence, left) : left;
+            if (bytes.size() >= limits.bytes) {
+                if (port.wait_for_bytes(std::min(wait, limits.silence)))
+                    reply.end = ReplyEnd::ByteLimit;
+                break;
+            }
+            if (!port.wait_for_bytes(wait)) {
+                if (line_ended || bytes.isEmpty())
+                    break; // the grace after the line end passed, or no reply at all
+                reply.end = ReplyEnd::TimeLimit; // part of a line, and no line end in time
+                break;
+            }
+            const QByteArray chunk = port.read_buffered(limits.bytes - bytes.size());
+            if (chunk.isEmpty())
+                break; // announced bytes that never came: treat it as silence
+            bytes += chunk;
+            line_ended = line_ended || chunk.contains('\n');
+        }
+    } catch (const WaitStopped&) {
+        reply.end = ReplyEnd::Stopped;
+    } catch (const SerialError& e) {
+        reply.end = ReplyEnd::Failed;
+        reply.failure = e.text();
+    }
+    // Lines as read_until_silent gives them: each up to and including its line feed.
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qsizetype line_feed = bytes.indexOf('\n', at);
+        const qsizetype end = line_feed < 0 ? bytes.size() : line_feed + 1;
+        reply.lines.append(bytes.mid(at, end - at));
+        at = end;
+    }
+    return reply;
+}
+
 long long cut_seconds(const ReplyLimits& limits)
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(limits.time).count();
+    return std::chrono::ceil<std::chrono::seconds>(limits.time).count();
 }
 
 QString cut_notice(const Reply& reply, const ReplyLimits& limits)

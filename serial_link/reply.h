@@ -35,7 +35,7 @@ struct ReplyLimits {
 // reply_limit_timeouts silences, whichever is longer.
 ReplyLimits reply_limits(std::chrono::milliseconds silence);
 
-// The time limit in whole seconds, as the operator and the trace are told it.
+// The time limit in whole seconds, rounded up, as the operator and the trace are told it.
 long long cut_seconds(const ReplyLimits& limits);
 
 // What the operator is told after a reply that a limit cut; empty for any other reply.
@@ -46,3 +46,9 @@ QString cut_notice(const Reply& reply, const ReplyLimits& limits);
 // the first line that gets no byte at all. Stops at the limits, timed on the port's clock, when
 // the port's wait is stopped, and when the port fails; the lines so far are kept in every case.
 Reply read_until_silent(SerialPort& port, const ReplyLimits& limits);
+
+// Reads a reply known to be one line, from the moment its query was written: the reply ends a
+// silence of `limits.silence` (the grace for stray bytes) after its first line feed. Nothing
+// within `limits.time` is silence (no reply); a reply still talking, or still without its line
+// feed, when `limits.time` is up is cut there; the byte limit holds as for any reply.
+Reply read_one_line(SerialPort& port, const ReplyLimits& limits);

@@ -27,10 +27,11 @@ private slots:
         QCOMPARE(catalogue.queries.last(), QStringLiteral("cwl?"));
         QCOMPARE(catalogue.settings.first(), QStringLiteral("ld="));
         QCOMPARE(catalogue.settings.last(), QStringLiteral("store"));
-        // Fresh at every call: a caller's change does not leak into the next one.
-        CommandCatalogue changed = command_catalogue();
-        changed.queries.clear();
-        QCOMPARE(command_catalogue().queries.size(), 18);
+        // Built once: every caller reads the same one.
+        QCOMPARE(&command_catalogue(), &command_catalogue());
+        QVERIFY(catalogue.answers_in_one_line(QStringLiteral("ld?")));
+        QVERIFY(!catalogue.answers_in_one_line(QStringLiteral("help?")));
+        QVERIFY(!catalogue.answers_in_one_line(QStringLiteral("te=25")));
     }
 
     // What cleaning makes of an entry: the command to go on with ("cleaned"), or the

@@ -32,7 +32,7 @@ private slots:
         QVERIFY(sim.started());
         QtSerialFacility facility;
         const ExchangeOutcome outcome = exchange(
-            facility, "ld=1", {sim.device(), true, std::chrono::seconds(whole_seconds(3.8)), {}});
+            facility, "ld=1", {sim.device(), std::chrono::seconds(whole_seconds(3.8)), {}});
         QCOMPARE(outcome.status, ExchangeStatus::Ok);
         QCOMPARE(outcome.properties.split('\n').at(2), QStringLiteral("Timeout:\t3"));
     }

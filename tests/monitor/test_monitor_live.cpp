@@ -41,8 +41,6 @@ private slots:
         for (QCheckBox* box : monitor->findChildren<QCheckBox*>(QRegularExpression("^watch ")))
             box->setChecked(box->text() == "ldtemp?");
         monitor->findChild<QDoubleSpinBox*>("interval_box")->setValue(0.2);
-        monitor->findChild<QDoubleSpinBox*>("wait_box")->setValue(0);
-        monitor->findChild<QDoubleSpinBox*>("silence_box")->setValue(0.05);
         monitor->findChild<QPushButton*>("log_button")->click();
         monitor->findChild<QPushButton*>("start_button")->click();
 

@@ -3,6 +3,7 @@
 // rounds, a port that vanishes and comes back, and Stop.
 
 #include "base/messages.h"
+#include "commands/command_list.h"
 #include "polling/poll_schedule.h"
 #include "support/fake_serial.h"
 #include "support/trace_capture.h"
@@ -106,14 +107,20 @@ class TestPollSchedule : public QObject {
     Q_OBJECT
 
 private slots:
-    // The Monitor's first settings: a round of its queries, each given its wait and silence,
-    // fits the interval with a third to spare, so that the first rounds skip none.
+    // The Monitor's first settings: its queries each answer in one line, so a round takes the
+    // time of its bytes on the wire (at most 32 a query and its reply, ten bits each at 19200
+    // baud) and a grace each; the interval holds ten such rounds, so that a slower controller
+    // skips none.
     void first_round_fits_the_first_interval()
     {
         const PollSettings first;
         QVERIFY(!first.queries.isEmpty());
-        const auto round = first.queries.size() * (first.wait + first.silence);
-        QVERIFY2(round * 1.5 <= first.interval,
+        std::chrono::duration<double> round{0};
+        for (const QString& query : first.queries) {
+            QVERIFY2(command_catalogue().answers_in_one_line(query), qPrintable(query));
+            round += std::chrono::duration<double>(32 * 10 / 19200.0) + first.reply.grace;
+        }
+        QVERIFY2(round * 10 <= first.interval,
                  qPrintable(QString::number(round.count()) + " s a round"));
     }
 
@@ -138,7 +145,7 @@ private slots:
         QVERIFY(poll.wait_for_readings(6));
         QCOMPARE(poll.writes(),
                  (QByteArrayList{"te?\r", "ld?\r", "lht?\r", "te?\r", "ld?\r", "lht?\r"}));
-        QCOMPARE(poll.facility.pauses.front(), monitor_wait_s);
+        QVERIFY(poll.facility.pauses.empty()); // each read from the moment it was written
         QVERIFY(poll.trace.lines.isEmpty());
     }
 
@@ -146,7 +153,7 @@ private slots:
     void operator_waits_for_one_poll()
     {
         PollFixture poll;
-        poll.facility.hold(50ms); // in the first poll's wait
+        poll.facility.hold(3ms); // while the first poll waits for its reply
         poll.schedule->start();
         QVERIFY(QTest::qWaitFor([&] { return poll.facility.held(); }, 10000));
         ExchangeRequest send;
@@ -253,18 +260,18 @@ private slots:
         QVERIFY(lost.isEmpty());
     }
 
-    // Stop ends the poll under way at once, within its wait, and tells no reading of it;
+    // Stop ends the poll under way at once, while it waits for its reply, and tells no reading of it;
     // nothing else is asked. Start goes on from there.
     void stop_ends_the_poll_under_way()
     {
         PollFixture poll;
         QSignalSpy done(&poll.line, &SerialLine::exchange_done);
-        poll.facility.hold(50ms);
+        poll.facility.hold(3ms);
         poll.schedule->start();
         QVERIFY(QTest::qWaitFor([&] { return poll.facility.held(); }, 10000));
         poll.schedule->stop();
         QVERIFY(QTest::qWaitFor([&] { return done.size() == 1; }, 10000));
-        QCOMPARE(poll.facility.clock.now, 50ms); // the release never came
+        QCOMPARE(poll.facility.clock.now, 3ms); // the release never came
         QVERIFY(poll.facility.opened[0]->destroyed);
         poll.clock->advance(5000ms);
         QTest::qWait(50);
@@ -277,24 +284,30 @@ private slots:
         QCOMPARE(poll.taken[0].query, "te?");
     }
 
-    // A device that babbles without end has its poll cut at the poll's bound, not the link's
-    // minute: an operator's exchange behind it waits no longer than that.
+    // A device that babbles without end has its poll cut at the reply timeout (a query of one
+    // line) or at the poll's bound (one of several lines), not the link's minute: an operator's
+    // exchange behind it waits no longer than that.
     void babbling_poll_is_cut_at_its_bound()
     {
-        PollFixture poll;
-        poll.facility.answer = {};
-        PollSettings one_query = poll.schedule->settings();
-        one_query.queries = {"te?"};
-        poll.schedule->set_settings(one_query);
-        for (auto t = 5ms; t < 60s; t += 100ms)
-            poll.facility.next_script.push_back({t, "x", std::nullopt});
-        poll.schedule->start();
-        QVERIFY(poll.wait_for_readings(1));
-        QCOMPARE(poll.taken[0].reading.status, ReadingStatus::Cut);
-        const auto bound =
-            std::chrono::round<std::chrono::milliseconds>(monitor_wait_s * 1s) + poll_time_limit;
-        QVERIFY2(poll.facility.clock.now <= bound + 100ms,
-                 qPrintable(QString::number(poll.facility.clock.now.count())));
+        const std::pair<QString, std::chrono::milliseconds> cases[] = {
+            {"te?", OneLineReply{}.reply_timeout},
+            {"state?", std::chrono::round<std::chrono::milliseconds>(monitor_wait_s * 1s) +
+                           poll_time_limit},
+        };
+        for (const auto& [query, bound] : cases) {
+            PollFixture poll;
+            poll.facility.answer = {};
+            PollSettings one_query = poll.schedule->settings();
+            one_query.queries = {query};
+            poll.schedule->set_settings(one_query);
+            for (auto t = 5ms; t < 60s; t += 100ms)
+                poll.facility.next_script.push_back({t, "x", std::nullopt});
+            poll.schedule->start();
+            QVERIFY(poll.wait_for_readings(1));
+            QCOMPARE(poll.taken[0].reading.status, ReadingStatus::Cut);
+            QVERIFY2(poll.facility.clock.now <= bound + 100ms,
+                     qPrintable(query + ' ' + QString::number(poll.facility.clock.now.count())));
+        }
     }
 };
 

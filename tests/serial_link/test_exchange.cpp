@@ -168,7 +168,7 @@ private slots:
                    (fault == Fault::StopInPause && !facility.pauses.empty());
         };
 
-        ExchangeSettings settings{"/dev/fake0", false, 250ms, 200ms};
+        ExchangeSettings settings{"/dev/fake0", 250ms, 200ms};
         settings.read_after_failed_write = fault == Fault::WriteFailsWindow;
         const ExchangeOutcome outcome = ::exchange(facility, input, settings, stop);
 
@@ -200,7 +200,7 @@ private slots:
         FakeFacility facility;
         facility.next_script = {{1ms, "do", std::nullopt}, {241ms, "ne\r\n", std::nullopt}};
         const ExchangeOutcome outcome =
-            ::exchange(facility, "ld=1", {"/dev/fake0", false, 250ms, 0s});
+            ::exchange(facility, "ld=1", {"/dev/fake0", 250ms, 0s});
         QCOMPARE(reply_lines(outcome.lines).lines, QStringList{"done"});
         QCOMPARE(facility.clock.now, 241ms + 250ms);
     }

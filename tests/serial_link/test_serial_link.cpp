@@ -191,6 +191,74 @@ private slots:
                      : QString());
     }
 
+    // A reply known to be one line, read from the moment its query was written: reply timeout
+    // 1 s, grace 20 ms.
+    void read_one_line_data()
+    {
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<QByteArrayList>("lines");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<int>("ended_at_ms");
+        const QByteArray lht = "lht\t31.5\xb0"
+                               "C\r\n";
+        QTest::newRow("ends a grace after its line end")
+            << Script{at(5ms, lht)} << QByteArrayList{lht} << false << 25;
+        QTest::newRow("split around its line end")
+            << Script{at(3ms, lht.chopped(1)), at(8ms, "\n")} << QByteArrayList{lht} << false
+            << 28;
+        QTest::newRow("slow before its line end")
+            << Script{at(3ms, "lht\t3"), at(600ms, lht.mid(5))} << QByteArrayList{lht} << false
+            << 620;
+        QTest::newRow("stray bytes within the grace are kept")
+            << Script{at(5ms, "te\t25\r\n"), at(15ms, "x\r\n")}
+            << QByteArrayList{"te\t25\r\n", "x\r\n"} << false << 35;
+        QTest::newRow("late bytes are left for the next reply")
+            << Script{at(5ms, "te\t25\r\n"), at(40ms, "late\r\n")}
+            << QByteArrayList{"te\t25\r\n"} << false << 25;
+        QTest::newRow("no byte within the reply timeout") << Script{} << QByteArrayList{} << false
+                                                          << 1000;
+        // The reply timeout bounds the whole reply, its grace too.
+        QTest::newRow("first byte just in time")
+            << Script{at(999ms, "ld\t1\r\n")} << QByteArrayList{"ld\t1\r\n"} << false << 1000;
+        QTest::newRow("no line end in time is cut")
+            << Script{at(5ms, "lht\t31")} << QByteArrayList{"lht\t31"} << true << 1000;
+        Script babble{at(5ms, "a\r\n")};
+        for (int t = 10; t < 3000; t += 10)
+            babble.push_back(at(std::chrono::milliseconds(t), "b"));
+        QTest::newRow("talking on past its line end is cut")
+            << babble << QByteArrayList{"a\r\n", QByteArray(100, 'b')} << true << 1000;
+    }
+
+    void read_one_line()
+    {
+        QFETCH(Script, script);
+        QFETCH(QByteArrayList, lines);
+        QFETCH(bool, cut);
+        QFETCH(int, ended_at_ms);
+        FakeFacility facility;
+        const Reply reply =
+            ::read_one_line(*port_on(facility, script), {20ms, reply_limit_bytes, 1s});
+        QCOMPARE(reply.lines, lines);
+        QCOMPARE(reply.end == ReplyEnd::TimeLimit, cut);
+        QCOMPARE(facility.clock.now.count(), ended_at_ms);
+    }
+
+    // A one-line query is read at once, with no wait after writing; any other waits first.
+    void exchange_of_one_line_reads_at_once()
+    {
+        for (const bool one_line : {true, false}) {
+            FakeFacility facility;
+            facility.next_script = {at(2ms, "ld\t0\r\n")};
+            ExchangeSettings settings = on_fake0;
+            if (one_line)
+                settings.one_line = OneLineReply{};
+            const ExchangeOutcome outcome = ::exchange(facility, "ld?", settings);
+            QCOMPARE(outcome.status, ExchangeStatus::Ok);
+            QCOMPARE(outcome.lines, QByteArrayList{"ld\t0\r\n"});
+            QCOMPARE(facility.clock.now.count(), one_line ? 22 : 1100);
+        }
+    }
+
     void exchange_traces_a_cut_in_time()
     {
         TraceCapture trace;
@@ -287,7 +355,7 @@ private slots:
     void open_writes_the_settings_in_effect()
     {
         FakeFacility facility;
-        const ExchangeOutcome outcome = ::exchange(facility, "ld=1", {"/dev/fake0", false, 3s});
+        const ExchangeOutcome outcome = ::exchange(facility, "ld=1", {"/dev/fake0", 3s});
         QCOMPARE(facility.opened[0]->settings, (LinkSettings{19200, 8, Parity::None, 1, 3}));
         QCOMPARE(outcome.properties,
                  QStringLiteral("Baud: \t19200\nByte: \t8\nTimeout:\t3\nStopbit: \t1"));

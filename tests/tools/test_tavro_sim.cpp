@@ -2,6 +2,7 @@
 // pseudo-terminal, a device that vanishes and comes back under the same name.
 
 #include "base/messages.h"
+#include "commands/command_list.h"
 #include "qt_serial/qt_serial_facility.h"
 #include "serial_link/exchange.h"
 #include "support/simulator_process.h"
@@ -57,6 +58,19 @@ class TestTavroSim : public QObject {
     Q_OBJECT
 
 private slots:
+    // The program reads the replies of most queries as one line, to the line end: the
+    // simulator answers each query in as many lines as the catalogue says.
+    void answers_as_the_catalogue_says()
+    {
+        const CommandCatalogue catalogue = command_catalogue();
+        sim::Controller controller(sim::Readings::Moving, power_on, 1);
+        for (const QString& query : catalogue.queries) {
+            const auto lines = controller.handle(query.toStdString(), power_on + 1s);
+            QVERIFY2(catalogue.answers_in_one_line(query) ? lines.size() == 1 : lines.size() > 1,
+                     qPrintable(query));
+        }
+    }
+
     void settles_data()
     {
         QTest::addColumn<QStringList>("settings"); // made at power-on
