@@ -2,11 +2,10 @@
 
 void InputRecord::record(const QString& entered, const InputCheck& check)
 {
-    const QString& recorded =
-        check.refused_characters() ? entered : std::get<QString>(check.cleaned);
-    if (!recorded.isEmpty())
-        recall_.record_sent(recorded);
-    emit recorded(recorded);
+    const QString& input = check.refused_characters() ? entered : std::get<QString>(check.cleaned);
+    if (!input.isEmpty())
+        recall_.record_sent(input);
+    emit recorded(input);
 }
 
 void InputRecord::clear()
