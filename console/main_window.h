@@ -55,8 +55,7 @@ public:
     void save_file();
 
     // Commands
-    // The Send (the button and Return): the entry's text goes to the send cycle with the
-    // settings in force.
+    // The Send: the entry's text goes to the send cycle with the settings in force.
     void start_work();
     // Up and Down: walks the recall list into the command entry.
     void walk_recall(Qt::Key key);
