@@ -1,6 +1,6 @@
 #pragma once
 
-#include "send_cycle/send_cycle.h"
+#include "send_cycle/display_mode.h"
 
 #include <QFrame>
 

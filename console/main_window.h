@@ -1,27 +1,27 @@
 #pragma once
 
-#include "commands/input_check.h"
+#include "commands/command_list.h"
 #include "commands/recall.h"
 #include "console/received_pane.h"
 #include "info/info_windows.h"
 #include "line/serial_line.h"
 #include "placement/geometry.h"
+#include "send_cycle/port_lister.h"
+#include "send_cycle/received_save.h"
 #include "send_cycle/send_cycle.h"
+#include "serial_link/port_selection.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class CommandGroup;
 class DebugTimingBox;
 class DisplayModeBox;
-class LogSave;
 class MonitorWindow;
 class PortGroup;
-class QScreen;
 class SidePanes;
 
 // What the console needs from outside its window.
@@ -40,7 +40,8 @@ struct ConsoleServices {
 
 // The console's one main window. It owns the application state and composes the controls;
 // its handlers keep the names the console's behaviour is known by. What the operator does
-// goes to the send cycle as actions in order; the window itself never waits.
+// goes to the send cycle as actions in order, and the window shows what the cycle, the port
+// lister and the save tell; the window itself never waits.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -54,7 +55,7 @@ public:
     void save_file();
 
     // Commands
-    // Send and Return: the entry's text goes to the send cycle with the settings in force.
+    // The Send: the entry's text goes to the send cycle with the settings in force.
     void start_work();
     // Up and Down: walks the recall list into the command entry.
     void walk_recall(Qt::Key key);
@@ -77,42 +78,34 @@ public:
     DisplayMode display_mode() const;
     double timeout_s() const;
     double wait_s() const;
-    const RecallList& recall() const { return recall_; }
+    const RecallList& recall() const { return send_cycle_->input_record().recall(); }
     // The operator's actions under way and waiting.
     const SendCycle& send_cycle() const { return *send_cycle_; }
 
     // The main window's placement, computed afresh from its screen's metrics.
-    WindowGeometry scaling() const;
+    WindowGeometry placement_geometry() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // An input as the send cycle checked it: the Transmitted pane, recall and the firmware pane.
-    void record_input(const QString& entered, const InputCheck& check);
-
     void build_controls();
+    void build_menu_bar();
     QWidget* build_work_area();
+    void show_send_cycle();
+    // An input as the send cycle recorded it: the Transmitted pane and the firmware pane.
+    void show_recorded_input(const QString& recorded);
     void switch_debug_mode(bool on);
-    void list_ports(bool at_start);
-    void take_port_list(SerialLine::RequestId id, const PortListing& listing);
-    void write_log(const QString& path, DisplayMode mode, const SendCycle::Done& done);
     int read_timeout_s() const;
 
     bool dpi_aware_;
     ConsoleServices services_;
+    const CommandCatalogue& catalogue_ = command_catalogue();
+    PortSelection port_selection_; // written by the port selector
     std::unique_ptr<SendCycle> send_cycle_;
-    RecallList recall_;
-    // The port listing under way: at start-up, or Update Ports'.
-    struct PendingListing {
-        SerialLine::RequestId id;
-        bool at_start;
-        DisplayMode mode;
-        SendCycle::Done done;
-    };
-    std::optional<PendingListing> listing_;
-    std::unique_ptr<LogSave> log_save_; // the save under way
+    std::unique_ptr<PortLister> port_lister_;
+    std::unique_ptr<ReceivedSave> received_save_;
 
     PortGroup* port_group_ = nullptr;
     CommandGroup* command_group_ = nullptr;
@@ -126,6 +119,3 @@ private:
     SingleWindow about_window_;
     MonitorWindow* monitor_window_ = nullptr;
 };
-
-// The metrics of a screen in physical pixels.
-ScreenMetrics screen_metrics(const QScreen& screen);

@@ -1,11 +1,12 @@
 #include "console/port_group.h"
 
 #include "console/layout_helpers.h"
+#include "serial_link/port_selection.h"
 
 #include <QComboBox>
 #include <QPushButton>
 
-PortGroup::PortGroup()
+PortGroup::PortGroup(PortSelection& selection)
 {
     setObjectName(QStringLiteral("port_group"));
     auto* ports_column = column(this);
@@ -23,13 +24,9 @@ PortGroup::PortGroup()
     ports_column->addWidget(padded(update_ports_button, 5, 9));
     ports_column->addStretch(1);
     ports_column->addWidget(padded(send_button, 5, 0));
+    connect(port_selector_, &QComboBox::currentTextChanged, &selection, &PortSelection::set_port);
     connect(update_ports_button, &QPushButton::clicked, this, &PortGroup::update_ports_clicked);
     connect(send_button, &QPushButton::clicked, this, &PortGroup::send_clicked);
-}
-
-QString PortGroup::selected_port() const
-{
-    return port_selector_->currentText();
 }
 
 void PortGroup::add_ports_at_start(const QStringList& ports)

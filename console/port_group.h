@@ -3,16 +3,17 @@
 #include <QStringList>
 #include <QWidget>
 
+class PortSelection;
 class QComboBox;
 
-// The port group: the port selector, Update Ports, and Send at the bottom.
+// The port group: the port selector, Update Ports, and Send at the bottom. The selector writes
+// the port it shows into `selection`, which outlives the group.
 class PortGroup : public QWidget {
     Q_OBJECT
 
 public:
-    PortGroup();
+    explicit PortGroup(PortSelection& selection);
 
-    QString selected_port() const;
     // The start-up listing selects the first port; with none, the one empty choice.
     void add_ports_at_start(const QStringList& ports);
     // An updated listing takes the place of the old one and selects its last port.

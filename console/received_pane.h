@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console/text_pane.h"
-#include "send_cycle/send_cycle.h"
+#include "send_cycle/display_mode.h"
 
 // The Received pane: the newest output on top. An operator who scrolled down to read keeps the
 // same lines in view while output arrives.

@@ -9,6 +9,20 @@ ScreenArea screen_area(const QScreen& screen)
     return {screen.geometry(), screen.availableGeometry(), screen.devicePixelRatio()};
 }
 
+ScreenMetrics screen_metrics(const QScreen& screen)
+{
+    // Qt measures in device-independent pixels; the console's geometry is in physical ones.
+    const double ratio = screen.devicePixelRatio();
+    ScreenMetrics metrics;
+    metrics.width = qRound(screen.geometry().width() * ratio);
+    metrics.height = qRound(screen.geometry().height() * ratio);
+    metrics.pixels_per_inch = screen.logicalDotsPerInch() * ratio;
+    metrics.color_depth = screen.depth();
+    metrics.visual_class = visual_class_for_depth(screen.depth());
+    metrics.pixels_per_point = metrics.pixels_per_inch / 72.0;
+    return metrics;
+}
+
 QSize in_physical_pixels(QSize device_independent)
 {
     return device_independent * QGuiApplication::primaryScreen()->devicePixelRatio();

@@ -25,11 +25,6 @@ HyperlinkManager::HyperlinkManager(QTextEdit& text)
             });
 }
 
-void HyperlinkManager::reset()
-{
-    links_.clear();
-}
-
 QString HyperlinkManager::insert(QTextCursor& cursor, const QString& text, Action action)
 {
     const QString name = link_name_prefix + QString::number(links_.size());

@@ -20,12 +20,9 @@ public:
 
     explicit HyperlinkManager(QTextEdit& text);
 
-    // Forgets every link; numbering starts again at 0.
-    void reset();
     // Inserts a link's text at the cursor and returns the link's name; what the cursor
     // inserts next is plain text.
     QString insert(QTextCursor& cursor, const QString& text, Action action);
-    std::size_t link_count() const { return links_.size(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

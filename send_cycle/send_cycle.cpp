@@ -3,6 +3,7 @@
 #include "base/messages.h"
 #include "base/trace.h"
 #include "commands/character_names.h"
+#include "serial_link/port_selection.h"
 #include "serial_link/reply_text.h"
 
 namespace {
@@ -55,8 +56,10 @@ QStringList outcome_outputs(const ExchangeOutcome& outcome)
     return outputs;
 }
 
-SendCycle::SendCycle(SerialLine& line)
+SendCycle::SendCycle(SerialLine& line, const CommandCatalogue& catalogue, const PortSelection& port)
     : line_(line)
+    , catalogue_(catalogue)
+    , port_(port)
 {
     connect(&line_, &SerialLine::exchange_done, this, &SendCycle::take_outcome);
 }
@@ -65,15 +68,21 @@ void SendCycle::send(const QString& entered, const SendSettings& settings)
 {
     Action action;
     action.is_send = true;
-    // The settings are those in force now, whenever the send comes to run.
-    action.start = [this, entered, settings](const Done& done, bool cancelled) {
-        start_send(entered, settings, cancelled, done);
+    // The port and settings are those in force now, whenever the send comes to run.
+    action.start = [this, entered, port = port_.port(), settings](const Done& done,
+                                                                  bool cancelled) {
+        start_send(entered, port, settings, cancelled, done);
     };
     action.cancel = [this] {
         if (exchange_)
             line_.cancel(exchange_->id);
     };
     push(std::move(action));
+}
+
+void SendCycle::clear_transmitted()
+{
+    then([this] { input_record_.clear(); });
 }
 
 void SendCycle::then(std::function<void(Done)> start, std::function<void()> cancel)
@@ -155,13 +164,12 @@ void SendCycle::stop_all()
     tell_busy();
 }
 
-void SendCycle::start_send(const QString& entered, const SendSettings& settings, bool cancelled,
-                           const Done& done)
+void SendCycle::start_send(const QString& entered, const QString& port,
+                           const SendSettings& settings, bool cancelled, const Done& done)
 {
-    const CommandCatalogue catalogue = command_catalogue();
-    const InputCheck check = check_input(entered, settings.debug, catalogue);
-    trace_check(check, catalogue);
-    emit input_checked(entered, check);
+    const InputCheck check = check_input(entered, settings.debug, catalogue_);
+    trace_check(check, catalogue_);
+    input_record_.record(entered, check);
     if (!check.accepted()) {
         emit output(settings.mode, check.refusal);
         done();
@@ -174,7 +182,7 @@ void SendCycle::start_send(const QString& entered, const SendSettings& settings,
     }
     ExchangeRequest request;
     request.command = check.to_send;
-    request.settings.port = settings.port;
+    request.settings.port = port;
     request.settings.silence = std::chrono::seconds(settings.timeout_s);
     request.settings.wait = std::chrono::duration<double>(settings.wait_s);
     request.settings.read_after_failed_write = true;

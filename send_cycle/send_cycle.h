@@ -1,8 +1,10 @@
 #pragma once
 
-#include "serial_link/exchange_timing.h"
-#include "commands/input_check.h"
+#include "commands/command_list.h"
 #include "line/serial_line.h"
+#include "send_cycle/display_mode.h"
+#include "send_cycle/input_record.h"
+#include "serial_link/exchange_timing.h"
 
 #include <QObject>
 #include <QString>
@@ -12,15 +14,10 @@
 #include <functional>
 #include <optional>
 
-// How new output meets what the Received pane already shows.
-enum class DisplayMode {
-    Add,      // on top of the earlier output, followed by a line break
-    Override, // in place of the earlier output
-};
+class PortSelection;
 
 // The settings in force when the operator made a Send.
 struct SendSettings {
-    QString port;
     bool debug = false;
     int timeout_s = standard_timeout_s; // the read timeout, whole seconds
     double wait_s = standard_wait_s;
@@ -41,10 +38,14 @@ class SendCycle : public QObject {
 public:
     using Done = std::function<void()>;
 
-    explicit SendCycle(SerialLine& line);
+    // The catalogue and the port's selection outlive the cycle.
+    SendCycle(SerialLine& line, const CommandCatalogue& catalogue, const PortSelection& port);
 
-    // Checks and records the input in its turn, then shows its refusal or exchanges it.
+    // Checks and records the input in its turn, then shows its refusal or exchanges it, on the
+    // port selected at the moment of the Send.
     void send(const QString& entered, const SendSettings& settings);
+    // Clear Transmitted, in its turn.
+    void clear_transmitted();
     // Any other action, in its turn: `start` calls `done` once it has ended, at once or later;
     // `cancel`, when given, is what Escape does while it runs.
     void then(std::function<void(Done done)> start, std::function<void()> cancel = {});
@@ -60,12 +61,15 @@ public:
     // An action is under way: the window shows the busy pointer.
     bool busy() const { return running_; }
 
+    // The inputs checked so far: the Transmitted pane's lines and the recall list.
+    InputRecord& input_record() { return input_record_; }
+    const InputRecord& input_record() const { return input_record_; }
+
 signals:
     void busy_changed(bool busy);
     // What a send shows, told in its turn to the window, which connects to these.
-    void input_checked(const QString& entered, const InputCheck& check); // for Transmitted, recall
-    void output(DisplayMode mode, const QString& text);                  // for the Received pane
-    void port_opened(const QString& properties);                         // for the properties pane
+    void output(DisplayMode mode, const QString& text); // for the Received pane
+    void port_opened(const QString& properties);        // for the properties pane
 
 private:
     struct Action {
@@ -79,11 +83,14 @@ private:
     void run_next();
     void set_running(bool running);
     void tell_busy();
-    void start_send(const QString& entered, const SendSettings& settings, bool cancelled,
-                    const Done& done);
+    void start_send(const QString& entered, const QString& port, const SendSettings& settings,
+                    bool cancelled, const Done& done);
     void take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outcome);
 
     SerialLine& line_;
+    const CommandCatalogue& catalogue_;
+    const PortSelection& port_;
+    InputRecord input_record_;
     std::deque<Action> waiting_;
     bool running_ = false;
     bool draining_ = false;  // run_next is on the stack

@@ -111,11 +111,11 @@ private slots:
         TraceCapture trace;
         ConsoleFixture console;
         MainWindow& window = *console.window;
-        // scaling() still reckons in physical pixels: 1060 by 650, centred.
+        // placement_geometry() still reckons in physical pixels: 1060 by 650, centred.
         QCOMPARE(
             trace.lines.at(2),
             QStringLiteral("width= %1  height= %2").arg(physical_.width()).arg(physical_.height()));
-        const WindowGeometry geometry = window.scaling();
+        const WindowGeometry geometry = window.placement_geometry();
         QCOMPARE(QSize(geometry.w, geometry.h), QSize(1060, 650));
 
         console.show();

@@ -251,11 +251,7 @@ private slots:
         cursor.setPosition(6); // inserted through the same cursor after the link: plain
         QVERIFY(!cursor.charFormat().isAnchor());
         QVERIFY(!cursor.charFormat().fontUnderline());
-        manager.insert(cursor, QStringLiteral("other"), [] {});
-        QCOMPARE(manager.link_count(), size_t(2));
-        manager.reset();
-        QCOMPARE(manager.link_count(), size_t(0));
-        QCOMPARE(manager.insert(cursor, QStringLiteral("again"), [] {}), QStringLiteral("hyper-0"));
+        QCOMPARE(manager.insert(cursor, QStringLiteral("other"), [] {}), QStringLiteral("hyper-1"));
     }
 
     void leaving_a_link_clears_the_pointer_data()

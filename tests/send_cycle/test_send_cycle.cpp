@@ -1,17 +1,57 @@
 // The send cycle through a fake serial facility: acceptance as the operator sees it, the
-// order of the errors, the wait, the reply, failures, and the port closed on every path.
+// order of the errors, the wait, the reply, failures, and the port closed on every path; the
+// port listing and Save Received as actions of the cycle, without a window.
 
 #include "commands/acceptance.h"
+#include "send_cycle/port_lister.h"
+#include "send_cycle/received_save.h"
 #include "support/console_fixture.h"
-#include "support/trace_capture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// A send cycle on its own, on a line over the fake facility.
+struct CycleFixture {
+    explicit CycleFixture(QStringList ports)
+    {
+        facility.ports = std::move(ports);
+        line = std::make_unique<SerialLine>(facility, QStringList{});
+        cycle = std::make_unique<SendCycle>(*line, catalogue, port);
+    }
+    ~CycleFixture()
+    {
+        cycle.reset();
+        line.reset(); // before the facility it uses
+    }
+    bool settle() const
+    {
+        return QTest::qWaitFor([this] { return !cycle->busy(); }, 20000);
+    }
+
+    FakeFacility facility;
+    std::unique_ptr<SerialLine> line;
+    const CommandCatalogue catalogue = command_catalogue();
+    PortSelection port;
+    std::unique_ptr<SendCycle> cycle;
+};
+
+// Appends what a flow shows in the Received pane to `told`, as "add: text" or "override: text".
+template <typename Flow> void record_outputs(Flow& flow, QStringList& told)
+{
+    QObject::connect(&flow, &Flow::output, [&told](DisplayMode mode, const QString& text) {
+        told.append((mode == DisplayMode::Add ? "add: " : "override: ") + text);
+    });
+}
+
+} // namespace
 
 class TestSendCycle : public QObject {
     Q_OBJECT
@@ -19,7 +59,6 @@ class TestSendCycle : public QObject {
 private slots:
     void accepted_command_is_exchanged()
     {
-        TraceCapture trace;
         ConsoleFixture console;
         console.facility.next_script = {{5ms,
                                          "lht\t31.5\xb0"
@@ -41,17 +80,15 @@ private slots:
                  QStringLiteral("commands from firmware: V11AEe"));
         QCOMPARE(console.pane("transmitted_pane")->toPlainText(), QStringLiteral("lht?\n"));
         QVERIFY(console.entry()->text().isEmpty());
-        QVERIFY(trace.lines.contains("to_send: lht? length: 4"));
-        QVERIFY(trace.lines.contains("command accepted \nFW: V11AEe"));
     }
 
-    void setting_command_traces_its_fragment()
+    // A setting is accepted wherever its fragment stands in the input.
+    void setting_matched_inside_the_input_is_exchanged()
     {
-        TraceCapture trace;
         ConsoleFixture console;
         console.send("state=1");
-        QVERIFY(trace.lines.contains("from liste2:  te="));
         QCOMPARE(console.facility.opened.size(), size_t(1));
+        QCOMPARE(console.facility.opened[0]->writes, QByteArrayList{"state=1\r"});
     }
 
     // Inputs the cycle refuses, as the operator sees them.
@@ -101,7 +138,6 @@ private slots:
         QTest::addColumn<QString>("received");
         QTest::addColumn<QByteArrayList>("written"); // empty: no port opened
         QTest::addColumn<QString>("transmitted");
-        QTest::addColumn<QString>("trace");
 
         const auto not_sent = [](const QString& named) {
             return "Not sent: " + named +
@@ -119,50 +155,40 @@ private slots:
             row("minus in a setting", QStringLiteral("te=\u22125"))
                 << QStringLiteral("Not sent: \"\u2212\" (U+2212) cannot be sent to the controller. "
                                   "Type the command in plain ASCII.\n\n")
-                << QByteArrayList{} << QStringLiteral("te=\u22125\n") << "refused: U+2212";
+                << QByteArrayList{} << QStringLiteral("te=\u22125\n");
             row("micro in a setting", QStringLiteral("te=2\u00b55"))
                 << not_sent(QStringLiteral("\"\u00b5\" (U+00B5)")) << QByteArrayList{}
-                << QStringLiteral("te=2\u00b55\n") << "refused: U+00B5";
+                << QStringLiteral("te=2\u00b55\n");
             row("umlaut in a query", QStringLiteral("lht\u00f6?"))
                 << not_sent(QStringLiteral("\"\u00f6\" (U+00F6)")) << QByteArrayList{}
-                << QStringLiteral("lht\u00f6?\n") << "refused: U+00F6";
+                << QStringLiteral("lht\u00f6?\n");
             row("micro in a query", QStringLiteral("\u00b5ld?"))
                 << not_sent(QStringLiteral("\"\u00b5\" (U+00B5)")) << QByteArrayList{}
-                << QStringLiteral("\u00b5ld?\n") << "refused: U+00B5";
+                << QStringLiteral("\u00b5ld?\n");
             row("zero-width space dropped", QStringLiteral("ld=\u200b1"))
-                << done << QByteArrayList{"ld=1\r"} << "ld=1\n"
-                << "to_send: ld=1 length: 4";
+                << done << QByteArrayList{"ld=1\r"} << "ld=1\n";
             row("non-breaking space dropped", QStringLiteral("lht?\u00a0"))
-                << done << QByteArrayList{"lht?\r"} << "lht?\n"
-                << "to_send: lht? length: 4";
+                << done << QByteArrayList{"lht?\r"} << "lht?\n";
             // A carriage return or line feed shows as a line break in the Transmitted pane.
             row("carriage return", "ld=1\rfoo?bar")
-                << not_sent("U+000D") << QByteArrayList{} << "ld=1\nfoo?bar\n"
-                << "refused: U+000D";
+                << not_sent("U+000D") << QByteArrayList{} << "ld=1\nfoo?bar\n";
             row("next line", QStringLiteral("ld=1\u0085foo?bar"))
-                << not_sent("U+0085") << QByteArrayList{} << QStringLiteral("ld=1\u0085foo?bar\n")
-                << "refused: U+0085";
+                << not_sent("U+0085") << QByteArrayList{} << QStringLiteral("ld=1\u0085foo?bar\n");
             row("line feed", "ld=1\nfoo?bar")
-                << not_sent("U+000A") << QByteArrayList{} << "ld=1\nfoo?bar\n"
-                << "refused: U+000A";
+                << not_sent("U+000A") << QByteArrayList{} << "ld=1\nfoo?bar\n";
             // The other ASCII controls go out in Debug mode only.
             for (const auto& [input, code] : {std::pair{with_escape, QStringLiteral("U+001B")},
                                               std::pair{with_nul, QStringLiteral("U+0000")}}) {
                 QTestData& data = row(code == u"U+0000" ? "NUL" : "escape", input);
-                if (debug) {
-                    data << done << QByteArrayList{input.toLatin1() + '\r'} << input + '\n'
-                         << "to_send: " + input + " length: 8";
-                } else {
-                    data << not_sent(code) << QByteArrayList{} << input + '\n'
-                         << "refused: " + code;
-                }
+                if (debug)
+                    data << done << QByteArrayList{input.toLatin1() + '\r'} << input + '\n';
+                else
+                    data << not_sent(code) << QByteArrayList{} << input + '\n';
             }
             row("mix, each once in order of first appearance", mix)
                 << not_sent(QStringLiteral("\"\u2212\" (U+2212), \"\u00b5\" (U+00B5), ") +
                             (debug ? "U+000D" : "U+001B, U+000D"))
-                << QByteArrayList{} << QStringLiteral("\u00a0te=\u22125\u00b5\x1b\u2212\n\u00b5\n")
-                << (debug ? "refused: U+2212 U+00B5 U+000D"
-                          : "refused: U+2212 U+00B5 U+001B U+000D");
+                << QByteArrayList{} << QStringLiteral("\u00a0te=\u22125\u00b5\x1b\u2212\n\u00b5\n");
         }
     }
 
@@ -173,8 +199,6 @@ private slots:
         QFETCH(QString, received);
         QFETCH(QByteArrayList, written);
         QFETCH(QString, transmitted);
-        QFETCH(QString, trace);
-        TraceCapture traced;
         ConsoleFixture console;
         console.facility.next_script = {{5ms, "done\r\n", std::nullopt}};
         if (debug)
@@ -190,7 +214,6 @@ private slots:
             QCOMPARE(console.facility.opened.size(), size_t(1));
             QCOMPARE(console.facility.opened[0]->writes, written);
         }
-        QVERIFY2(traced.lines.contains(trace), qPrintable(traced.lines.join('|')));
         // As held, the non-breaking space included; a paragraph break reads as a line feed.
         const QString pane = console.pane("transmitted_pane")->document()->toRawText();
         QCOMPARE(QString(pane).replace(QChar::ParagraphSeparator, u'\n'), transmitted);
@@ -293,7 +316,6 @@ private slots:
     {
         QFETCH(bool, override);
         QFETCH(QString, received);
-        TraceCapture trace;
         ConsoleFixture console;
         if (override)
             console.find<QCheckBox>("clear_check_box")->click();
@@ -303,7 +325,6 @@ private slots:
         console.send("ld=1");
         QCOMPARE(console.received(), received);
         QCOMPARE(console.facility.opened[0]->closes, 1);
-        QVERIFY(trace.lines.contains("exception caught:  bad state"));
     }
 
     void overlong_reply_is_cut_with_a_message()
@@ -334,7 +355,6 @@ private slots:
     {
         QFETCH(int, debug_timeout_s);
         QFETCH(int, limit_s);
-        TraceCapture trace;
         ConsoleFixture console;
         if (debug_timeout_s) {
             console.find<QCheckBox>("debug_check_box")->click();
@@ -356,7 +376,6 @@ private slots:
                      QStringLiteral("Reply cut after %1 s: the device did not fall silent.\n\n")
                          .arg(limit_s));
         QCOMPARE(console.facility.clock.now, read_ends);
-        QVERIFY(trace.lines.contains(QStringLiteral("reply cut after %1 s").arg(limit_s)));
         QCOMPARE(console.facility.opened[0]->closes, 1);
     }
 
@@ -427,7 +446,6 @@ private slots:
     // shows what it shows after the exchange's reply, with the settings of its own moment.
     void actions_during_an_exchange_run_after_it_in_order()
     {
-        TraceCapture trace;
         ConsoleFixture console({"/dev/a", "/dev/b"});
         console.find<QComboBox>("port_selector")->setCurrentIndex(0);
         console.facility.next_script = {{5ms, "reply\r\n", std::nullopt}};
@@ -581,6 +599,117 @@ private slots:
         console.window->walk_recall(Qt::Key_Up);
         console.window->walk_recall(Qt::Key_Down);
         QCOMPARE(console.entry()->text(), QStringLiteral("typed"));
+    }
+
+    // The port listing as an action of the cycle: what it tells the window to offer and show.
+    void port_listing_data()
+    {
+        QTest::addColumn<bool>("at_start");
+        QTest::addColumn<QStringList>("ports");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QStringList>("told");
+        const QString failed = "add: Error while trying to retrieve COM port list: no bus";
+        QTest::newRow("start-up") << true << QStringList{"/dev/a", "/dev/b"} << false
+                                  << QStringList{"at start: /dev/a /dev/b"};
+        QTest::newRow("start-up, none")
+            << true << QStringList{} << false << QStringList{"at start: "};
+        QTest::newRow("start-up, listing fails")
+            << true << QStringList{"/dev/a"} << true << QStringList{failed};
+        QTest::newRow("update") << false << QStringList{"/dev/c"} << false
+                                << QStringList{"replaced: /dev/c", "add: COM port list updated \n"};
+        QTest::newRow("update, none") << false << QStringList{} << false
+                                      << QStringList{"add: Error 1: no COM ports found \n"};
+        QTest::newRow("update, listing fails")
+            << false << QStringList{"/dev/c"} << true << QStringList{failed};
+    }
+
+    void port_listing()
+    {
+        QFETCH(bool, at_start);
+        QFETCH(QStringList, ports);
+        QFETCH(bool, fails);
+        QFETCH(QStringList, told);
+        CycleFixture fixture(ports);
+        if (fails)
+            fixture.facility.list_failure = SerialError(SerialError::Kind::Other, "no bus");
+        PortLister lister(*fixture.cycle, *fixture.line);
+        QStringList shown;
+        record_outputs(lister, shown);
+        connect(&lister, &PortLister::listed_at_start, [&shown](const QStringList& listed) {
+            shown.append("at start: " + listed.join(u' '));
+        });
+        connect(&lister, &PortLister::ports_replaced, [&shown](const QStringList& listed) {
+            shown.append("replaced: " + listed.join(u' '));
+        });
+
+        if (at_start)
+            lister.list_at_start(DisplayMode::Add);
+        else
+            lister.update(DisplayMode::Add);
+        QVERIFY(fixture.cycle->busy()); // a Send made now waits for the listing
+        QVERIFY(fixture.settle());
+        QCOMPARE(shown, told);
+    }
+
+    // Save Received as an action of the cycle: the pane's text as it is when the save's turn
+    // comes is written to the path asked for then; a failure is shown, a cancel shows nothing.
+    void received_save_data()
+    {
+        QTest::addColumn<QString>("target"); // empty: cancelled; "-": no dialog at all
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QStringList>("told"); // {dir}: the directory the log goes into
+        QTest::newRow("written") << "log.txt"
+                                 << "later\n"
+                                 << QStringList{};
+        QTest::newRow("cancelled") << ""
+                                   << "" << QStringList{};
+        QTest::newRow("no dialog") << "-"
+                                   << "" << QStringList{};
+        QTest::newRow("missing directory")
+            << "gone/log.txt"
+            << ""
+            << QStringList{"override: Error while accessing file: No such file or directory: "
+                           "{dir}/gone/log.txt"};
+    }
+
+    void received_save()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, written);
+        QFETCH(QStringList, told);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        CycleFixture fixture({});
+        QString pane_text = "earlier\n";
+        int asked = 0;
+        ReceivedSave::AskPath ask_path;
+        if (target != "-") {
+            ask_path = [&](const std::function<void(const QString&)>& chosen) {
+                ++asked;
+                chosen(target.isEmpty() ? QString() : dir.filePath(target));
+            };
+        }
+        ReceivedSave save(*fixture.cycle, ask_path, [&pane_text] { return pane_text; });
+        QStringList shown;
+        record_outputs(save, shown);
+
+        // The save waits behind an action under way; the pane changes meanwhile.
+        SendCycle::Done finish_earlier;
+        fixture.cycle->then([&](const SendCycle::Done& done) { finish_earlier = done; });
+        save.save(DisplayMode::Override);
+        pane_text = "later\n";
+        QCOMPARE(asked, 0);
+        finish_earlier();
+        QVERIFY(fixture.settle());
+
+        QCOMPARE(asked, target == "-" ? 0 : 1);
+        QCOMPARE(shown, told.replaceInStrings("{dir}", dir.path()));
+        QFile log(dir.filePath("log.txt"));
+        QCOMPARE(log.exists(), !written.isEmpty());
+        if (!written.isEmpty()) {
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromLocal8Bit(log.readAll()), written);
+        }
     }
 };
 

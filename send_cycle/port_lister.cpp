@@ -1,0 +1,52 @@
+#include "send_cycle/port_lister.h"
+
+#include "base/messages.h"
+
+PortLister::PortLister(SendCycle& cycle, SerialLine& line)
+    : cycle_(cycle)
+    , line_(line)
+{
+    connect(&line_, &SerialLine::port_list_done, this, &PortLister::take_listing);
+}
+
+void PortLister::list_at_start(DisplayMode mode)
+{
+    list(true, mode);
+}
+
+void PortLister::update(DisplayMode mode)
+{
+    list(false, mode);
+}
+
+void PortLister::list(bool at_start, DisplayMode mode)
+{
+    cycle_.then([this, at_start, mode](const SendCycle::Done& done) {
+        const auto request = [this, at_start, mode, done] {
+            listing_ = PendingListing{line_.request_port_list(), at_start, mode, done};
+        };
+        if (at_start) // from the event loop, which runs once the window is shown
+            QMetaObject::invokeMethod(this, request, Qt::QueuedConnection);
+        else
+            request();
+    });
+}
+
+void PortLister::take_listing(SerialLine::RequestId id, const PortListing& listing)
+{
+    if (!listing_ || listing_->id != id)
+        return;
+    const PendingListing finished = *listing_;
+    listing_.reset();
+    if (!listing.failure.isEmpty()) {
+        emit output(finished.mode, listing.failure);
+    } else if (finished.at_start) {
+        emit listed_at_start(listing.ports);
+    } else if (!listing.ports.isEmpty()) {
+        emit ports_replaced(listing.ports);
+        emit output(finished.mode, message::ports_updated);
+    } else {
+        emit output(finished.mode, message::error_1);
+    }
+    finished.done();
+}
