@@ -1,5 +1,6 @@
 // Save Received of a Received pane holding 100k lines: the median time of one save, and how long
-// of it the window's thread is held (the file is written on the save's own thread).
+// of it the window's thread is held: taking the pane's text, as the file is written on the
+// save's own thread.
 // Prints figures only; a slow result is for a person to judge, not a failure.
 
 #include "base/trace.h"
@@ -69,6 +70,6 @@ int main(int argc, char* argv[])
                   .arg(runs),
               median(times_ms), "ms", "at most 50 ms");
     print_row(QStringLiteral("of which the window's thread is held, median"), median(held_ms), "ms",
-              "at most 5 ms");
+              "");
     return 0;
 }
