@@ -112,8 +112,8 @@ bool writable_only_in_place(const QString& path)
            ::faccessat(AT_FDCWD, QFile::encodeName(file).constData(), W_OK, AT_EACCESS) == 0;
 }
 
-// A regular file is never left part written by a cancel: it is looked at only before the
-// first byte reaches the file.
+// A cancel stops a regular file's save only before the file changes (its first byte written in
+// place, or the copy put in its place): never half way.
 QString cancelled_text(const QString& path, const QByteArray& bytes)
 {
     return file_failure_text(message::save_cancelled(0, bytes.size()), path);
