@@ -1,4 +1,6 @@
-// Save Received of a Received pane holding 100k lines: the median time of one save.
+// Save Received of a Received pane holding 100k lines: the median time of one save, and how long
+// of it the window's thread is held: taking the pane's text, as the file is written on the
+// save's own thread.
 // Prints figures only; a slow result is for a person to judge, not a failure.
 
 #include "base/trace.h"
@@ -54,9 +56,11 @@ int main(int argc, char* argv[])
     window.display_output(DisplayMode::Override, pane_text());
 
     std::vector<double> times_ms;
+    std::vector<double> held_ms;
     for (int run = 0; run < runs; ++run) {
         const Clock::time_point start = Clock::now();
         window.save_file();
+        held_ms.push_back(ms_since(start));
         settle(window);
         times_ms.push_back(ms_since(start));
     }
@@ -65,5 +69,7 @@ int main(int argc, char* argv[])
                   .arg(QFileInfo(path).size() / 1e6, 0, 'f', 2)
                   .arg(runs),
               median(times_ms), "ms", "at most 50 ms");
+    print_row(QStringLiteral("of which the window's thread is held, median"), median(held_ms), "ms",
+              "");
     return 0;
 }

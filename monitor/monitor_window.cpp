@@ -338,12 +338,8 @@ void MonitorWindow::take_reading(const QString& query, const QDateTime& wall_tim
     } else if (const auto readout = readouts_.find(query); readout != readouts_.end()) {
         readout->second->show_reading(time, reading);
     }
-    if (log_) {
-        if (const auto failure = log_->append(wall_time, query, reading)) {
-            log_.reset();
-            show_status(*log_status_, message::logging_stopped(*failure), true);
-        }
-    }
+    if (log_)
+        log_->append(wall_time, query, reading);
     // The ages, the statistics and the plot follow at the next tick.
 }
 
@@ -444,12 +440,11 @@ void MonitorWindow::log_to_file()
 void MonitorWindow::start_log(const QString& path)
 {
     log_.reset();
-    auto opened = ReadingLog::open(path);
-    if (auto* failure = std::get_if<QString>(&opened)) {
-        show_status(*log_status_, message::logging_stopped(*failure), true);
-        return;
-    }
-    log_ = std::move(std::get<std::unique_ptr<ReadingLog>>(opened));
+    log_ = ReadingLog::open(path);
+    connect(log_.get(), &ReadingLog::failed, this, [this](const QString& failure) {
+        log_.reset();
+        show_status(*log_status_, message::logging_stopped(failure), true);
+    });
     show_status(*log_status_, message::logging_to(QDir::toNativeSeparators(path)), false);
 }
 

@@ -48,8 +48,10 @@ int close_after(int fd, int error)
     return error;
 }
 
-// The longest a write into a target that may block waits before it looks at the watch again.
-constexpr int watch_slice_ms = 50;
+bool cancelled(const WriteWatch& watch)
+{
+    return watch.cancelled && *watch.cancelled;
+}
 
 // A FIFO, device or other file that is not to be replaced: written into. The descriptor stays
 // non-blocking, so that the write waits for the target in slices and can be stopped.
@@ -77,13 +79,13 @@ std::optional<QString> write_into(const QString& path, const QByteArray& bytes,
         } else if (written == 0) {
             error = EIO; // a device that takes nothing would be waited on forever
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (watch.cancelled && *watch.cancelled)
+            if (cancelled(watch))
                 reason = message::save_cancelled(done, bytes.size());
             else if (Clock::now() - last_progress >= save_progress_limit)
                 reason = message::save_not_taken(save_progress_limit.count());
             else {
                 pollfd target{fd, POLLOUT, 0};
-                ::poll(&target, 1, watch_slice_ms);
+                ::poll(&target, 1, int(watch_slice.count()));
             }
         } else if (errno != EINTR) {
             error = errno;
@@ -110,13 +112,25 @@ bool writable_only_in_place(const QString& path)
            ::faccessat(AT_FDCWD, QFile::encodeName(file).constData(), W_OK, AT_EACCESS) == 0;
 }
 
+// A cancel stops a regular file's save only before the file changes (its first byte written in
+// place, or the copy put in its place): never half way.
+QString cancelled_text(const QString& path, const QByteArray& bytes)
+{
+    return file_failure_text(message::save_cancelled(0, bytes.size()), path);
+}
+
 // A regular file rewritten in its own place. QSaveFile's direct-write fallback would empty it
 // before writing; here it keeps its old bytes until the new ones fit.
-std::optional<QString> write_in_place(const QString& path, const QByteArray& bytes)
+std::optional<QString> write_in_place(const QString& path, const QByteArray& bytes,
+                                      const WriteWatch& watch)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return failure_text(errno, path);
+    if (cancelled(watch)) {
+        ::close(fd);
+        return cancelled_text(path, bytes);
+    }
     int error = 0;
 #ifdef Q_OS_LINUX
     // The room reserved before the first byte changes: a full disk leaves the file as it was.
@@ -139,7 +153,7 @@ std::optional<QString> write_in_place(const QString& path, const QByteArray& byt
 // The file replaced by a complete copy, renamed over it only when written: a failed save
 // never empties an existing file. `replaced` is the status of the file replaced, if any.
 std::optional<QString> replace_whole(const QString& path, const QByteArray& bytes,
-                                     const struct stat* replaced)
+                                     const struct stat* replaced, const WriteWatch& watch)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -162,6 +176,8 @@ std::optional<QString> replace_whole(const QString& path, const QByteArray& byte
         error = errno;
     if (error != 0)
         return failure_text(error, path); // the copy is discarded with `file`
+    if (cancelled(watch))
+        return cancelled_text(path, bytes);
     if (!file.commit())
         return file_failure_text(file.errorString(), path);
     return std::nullopt;
@@ -176,32 +192,20 @@ QString file_failure_text(const QString& reason, const QString& path)
     return QStringLiteral("%1: %2").arg(reason, QDir::toNativeSeparators(path));
 }
 
-bool may_block(const QString& path)
-{
-#ifdef Q_OS_UNIX
-    struct stat existing = {};
-    return ::stat(QFile::encodeName(path).constData(), &existing) == 0 &&
-           !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode);
-#else
-    Q_UNUSED(path);
-    return false;
-#endif
-}
-
 std::optional<QString> write_file(const QString& path, const QByteArray& bytes,
                                   const WriteWatch& watch)
 {
 #ifdef Q_OS_UNIX
     struct stat existing = {};
     if (::stat(QFile::encodeName(path).constData(), &existing) != 0)
-        return replace_whole(path, bytes, nullptr);
+        return replace_whole(path, bytes, nullptr, watch);
     // A file with other names keeps them all only when it is written in place.
     if (S_ISREG(existing.st_mode))
         return existing.st_nlink > 1 || writable_only_in_place(path)
-                   ? write_in_place(path, bytes)
-                   : replace_whole(path, bytes, &existing);
+                   ? write_in_place(path, bytes, watch)
+                   : replace_whole(path, bytes, &existing, watch);
     if (S_ISDIR(existing.st_mode))
-        return replace_whole(path, bytes, nullptr); // refused, in QSaveFile's words
+        return replace_whole(path, bytes, nullptr, watch); // refused, in QSaveFile's words
     return write_into(path, bytes, watch);
 #else
     Q_UNUSED(watch);

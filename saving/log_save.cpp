@@ -1,47 +1,37 @@
 #include "saving/log_save.h"
 
 #include "base/trace.h"
+#include "saving/file_writer.h"
 #include "saving/log_file.h"
-
-#include <QMetaObject>
 
 LogSave::LogSave(QString path, QString text)
     : path_(std::move(path))
     , text_(std::move(text))
 {
+    connect(&queue_, &WriteQueue::settled, this, [this] {
+        if (told_ || !queue_.idle())
+            return;
+        told_ = true;
+        emit finished(queue_.failure());
+    });
 }
 
 LogSave::~LogSave()
 {
-    if (!writer_.joinable())
+    if (!started_ || queue_.idle())
         return;
-    const bool under_way = !done_;
-    cancelled_ = true;
-    writer_.join();
-    if (under_way)
-        trace::line(
-            {"save stopped:", static_cast<long long>(written_.load()), "bytes written to", path_});
+    queue_.cancel();
+    queue_.finish(save_progress_limit);
+    trace::line(
+        {"save stopped:", static_cast<long long>(written_->load()), "bytes written to", path_});
 }
 
 void LogSave::start()
 {
-    if (!may_block(path_)) {
-        failure_ = write_log_file(path_, text_);
-        done_ = true;
-        // Told from the event loop, as a save on its own thread is.
-        QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
-        return;
-    }
-    writer_ = std::thread([this] {
-        failure_ = write_log_file(path_, text_, QStringConverter::System, native_line_end,
-                                  {&cancelled_, &written_});
-        done_ = true; // after the failure, which the window's thread reads once it sees this
-        QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
+    started_ = true;
+    queue_.push([path = path_, text = std::move(text_),
+                 written = written_](const std::atomic<bool>& cancelled) {
+        return write_log_file(path, text, QStringConverter::System, native_line_end,
+                              {&cancelled, written.get()});
     });
-}
-
-void LogSave::deliver()
-{
-    if (done_)
-        emit finished(failure_);
 }

@@ -1,43 +1,44 @@
 #pragma once
 
+#include "saving/write_queue.h"
+
 #include <QObject>
 #include <QString>
 
 #include <atomic>
+#include <memory>
 #include <optional>
-#include <thread>
 
-// One save of the Received pane's text, made so that the window's thread never waits: a target
-// that may block (a FIFO, a terminal, a device) is written on a thread of its own, which
-// Escape can stop; a regular file, which never blocks, is written at once.
+// One save of the Received pane's text, written on a thread of its own so that the window's
+// thread never waits, whatever the target: a regular file on a slow or stuck drive, a FIFO, a
+// terminal, a device. Escape can stop it.
 class LogSave : public QObject {
     Q_OBJECT
 
 public:
     LogSave(QString path, QString text);
-    // Stops a write under way and waits for its thread (a slice at most), telling the trace
-    // how much was written.
+    // Stops a write under way and gives it save_progress_limit to end, telling the trace how
+    // much was written; a write that takes longer is left to end on its own thread.
     ~LogSave() override;
     LogSave(const LogSave&) = delete;
     LogSave& operator=(const LogSave&) = delete;
 
-    // Writes, at once or on the save's thread; `finished` follows in either case.
+    // Queues the write on the save's thread; `finished` follows.
     void start();
-    // The write stops at its next slice with a failure that says so.
-    void cancel() { cancelled_ = true; }
+    // The write stops at its next slice, or before it changes the file, with a failure that
+    // says so.
+    void cancel() { queue_.cancel(); }
 
 signals:
     // The failure's text, or nothing when the text was saved.
     void finished(const std::optional<QString>& failure);
 
 private:
-    Q_INVOKABLE void deliver();
-
     QString path_;
     QString text_;
-    std::thread writer_;
-    std::atomic<bool> cancelled_{false};
-    std::atomic<qsizetype> written_{0};
-    std::optional<QString> failure_; // written before done_ is set, read after it is seen
-    std::atomic<bool> done_{false};
+    // Shared with the write, which may outlive the save.
+    std::shared_ptr<std::atomic<qsizetype>> written_ = std::make_shared<std::atomic<qsizetype>>(0);
+    bool started_ = false;
+    bool told_ = false;
+    WriteQueue queue_; // last: it ends before what its writes were given
 };

@@ -14,8 +14,11 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+
+#include <thread>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -56,6 +59,10 @@ void cut_back(int fd, long long size)
 void close_file(int fd)
 {
     ::_close(fd);
+}
+void wait_writable(int)
+{
+    std::this_thread::sleep_for(watch_slice);
 }
 #else
 // A FIFO or device is opened without waiting for a reader or a carrier, and written without
@@ -99,6 +106,11 @@ void cut_back(int fd, long long size)
 void close_file(int fd)
 {
     ::close(fd);
+}
+void wait_writable(int fd)
+{
+    pollfd target{fd, POLLOUT, 0};
+    ::poll(&target, 1, int(watch_slice.count()));
 }
 #endif
 
@@ -165,70 +177,67 @@ QString reading_log_row(const QDateTime& time, std::chrono::milliseconds elapsed
     return quoted.join(u',');
 }
 
-ReadingLog::ReadingLog(QString path, int fd, bool regular)
-    : path_(std::move(path))
-    , fd_(fd)
-    , regular_(regular)
-{
-    since_start_.start();
-}
-
-ReadingLog::~ReadingLog()
-{
-    if (fd_ >= 0)
-        close_file(fd_);
-}
-
-std::variant<std::unique_ptr<ReadingLog>, QString> ReadingLog::open(const QString& path)
-{
+// The log's file, on the log's thread.
+struct ReadingLog::File {
+    QString path;
+    int fd = -1;
     bool regular = true;
+
+    ~File() { close(); }
+    void close()
+    {
+        if (fd >= 0)
+            close_file(fd);
+        fd = -1;
+    }
+    std::optional<QString> open(const std::atomic<bool>& cancelled);
+    std::optional<QString> write_out(const QByteArray& bytes, const std::atomic<bool>& cancelled);
+};
+
+std::optional<QString> ReadingLog::File::open(const std::atomic<bool>& cancelled)
+{
     bool readable = false;
-    const int fd = open_for_append(path, regular, readable);
+    fd = open_for_append(path, regular, readable);
     if (fd < 0)
         return file_failure_text(qt_error_string(errno), path);
-    std::unique_ptr<ReadingLog> log(new ReadingLog(path, fd, regular));
     const QByteArray lead =
         regular ? lead_in(fd, readable) : QByteArray(reading_log_header) + "\r\n";
-    if (!lead.isEmpty()) {
-        if (auto failure = log->write_out(lead))
-            return *failure;
-    }
-    return log;
+    if (lead.isEmpty())
+        return std::nullopt;
+    return write_out(lead, cancelled);
 }
 
-std::optional<QString> ReadingLog::append(const QDateTime& time, const QString& query,
-                                          const Reading& reading)
+std::optional<QString> ReadingLog::File::write_out(const QByteArray& bytes,
+                                                   const std::atomic<bool>& cancelled)
 {
-    if (fd_ < 0)
-        return file_failure_text(qt_error_string(EBADF), path_);
-    const std::chrono::milliseconds elapsed(since_start_.elapsed());
-    return write_out(reading_log_row(time, elapsed, query, reading).toUtf8() + "\r\n");
-}
-
-std::optional<QString> ReadingLog::write_out(const QByteArray& bytes)
-{
-    const long long size_before = regular_ ? file_size(fd_) : 0;
-    pending_ += bytes;
+    if (fd < 0)
+        return file_failure_text(qt_error_string(EBADF), path);
+    const long long size_before = regular ? file_size(fd) : 0;
+    qsizetype done = 0;
+    qint64 stalled_since_ms = -1;
     int error = 0;
-    while (!pending_.isEmpty()) {
-        const long long written = write_some(fd_, pending_.constData(), pending_.size());
+    while (done < bytes.size()) {
+        const long long written = write_some(fd, bytes.constData() + done, bytes.size() - done);
         if (written > 0) {
-            pending_.remove(0, qsizetype(written));
-            stalled_since_ms_ = -1;
+            done += qsizetype(written);
+            stalled_since_ms = -1;
         } else if (written == 0) {
             error = EIO; // a device that takes nothing would be waited on forever
             break;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            // A reader that is slow keeps what it has not taken for the next row; one that
-            // takes nothing for the save's limit ends the log.
+            // A reader that is slow gets the row in its time; one that takes nothing for the
+            // save's limit ends the log.
             const qint64 now = steady_ms();
-            if (stalled_since_ms_ < 0)
-                stalled_since_ms_ = now;
-            if (now - stalled_since_ms_ < std::chrono::milliseconds(save_progress_limit).count())
-                return std::nullopt;
-            close_file(fd_);
-            fd_ = -1;
-            return file_failure_text(message::save_not_taken(save_progress_limit.count()), path_);
+            if (stalled_since_ms < 0)
+                stalled_since_ms = now;
+            if (cancelled)
+                return std::nullopt; // the log is closing: the rest of the row is dropped
+            if (now - stalled_since_ms >= std::chrono::milliseconds(save_progress_limit).count()) {
+                close();
+                return file_failure_text(message::save_not_taken(save_progress_limit.count()),
+                                         path);
+            }
+            wait_writable(fd);
         } else if (errno != EINTR) {
             error = errno;
             break;
@@ -237,9 +246,49 @@ std::optional<QString> ReadingLog::write_out(const QByteArray& bytes)
     if (error == 0)
         return std::nullopt;
     // No half row stays behind in a regular file: the next reader of the log sees whole rows.
-    if (regular_ && size_before >= 0)
-        cut_back(fd_, size_before);
-    close_file(fd_);
-    fd_ = -1;
-    return file_failure_text(qt_error_string(error), path_);
+    if (regular && size_before >= 0)
+        cut_back(fd, size_before);
+    close();
+    return file_failure_text(qt_error_string(error), path);
+}
+
+ReadingLog::ReadingLog(QString path)
+    : path_(std::move(path))
+    , file_(std::make_shared<File>())
+{
+    file_->path = path_;
+    since_start_.start();
+    connect(&queue_, &WriteQueue::settled, this, [this] {
+        const std::optional<QString> failure = queue_.failure();
+        if (!failure || failure_told_)
+            return;
+        failure_told_ = true;
+        emit failed(*failure); // the last use of this: a slot may delete the log
+    });
+}
+
+ReadingLog::~ReadingLog()
+{
+    queue_.push([file = file_](const std::atomic<bool>&) {
+        file->close();
+        return std::optional<QString>();
+    });
+    queue_.finish(save_progress_limit);
+}
+
+std::unique_ptr<ReadingLog> ReadingLog::open(const QString& path)
+{
+    std::unique_ptr<ReadingLog> log(new ReadingLog(path));
+    log->queue_.push(
+        [file = log->file_](const std::atomic<bool>& cancelled) { return file->open(cancelled); });
+    return log;
+}
+
+void ReadingLog::append(const QDateTime& time, const QString& query, const Reading& reading)
+{
+    const std::chrono::milliseconds elapsed(since_start_.elapsed());
+    queue_.push([file = file_, row = reading_log_row(time, elapsed, query, reading).toUtf8() +
+                                     "\r\n"](const std::atomic<bool>& cancelled) {
+        return file->write_out(row, cancelled);
+    });
 }

@@ -1,19 +1,19 @@
 #pragma once
 
+#include "saving/write_queue.h"
 #include "serial_link/reading.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <memory>
-#include <optional>
-#include <variant>
 
 // The monitor's log: a CSV file (RFC 4180, UTF-8, CRLF) of one row per reading, under the
-// header below. Rows are appended, never written over, and each goes to the file at once.
+// header below. Rows are appended, never written over, and each goes to the file as it comes.
 inline constexpr char reading_log_header[] = "time,elapsed_s,query,value,unit,status,reply";
 
 // One field, quoted when it holds a comma, a quote or a line break.
@@ -25,35 +25,44 @@ QString csv_field(const QString& text);
 QString reading_log_row(const QDateTime& time, std::chrono::milliseconds elapsed,
                         const QString& query, const Reading& reading);
 
-class ReadingLog {
+// The rows go to the file on the log's own thread, in the order they were appended: the
+// window's thread never waits on the file, however slow the target.
+class ReadingLog : public QObject {
+    Q_OBJECT
+
 public:
-    // Opens the file at `path` for appending, creating it; a file that is empty, or a FIFO or
-    // device (written into, never replaced), gets the header first. A file that holds other
-    // text gets it too, so that it reads as CSV from there, after a line end where its last
-    // line has none. A FIFO without a reader fails at once. Returns the log or "<the system's
-    // reason>: <native path>".
-    static std::variant<std::unique_ptr<ReadingLog>, QString> open(const QString& path);
-    ~ReadingLog();
+    // Starts the log of the file at `path`. Its thread opens the file for appending, creating
+    // it; a file that is empty, or a FIFO or device (written into, never replaced), gets the
+    // header first. A file that holds other text gets it too, so that it reads as CSV from
+    // there, after a line end where its last line has none. A FIFO without a reader fails at
+    // once. A failure to open comes by `failed`.
+    static std::unique_ptr<ReadingLog> open(const QString& path);
+    // Gives the rows still queued up to save_progress_limit to be written and closes the file;
+    // rows a stuck target has not taken by then are dropped.
+    ~ReadingLog() override;
     ReadingLog(const ReadingLog&) = delete;
     ReadingLog& operator=(const ReadingLog&) = delete;
 
     const QString& path() const { return path_; }
 
-    // Appends one reading's row. A regular file that cannot take the whole row is cut back to
-    // where it was; a FIFO or device that takes nothing for save_progress_limit fails. Returns
-    // the failure, after which the log takes nothing more.
-    std::optional<QString> append(const QDateTime& time, const QString& query,
-                                  const Reading& reading);
+    // Queues one reading's row. A regular file that cannot take the whole row is cut back to
+    // where it was; a FIFO or device that takes nothing for save_progress_limit fails. After a
+    // failure the log takes nothing more.
+    void append(const QDateTime& time, const QString& query, const Reading& reading);
+
+signals:
+    // Why the log stopped: "<the system's reason>: <native path>". Told once; a slot may
+    // delete the log.
+    void failed(const QString& failure);
 
 private:
-    ReadingLog(QString path, int fd, bool regular);
-    std::optional<QString> write_out(const QByteArray& bytes);
+    struct File;
+    explicit ReadingLog(QString path);
 
     QString path_;
-    int fd_ = -1;
-    bool regular_ = true;
     // Counts elapsed_s on a steady clock: a wall clock set back never makes it negative.
     QElapsedTimer since_start_;
-    QByteArray pending_; // what a FIFO or device has not taken yet
-    qint64 stalled_since_ms_ = -1;
+    std::shared_ptr<File> file_; // used by the log's thread only
+    bool failure_told_ = false;
+    WriteQueue queue_; // last: it ends before what its writes were given
 };

@@ -1,7 +1,9 @@
-// Save Received: the log file's content, encoding and line ends, failures, and cancelling.
+// Save Received: the log file's content, encoding and line ends, failures, cancelling, and
+// targets that stall, which the window's thread never waits on.
 
 #include "saving/log_file.h"
 #include "support/console_fixture.h"
+#include "support/file_lease.h"
 #include "support/file_size_limit.h"
 #include "support/trace_capture.h"
 
@@ -590,6 +592,74 @@ private slots:
         } else {
             QCOMPARE(console->received(),
                      "Error while accessing file: " + reason + ": " + path + "\n" + log + '\n');
+        }
+    }
+
+    // A file whose opening waits (on a lease here, as on a stuck network drive), written in
+    // place for its other name: the window goes on meanwhile; once the file opens the save ends
+    // as it would have, Escape leaves the file as it was, and a close ends the program within
+    // the save's bound and tells the trace.
+    void save_into_a_file_that_stalls_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QString>("reason"); // empty when saved
+        QTest::newRow("opened at last") << "release" << QString();
+        QTest::newRow("Escape") << "Escape"
+                                << "the save was cancelled after 0 of 1000 bytes";
+        QTest::newRow("close") << "close" << QString();
+    }
+    void save_into_a_file_that_stalls()
+    {
+        QFETCH(QString, then);
+        QFETCH(QString, reason);
+        TraceCapture trace;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("log.txt");
+        const QString other_name = dir.filePath("same.txt");
+        write_all(path, previous_log);
+        QCOMPARE(
+            ::link(QFile::encodeName(path).constData(), QFile::encodeName(other_name).constData()),
+            0);
+        FileLease lease(path);
+        if (!lease.failure.isEmpty())
+            QSKIP(qPrintable(lease.failure));
+        auto console = std::make_unique<ConsoleFixture>();
+        console->show();
+        console->log_path = path;
+        const QString log = log_of_size(1000);
+        console->window->display_output(DisplayMode::Add, log); // the pane adds a line feed
+
+        console->find<QPushButton>("save_button")->click();
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(50);
+        QTest::qWait(300);
+        QVERIFY(console->window->send_cycle().busy());
+        QVERIFY(ticks >= 3);
+        QCOMPARE(read_all(path), previous_log);
+        if (then == "Escape")
+            QTest::keyClick(console->window->windowHandle(), Qt::Key_Escape);
+        if (then == "close") {
+            console->window->close();
+            console.reset();
+            QVERIFY2(trace.lines.contains("save stopped: 0 bytes written to " + path),
+                     qPrintable(trace.lines.join('|')));
+            QCOMPARE(read_all(path), previous_log);
+            return;
+        }
+        lease.release();
+        console->settle();
+
+        if (reason.isEmpty()) {
+            QCOMPARE(console->received(), log + '\n');
+            QCOMPARE(read_all(path), log.toUtf8());
+            QCOMPARE(read_all(other_name), log.toUtf8());
+        } else {
+            QCOMPARE(console->received(),
+                     "Error while accessing file: " + reason + ": " + path + "\n" + log + '\n');
+            QCOMPARE(read_all(path), previous_log);
         }
     }
 

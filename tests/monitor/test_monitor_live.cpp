@@ -58,9 +58,17 @@ private slots:
             20000));
         monitor->findChild<QPushButton*>("stop_button")->click();
 
-        QFile log(console.reading_log_path);
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        QList<QByteArray> rows = log.readAll().split('\n');
+        // The log's thread writes the last row, an ok one, a moment later.
+        const auto log_text = [&] {
+            QFile log(console.reading_log_path);
+            return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        };
+        const auto last_status = [&] {
+            const QList<QByteArray> lines = log_text().split('\n');
+            return lines.size() < 3 ? QByteArray() : lines.at(lines.size() - 2).split(',').value(5);
+        };
+        QTRY_COMPARE(last_status(), "ok");
+        QList<QByteArray> rows = log_text().split('\n');
         QVERIFY(rows.takeLast().isEmpty()); // after the last row's line end
         QCOMPARE(rows.takeFirst(), QByteArray(reading_log_header) + '\r');
         QDateTime previous;

@@ -92,9 +92,13 @@ private slots:
         QCOMPARE(readout(*monitor, "ldtemp?")->findChild<QLabel*>("readout_value")->text(),
                  "invalid command!");
 
-        QFile log(console.reading_log_path);
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QList<QByteArray> rows = log.readAll().split('\n');
+        // The log's thread writes the rows a moment later: the header and the round's five.
+        const auto log_rows = [&] {
+            QFile log(console.reading_log_path);
+            return log.open(QIODevice::ReadOnly) ? log.readAll().split('\n') : QList<QByteArray>();
+        };
+        QTRY_VERIFY(log_rows().size() >= 7);
+        const QList<QByteArray> rows = log_rows();
         QCOMPARE(rows[0], QByteArray(reading_log_header) + '\r');
         QVERIFY(rows[1].contains(",version?,,,unparsed,version\tV11AEe"));
         QVERIFY(rows[2].contains(",ld?,1,,ok,"));
@@ -288,8 +292,8 @@ private slots:
         MonitorWindow* monitor = open_monitor(console);
         monitor->findChild<QPushButton*>("start_button")->click();
         monitor->findChild<QPushButton*>("log_button")->click();
-        QCOMPARE(monitor->findChild<QLabel*>("log_status")->text(),
-                 "Logging stopped: No space left on device: /dev/full. Polling goes on.");
+        QTRY_COMPARE(monitor->findChild<QLabel*>("log_status")->text(),
+                     "Logging stopped: No space left on device: /dev/full. Polling goes on.");
         QVERIFY(monitor->schedule().polling());
     }
 };

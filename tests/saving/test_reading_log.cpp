@@ -1,15 +1,23 @@
-// The monitor's CSV log: its rows and their quoting, appending to what a file holds, and the
-// failures that end it without leaving half a row.
+// The monitor's CSV log: its rows and their quoting, appending to what a file holds, the
+// failures that end it without leaving half a row, and a target that stalls, which the
+// caller's thread never waits on.
 
 #include "saving/reading_log.h"
+#include "support/file_lease.h"
 #include "support/file_size_limit.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QTimer>
 
+#include <csignal>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,11 +38,17 @@ QByteArray contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
-ReadingLog& opened(const std::variant<std::unique_ptr<ReadingLog>, QString>& log)
+// The failure the log tells, once the log's thread has met it.
+QString told_failure(ReadingLog& log)
 {
-    if (const auto* failure = std::get_if<QString>(&log))
-        qFatal("log not opened: %s", qPrintable(*failure));
-    return *std::get<std::unique_ptr<ReadingLog>>(log);
+    QSignalSpy failed(&log, &ReadingLog::failed);
+    return failed.wait(10000) ? failed.at(0).at(0).toString() : QStringLiteral("(none told)");
+}
+
+// A log of `path` that takes one row of `reading` and is closed, which writes what is queued.
+void log_one(const QString& path, const QDateTime& time, const Reading& reading)
+{
+    ReadingLog::open(path)->append(time, "ld?", reading);
 }
 
 } // namespace
@@ -43,7 +57,12 @@ class TestReadingLog : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qputenv("TZ", "Europe/Berlin"); } // an offset that is not zero
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/Berlin"); // an offset that is not zero
+        // As in the program: a FIFO whose reader has gone fails the write instead.
+        std::signal(SIGPIPE, SIG_IGN);
+    }
 
     void rows_data()
     {
@@ -81,10 +100,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("readings.csv");
         const Reading ld = reading(ReadingStatus::Ok, "ld\t1", 1);
-        for (int run = 0; run < 2; ++run) {
-            auto log = ReadingLog::open(path);
-            QCOMPARE(opened(log).append(QDateTime::currentDateTimeUtc(), "ld?", ld), std::nullopt);
-        }
+        for (int run = 0; run < 2; ++run)
+            log_one(path, QDateTime::currentDateTimeUtc(), ld);
         const QList<QByteArray> lines = contents(path).split('\n');
         QCOMPARE(lines.size(), 4); // header, two rows, and the empty rest after the last CRLF
         QCOMPARE(lines[0], QByteArray(reading_log_header) + "\r");
@@ -98,10 +115,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("readings.csv");
-        auto log = ReadingLog::open(path);
         const QDateTime hour_ago = QDateTime::currentDateTimeUtc().addSecs(-3600);
-        QCOMPARE(opened(log).append(hour_ago, "ld?", reading(ReadingStatus::Ok, "ld\t1", 1)),
-                 std::nullopt);
+        log_one(path, hour_ago, reading(ReadingStatus::Ok, "ld\t1", 1));
         const QList<QByteArray> row = contents(path).split('\n').at(1).split(',');
         bool number = false;
         const double elapsed = row.at(1).toDouble(&number);
@@ -134,10 +149,7 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
         file.close();
-        auto log = ReadingLog::open(path);
-        QCOMPARE(opened(log).append(QDateTime::currentDateTimeUtc(), "ld?",
-                                    reading(ReadingStatus::Ok, "ld\t1", 1)),
-                 std::nullopt);
+        log_one(path, QDateTime::currentDateTimeUtc(), reading(ReadingStatus::Ok, "ld\t1", 1));
         const QByteArray after = contents(path);
         QVERIFY2(after.startsWith(before + lead), after.constData());
         const QByteArray row = after.mid(before.size() + lead.size());
@@ -145,22 +157,27 @@ private slots:
     }
 
     // A file that cannot take a whole row is left with whole rows only, and the log stops with
-    // the system's reason; so does a device that is always full. A FIFO without a reader fails
-    // at the opening rather than waiting for one.
+    // the system's reason, telling it once and taking nothing more; so does a device that is
+    // always full. A FIFO without a reader fails at the opening rather than waiting for one.
     void failures()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("readings.csv");
         const Reading te = reading(ReadingStatus::Ok, "te\t25.0\u00b0C", 25, "\u00b0C");
+        log_one(path, QDateTime::currentDateTimeUtc(), te);
+        const QByteArray before = contents(path);
         {
-            auto log = ReadingLog::open(path);
-            QCOMPARE(opened(log).append(QDateTime::currentDateTimeUtc(), "te?", te), std::nullopt);
-            const QByteArray before = contents(path);
             const FileSizeLimit limit(rlim_t(before.size() + 20));
-            QCOMPARE(opened(log).append(QDateTime::currentDateTimeUtc(), "te?", te),
-                     "File too large: " + path);
+            auto log = ReadingLog::open(path);
+            QSignalSpy failed(log.get(), &ReadingLog::failed);
+            for (int row = 0; row < 3; ++row)
+                log->append(QDateTime::currentDateTimeUtc(), "te?", te);
+            QVERIFY(failed.wait(10000));
+            QCOMPARE(failed.at(0).at(0).toString(), "File too large: " + path);
+            log->append(QDateTime::currentDateTimeUtc(), "te?", te);
+            log.reset();
+            QCOMPARE(failed.size(), 1);
             QCOMPARE(contents(path), before);
-            QVERIFY(opened(log).append(QDateTime::currentDateTimeUtc(), "te?", te).has_value());
         }
         {
             // Nor is half a header left after a file's own text.
@@ -169,14 +186,82 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write("my notes") == 8);
             file.close();
             const FileSizeLimit limit(20);
-            QCOMPARE(std::get<QString>(ReadingLog::open(notes)), "File too large: " + notes);
+            QCOMPARE(told_failure(*ReadingLog::open(notes)), "File too large: " + notes);
             QCOMPARE(contents(notes), "my notes");
         }
-        auto full = ReadingLog::open("/dev/full");
-        QCOMPARE(std::get<QString>(full), "No space left on device: /dev/full");
+        QCOMPARE(told_failure(*ReadingLog::open("/dev/full")),
+                 "No space left on device: /dev/full");
         const QString fifo = dir.filePath("fifo");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        QCOMPARE(std::get<QString>(ReadingLog::open(fifo)), "No such device or address: " + fifo);
+        QCOMPARE(told_failure(*ReadingLog::open(fifo)), "No such device or address: " + fifo);
+    }
+
+    // A file whose opening waits (here on a lease, as on a stuck network drive): the log is
+    // opened and takes rows at once, the caller's timers run meanwhile, and the rows follow in
+    // their order once the file can be opened.
+    void stalled_file_does_not_hold_the_caller()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("readings.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        FileLease lease(path);
+        if (!lease.failure.isEmpty())
+            QSKIP(qPrintable(lease.failure));
+
+        auto log = ReadingLog::open(path);
+        const QStringList queries{"ld?", "te?", "ldtemp?"};
+        for (const QString& query : queries)
+            log->append(QDateTime::currentDateTimeUtc(), query,
+                        reading(ReadingStatus::NoReply, ""));
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(20);
+        QTest::qWait(300);
+        QVERIFY(ticks >= 3);
+        QCOMPARE(contents(path), QByteArray());
+
+        lease.release();
+        const auto rows = [&] { return contents(path).split('\n'); };
+        QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 5, 10000);
+        QCOMPARE(rows().at(0), QByteArray(reading_log_header) + '\r');
+        for (int row = 0; row < queries.size(); ++row)
+            QVERIFY2(rows().at(row + 1).contains(',' + queries[row].toUtf8() + ",,,no-reply,"),
+                     rows().at(row + 1).constData());
+    }
+
+    // A FIFO whose reader takes nothing: the rows wait on the log's thread, and when nothing
+    // is taken for 2 s the log stops with that reason; closing it meanwhile ends within that
+    // bound too.
+    void fifo_that_takes_nothing_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("waited on") << false;
+        QTest::newRow("closed") << true;
+    }
+    void fifo_that_takes_nothing()
+    {
+        QFETCH(bool, close);
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        auto log = ReadingLog::open(fifo);
+        // More than the pipe holds.
+        const Reading long_reply = reading(ReadingStatus::Unparsed, QString(1000, u'x'));
+        for (int row = 0; row < 100; ++row)
+            log->append(QDateTime::currentDateTimeUtc(), "lht?", long_reply);
+        if (close) {
+            QSignalSpy failed(log.get(), &ReadingLog::failed);
+            log.reset();
+            QCOMPARE(failed.size(), 0);
+        } else {
+            QCOMPARE(told_failure(*log), "the file did not take the text within 2 s: " + fifo);
+        }
+        ::close(reader);
     }
 };
 
