@@ -454,6 +454,12 @@ private slots:
             << QStringList{"--wait", "-0.1", "ld=1"} << wait_range.arg("-0.1");
         QTest::newRow("wait above") << QStringList{"--wait", "10", "ld=1"} << wait_range.arg("10");
         QTest::newRow("wait empty") << QStringList{"--wait=", "ld=1"} << wait_range.arg("");
+        QTest::newRow("reply timeout below")
+            << QStringList{"--reply-timeout", "0.04", "ld?"}
+            << "tavro-send: --reply-timeout takes a number of seconds from 0.05 to 9, not '0.04'\n";
+        QTest::newRow("grace above")
+            << QStringList{"--grace", "1.5", "ld?"}
+            << "tavro-send: --grace takes a number of seconds from 0 to 1, not '1.5'\n";
         QTest::newRow("every below")
             << QStringList{"--every", "0.199", "ld=1"} << every_range.arg("0.199");
         QTest::newRow("every above")
