@@ -9,7 +9,6 @@
 #include "base/version.h"
 #include "commands/command_list.h"
 #include "commands/debug_labels.h"
-#include "serial_link/exchange_timing.h"
 #include "commands/input_check.h"
 #include "console/clear_buttons.h"
 #include "console/command_group.h"
@@ -24,9 +23,11 @@
 #include "info/help_file.h"
 #include "monitor/monitor_window.h"
 #include "saving/log_save.h"
+#include "serial_link/exchange_timing.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -142,6 +143,8 @@ void MainWindow::build_controls()
     auto* logo_group = new LogoGroup(dpi_aware_);
     connect(port_group_, &PortGroup::update_ports_clicked, this, &MainWindow::update_ports);
     connect(port_group_, &PortGroup::send_clicked, this, &MainWindow::start_work);
+    connect(port_group_->findChild<QComboBox*>(QStringLiteral("port_selector")),
+            &QComboBox::currentTextChanged, &port_selection_, &PortSelection::set_port);
     connect(debug_box_, &DebugTimingBox::debug_toggled, this, &MainWindow::switch_debug_mode);
     connect(clear_buttons, &ClearButtons::clear_received_clicked, this,
             &MainWindow::clear_received);
@@ -418,7 +421,7 @@ void MainWindow::open_monitor_window()
     if (monitor_window_ == nullptr) {
         MonitorServices services;
         services.line = services_.line;
-        services.selected_port = [this] { return selected_port(); };
+        services.selected_port = &port_selection_;
         services.ask_log_path = services_.ask_reading_log_path;
         monitor_window_ = new MonitorWindow(this, std::move(services));
         describe_controls(*monitor_window_);

@@ -7,6 +7,7 @@
 #include "line/serial_line.h"
 #include "placement/geometry.h"
 #include "send_cycle/send_cycle.h"
+#include "serial_link/port_selection.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -103,6 +104,7 @@ private:
     bool dpi_aware_;
     ConsoleServices services_;
     std::unique_ptr<SendCycle> send_cycle_;
+    PortSelection port_selection_; // the port selector's choice, for the Monitor's polls
     RecallList recall_;
     // The port listing under way: at start-up, or Update Ports'.
     struct PendingListing {
