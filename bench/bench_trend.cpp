@@ -102,7 +102,7 @@ int main(int argc, char* argv[])
     for (int q = 0; q < kQueries; ++q) {
         traces.push_back({QString::fromLatin1(kQueriesPolled[q].name),
                           QString::fromUtf8(kQueriesPolled[q].unit), &(*series)[q],
-                          trace_colour(q)});
+                          plot.trace_colour(q)});
     }
     plot.set_traces(std::move(traces));
     const qint64 now_ms = (*series)[0].last_time_ms();

@@ -77,7 +77,7 @@ void MainWindow::open_monitor_window()
     if (monitor_window_ == nullptr) {
         MonitorServices services;
         services.line = services_.line;
-        services.selected_port = [this] { return port_selection_.port(); };
+        services.selected_port = &port_selection_;
         services.ask_log_path = services_.ask_reading_log_path;
         monitor_window_ = new MonitorWindow(this, std::move(services));
         describe_controls(*monitor_window_);

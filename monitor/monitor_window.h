@@ -1,10 +1,6 @@
 #pragma once
 
-#include "serial_link/reading.h"
-#include "polling/poll_schedule.h"
-#include "saving/reading_log.h"
-#include "trend/trend_clock.h"
-#include "trend/trend_series.h"
+#include "monitoring/monitor_session.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -14,6 +10,7 @@
 #include <memory>
 
 class FlowLayout;
+class PortSelection;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -24,8 +21,8 @@ class TrendPlot;
 
 // What the Monitor window needs from the console.
 struct MonitorServices {
-    SerialLine* line = nullptr;             // outlives the window
-    std::function<QString()> selected_port; // the main window's port, asked at each poll
+    SerialLine* line = nullptr;                   // outlives the window
+    const PortSelection* selected_port = nullptr; // the port to poll; outlives the window
     // Asks for the CSV log's path and hands it to `chosen`, at once or later; empty: cancelled.
     std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)> ask_log_path;
 };
@@ -40,21 +37,14 @@ public:
     MonitorWindow(QWidget* main_window, MonitorServices services);
     ~MonitorWindow() override;
 
-    void start_polling();
-    void stop_polling();
+    void start_polling() { session_->start(); }
+    void stop_polling() { session_->stop(); }
     // "Log to file…": asks for the file, then logs to it.
     void log_to_file();
-    void start_log(const QString& path);
 
     // The queries ticked, in the catalogue's order.
     QStringList watched_queries() const;
-    const PollSchedule& schedule() const { return *schedule_; }
-    // What was read of a query so far, if anything.
-    const TrendSeries* series(const QString& query) const
-    {
-        const auto found = series_.find(query);
-        return found == series_.end() ? nullptr : &found->second;
-    }
+    const MonitorSession& session() const { return *session_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -66,9 +56,7 @@ private:
     QWidget* build_query_choice();
     QWidget* build_poll_controls();
     QWidget* build_plot_controls();
-    void take_reading(const QString& query, const QDateTime& time, const Reading& reading);
-    // The line of every series breaks here: what follows is not joined to what came before.
-    void mark_gap();
+    void connect_session();
     void settings_changed();
     // Readouts and traces follow the ticked queries.
     void show_watched();
@@ -82,13 +70,8 @@ private:
     void fit_height();
 
     MonitorServices services_;
-    std::unique_ptr<PollSchedule> schedule_;
-    std::unique_ptr<ReadingLog> log_;
-    TrendClock clock_;
-    std::map<QString, TrendSeries> series_;
-    std::map<QString, QString> units_; // of each query's values, once one came
+    std::unique_ptr<MonitorSession> session_;
     std::map<QString, Readout*> readouts_;
-    std::map<QString, std::pair<double, double>> fixed_ranges_; // of the units the operator fixed
     QTimer ticker_;
 
     std::map<QString, QCheckBox*> query_boxes_;

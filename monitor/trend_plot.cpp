@@ -9,13 +9,6 @@
 
 namespace {
 
-// The theme's light colours (resources/quellwave.qss).
-const QColor kPlotBackground(0xff, 0xff, 0xff);
-const QColor kFrameColour(0xb7, 0xc3, 0xcf);
-const QColor kGridColour(0xe6, 0xeb, 0xf0);
-const QColor kTextColour(0x1d, 0x27, 0x33);
-const QColor kTickTextColour(0x4a, 0x58, 0x66);
-
 constexpr double kLineWidth = 1.5;
 constexpr int kTopMargin = 2;
 constexpr int kStripSpacing = 10;
@@ -149,16 +142,24 @@ TimeTicks time_ticks(qint64 from_ms, qint64 to_ms, double width, const QFontMetr
 
 } // namespace
 
-QColor trace_colour(int index)
+QColor TrendPlot::trace_colour(int index) const
 {
     // Okabe and Ito's colours, which readers with the common colour blindnesses tell apart. The
-    // theme's text colour stands in for their black, and a brown for their yellow, too faint on
-    // the light background.
-    static const std::array<QColor, 8> palette{QColor(0x00, 0x72, 0xb2), QColor(0xd5, 0x5e, 0x00),
-                                               QColor(0x00, 0x9e, 0x73), QColor(0xcc, 0x79, 0xa7),
-                                               QColor(0xe6, 0x9f, 0x00), QColor(0x56, 0xb4, 0xe9),
-                                               QColor(0x1d, 0x27, 0x33), QColor(0x8c, 0x56, 0x1e)};
-    return palette[std::size_t(index) % palette.size()];
+    // text colour stands in for their black, and a brown for their yellow, too faint on the
+    // light background.
+    static const std::array<QColor, 8> palette{QColor(0x00, 0x72, 0xb2),
+                                               QColor(0xd5, 0x5e, 0x00),
+                                               QColor(0x00, 0x9e, 0x73),
+                                               QColor(0xcc, 0x79, 0xa7),
+                                               QColor(0xe6, 0x9f, 0x00),
+                                               QColor(0x56, 0xb4, 0xe9),
+                                               QColor(),
+                                               QColor(0x8c, 0x56, 0x1e)};
+    const QColor& colour = palette[std::size_t(index) % palette.size()];
+    if (colour.isValid())
+        return colour;
+    ensurePolished(); // the style sheet's text colour is in the palette once polished
+    return this->palette().color(QPalette::WindowText);
 }
 
 TrendPlot::TrendPlot(QWidget* parent)
@@ -202,6 +203,12 @@ void TrendPlot::set_fixed_range(const QString& unit, std::optional<std::pair<dou
     update();
 }
 
+std::optional<std::pair<double, double>> TrendPlot::fixed_range(const QString& unit) const
+{
+    const auto fixed = fixed_ranges.find(unit);
+    return fixed == fixed_ranges.end() ? std::nullopt : std::optional(fixed->second);
+}
+
 void TrendPlot::set_clock(std::function<qint64()> clock)
 {
     now_ms = std::move(clock);
@@ -212,15 +219,6 @@ std::pair<qint64, qint64> TrendPlot::view_window() const
 {
     const qint64 end_ms = paused_end_ms.value_or(now_ms() + 1);
     return {end_ms - std::chrono::milliseconds(shown_span).count(), end_ms};
-}
-
-QRectF TrendPlot::strip_area(const QString& unit) const
-{
-    for (const Strip& strip : lay_out()) {
-        if (strip.unit == unit && !strip.traces.empty())
-            return strip.area;
-    }
-    return {};
 }
 
 int TrendPlot::height_for_strips(int strips) const
@@ -330,6 +328,14 @@ void TrendPlot::paintEvent(QPaintEvent*)
         return std::round(position * ratio) / ratio + half_pixel;
     };
     const TimeTicks time = time_ticks(from_ms, to_ms, strips.front().area.width(), ticks);
+    auto or_palette = [this](const QColor& set, QPalette::ColorRole role) {
+        return set.isValid() ? set : palette().color(role);
+    };
+    const QColor background = or_palette(plot_background, QPalette::Base);
+    const QColor frame = or_palette(frame_colour, QPalette::Mid);
+    const QColor grid = or_palette(grid_colour, QPalette::Midlight);
+    const QColor tick_text = or_palette(tick_text_colour, QPalette::PlaceholderText);
+    const QColor text_colour = palette().color(QPalette::WindowText);
 
     for (const Strip& strip : strips) {
         const QRectF& area = strip.area;
@@ -352,7 +358,7 @@ void TrendPlot::paintEvent(QPaintEvent*)
         const StripScale scale{area, ratio, low, high};
 
         painter.setPen(Qt::NoPen);
-        painter.setBrush(kPlotBackground);
+        painter.setBrush(background);
         painter.drawRect(area);
 
         // The grid, and the value labels beside it.
@@ -361,13 +367,13 @@ void TrendPlot::paintEvent(QPaintEvent*)
             (high - low) / std::max(1.0, area.height() / (ticks.height() * kYTickSpacing)));
         for (double v = std::ceil(low / y_step) * y_step; v <= high + y_step * 1e-6; v += y_step) {
             const double y = on_pixel(scale.y_of(v));
-            painter.setPen(QPen(kGridColour, 0));
+            painter.setPen(QPen(grid, 0));
             painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
-            painter.setPen(kTickTextColour);
+            painter.setPen(tick_text);
             const QRectF label(0, y - ticks.height() / 2, area.left() - 5, ticks.height());
             painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, tick_label(v, y_step));
         }
-        painter.setPen(QPen(kGridColour, 0));
+        painter.setPen(QPen(grid, 0));
         for (const qint64 t : time.times) {
             const double x = on_pixel(x_of(area, t));
             painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
@@ -379,13 +385,13 @@ void TrendPlot::paintEvent(QPaintEvent*)
             draw_trace(painter, reduced[k], scale, traces[strip.traces[k]].colour);
         painter.restore();
 
-        painter.setPen(QPen(kFrameColour, 0));
+        painter.setPen(QPen(frame, 0));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(area.adjusted(-half_pixel, -half_pixel, half_pixel, half_pixel));
 
         // The unit over its axis, then each query's name in its colour.
         painter.setFont(font());
-        painter.setPen(kTextColour);
+        painter.setPen(text_colour);
         const QRectF& header = strip.header;
         painter.drawText(QRectF(header.left(), header.top(), area.left() - 5, header.height()),
                          Qt::AlignRight | Qt::AlignVCenter, strip.unit);
@@ -403,13 +409,13 @@ void TrendPlot::paintEvent(QPaintEvent*)
     }
 
     if (paused()) {
-        painter.setPen(kTextColour);
+        painter.setPen(text_colour);
         painter.drawText(strips.front().header, Qt::AlignRight | Qt::AlignVCenter, kPausedText);
     }
 
     // The clock under the last strip, each label centred on its tick and kept inside.
     painter.setFont(ticks_font);
-    painter.setPen(kTickTextColour);
+    painter.setPen(tick_text);
     const QRectF& last_area = strips.back().area;
     for (const qint64 t : time.times) {
         const QString label = QDateTime::fromMSecsSinceEpoch(t).toString(time.format);

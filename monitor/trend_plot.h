@@ -31,19 +31,24 @@ inline constexpr std::array<std::chrono::seconds, 4> kTrendSpans{
     std::chrono::minutes(1), std::chrono::minutes(10), std::chrono::hours(1),
     std::chrono::hours(24)};
 
-// The colour of the index-th trace, from a fixed palette that readers with the common kinds of
-// colour blindness still tell apart; it repeats after eight.
-QColor trace_colour(int index);
-
 // The trend of the polled readings over a span ending now: one horizontal strip per unit, each
 // with its own y axis, and the local clock time below. Every pixel column draws the min and max
 // of the points that fall in it, so painting costs follow the width, not the number of points.
-// A failed poll breaks the line.
+// A failed poll breaks the line. Its colours come from the theme's style sheet (qproperty-) and
+// its palette's text colour; without a theme, from the palette.
 class TrendPlot : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QColor plot_background MEMBER plot_background)
+    Q_PROPERTY(QColor frame_colour MEMBER frame_colour)
+    Q_PROPERTY(QColor grid_colour MEMBER grid_colour)
+    Q_PROPERTY(QColor tick_text_colour MEMBER tick_text_colour)
 
 public:
     explicit TrendPlot(QWidget* parent = nullptr);
+
+    // The colour of the index-th trace, from a fixed palette that readers with the common kinds
+    // of colour blindness still tell apart; it repeats after eight.
+    QColor trace_colour(int index) const;
 
     void set_traces(std::vector<PlotTrace> traces);
     void set_span(std::chrono::seconds span);
@@ -53,13 +58,12 @@ public:
     bool paused() const { return paused_end_ms.has_value(); }
     // A fixed y range (lowest, highest) for the strip of a unit; nullopt: follow what is visible.
     void set_fixed_range(const QString& unit, std::optional<std::pair<double, double>> range);
+    std::optional<std::pair<double, double>> fixed_range(const QString& unit) const;
     // Where "now" comes from: milliseconds since the epoch. By default the system clock.
     void set_clock(std::function<qint64()> now_ms);
 
     // [from_ms, to_ms) shown now. It ends just after now, so that a reading taken now shows.
     std::pair<qint64, qint64> view_window() const;
-    // The plotting area of a unit's strip at the widget's present size; empty if it has none.
-    QRectF strip_area(const QString& unit) const;
     // The height at which each of `strips` strips has a plotting area of kMinStripHeight.
     int height_for_strips(int strips) const;
     // Repaints, after points were added or the clock moved on.
@@ -68,17 +72,20 @@ public:
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
     struct Strip {
         QString unit;
         std::vector<int> traces; // indices into the traces
         QRectF area;             // where the lines are drawn
         QRectF header;           // the unit and the legend, above the area
     };
+    // The strips as they are painted at the widget's present size, one per unit; with no trace,
+    // one empty strip for the axes alone.
     std::vector<Strip> lay_out() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
     std::pair<double, double> y_range(const QString& unit, double lowest, double highest) const;
     QFont tick_font() const;
 
@@ -87,4 +94,9 @@ private:
     std::optional<qint64> paused_end_ms;
     std::map<QString, std::pair<double, double>> fixed_ranges;
     std::function<qint64()> now_ms;
+    // Set by the style sheet; where not, the palette's.
+    QColor plot_background;
+    QColor frame_colour;
+    QColor grid_colour;
+    QColor tick_text_colour;
 };

@@ -10,12 +10,6 @@ void TrendSeries::add_gap(qint64 time_ms)
     add(time_ms, std::numeric_limits<float>::quiet_NaN());
 }
 
-void TrendSeries::clear()
-{
-    points.clear();
-    origin_ms = 0;
-}
-
 void TrendSeries::add(qint64 time_ms, float value)
 {
     // A clock set back must not break the order that the binary search relies on.

@@ -24,12 +24,10 @@ public:
     void add_value(qint64 time_ms, double value);
     // The line breaks here: the poll at this time failed.
     void add_gap(qint64 time_ms);
-    void clear();
 
     qsizetype size() const { return qsizetype(points.size()); } // gaps included
     bool empty() const { return points.empty(); }
-    qint64 first_time_ms() const { return time_of(points.front()); } // not empty
-    qint64 last_time_ms() const { return time_of(points.back()); }   // not empty
+    qint64 last_time_ms() const { return time_of(points.back()); } // not empty
 
     static bool is_gap(double value) { return std::isnan(value); }
 

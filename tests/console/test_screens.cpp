@@ -171,7 +171,7 @@ private slots:
             monitor->findChildren<QCheckBox*>(QRegularExpression("^watch "));
         for (QCheckBox* box : boxes)
             box->setChecked(true);
-        QSignalSpy taken(&monitor->schedule(), &PollSchedule::reading_taken);
+        QSignalSpy taken(&monitor->session().schedule(), &PollSchedule::reading_taken);
         monitor->start_polling();
         QVERIFY(QTest::qWaitFor([&] { return taken.size() >= boxes.size(); }, 20000));
         monitor->stop_polling();
@@ -194,8 +194,13 @@ private slots:
         }
 
         auto* plot = monitor->findChild<TrendPlot*>("trend_plot");
+        QStringList units;
+        for (const TrendPlot::Strip& strip : plot->lay_out()) {
+            units.append(strip.unit);
+            QVERIFY2(strip.area.height() >= kMinStripHeight, qPrintable(strip.unit));
+        }
         for (const QString unit : {"", "\u00b0C", "Hz", "%"})
-            QVERIFY2(plot->strip_area(unit).height() >= kMinStripHeight, qPrintable(unit));
+            QVERIFY2(units.contains(unit), qPrintable(unit));
         auto* scroller = monitor->findChild<QScrollArea*>("plot_scroller");
         QVERIFY(shown_whole(*scroller));
         QCOMPARE(scroller->verticalScrollBar()->maximum(),

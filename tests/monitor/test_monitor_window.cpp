@@ -36,7 +36,7 @@ Readout* readout(MonitorWindow& monitor, const QString& query)
 // Polls one round, or until `readings` came in, and stops.
 bool poll_round(MonitorWindow& monitor, qsizetype readings)
 {
-    QSignalSpy taken(&monitor.schedule(), &PollSchedule::reading_taken);
+    QSignalSpy taken(&monitor.session().schedule(), &PollSchedule::reading_taken);
     monitor.findChild<QPushButton*>("start_button")->click();
     const bool done = QTest::qWaitFor([&] { return taken.size() >= readings; }, 10000);
     monitor.findChild<QPushButton*>("stop_button")->click();
@@ -237,7 +237,7 @@ private slots:
         QVERIFY(poll_round(*monitor, 1));
         QVERIFY(poll_round(*monitor, 1));
         QStringList points;
-        monitor->series("te?")->for_each_point(
+        monitor->session().series("te?")->for_each_point(
             0, std::numeric_limits<qint64>::max(), [&](qint64, double value) {
                 points.append(TrendSeries::is_gap(value) ? "gap" : QString::number(value));
             });
@@ -294,7 +294,7 @@ private slots:
         monitor->findChild<QPushButton*>("log_button")->click();
         QTRY_COMPARE(monitor->findChild<QLabel*>("log_status")->text(),
                      "Logging stopped: No space left on device: /dev/full. Polling goes on.");
-        QVERIFY(monitor->schedule().polling());
+        QVERIFY(monitor->session().polling());
     }
 };
 

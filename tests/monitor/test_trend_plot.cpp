@@ -49,6 +49,15 @@ Found find(const QImage& image, const QRectF& area, const QColor& colour)
     return found;
 }
 
+// Where the plot draws the lines of a unit's strip; empty if it has none.
+QRectF strip_area(const TrendPlot& plot, const QString& unit)
+{
+    for (const TrendPlot::Strip& strip : plot.lay_out())
+        if (strip.unit == unit && !strip.traces.empty())
+            return strip.area;
+    return {};
+}
+
 QImage render(TrendPlot& plot)
 {
     QImage image(plot.size(), QImage::Format_RGB32);
@@ -115,8 +124,8 @@ private slots:
             fixture.plot.set_fixed_range(QStringLiteral("°C"), std::pair(0.0, 100.0));
         const QImage image = render(fixture.plot);
 
-        const QRectF celsius = fixture.plot.strip_area(QStringLiteral("°C"));
-        const QRectF milliamps = fixture.plot.strip_area(QStringLiteral("mA"));
+        const QRectF celsius = strip_area(fixture.plot, QStringLiteral("°C"));
+        const QRectF milliamps = strip_area(fixture.plot, QStringLiteral("mA"));
         QVERIFY(celsius.height() > 100);
         QVERIFY(celsius.bottom() < milliamps.top());
         QVERIFY(find(image, celsius, kBlue).columns.isEmpty());
@@ -155,7 +164,7 @@ private slots:
         fill(fixture.red_series, kNow - 4 * kMinuteMs, kNow + 1, 40);
         const QImage image = render(fixture.plot);
 
-        const QRectF area = fixture.plot.strip_area(QStringLiteral("°C"));
+        const QRectF area = strip_area(fixture.plot, QStringLiteral("°C"));
         const QList<int> columns = find(image, area, kRed).columns;
         const auto [from_ms, to_ms] = fixture.plot.view_window();
         auto x_of = [&](qint64 t) {
@@ -191,7 +200,7 @@ private slots:
         plot.set_traces(traces);
         plot.resize(plot.minimumSizeHint());
         for (const PlotTrace& trace : traces)
-            QVERIFY2(plot.strip_area(trace.unit).height() >= kMinStripHeight,
+            QVERIFY2(strip_area(plot, trace.unit).height() >= kMinStripHeight,
                      qPrintable(trace.unit));
     }
 
@@ -204,7 +213,7 @@ private slots:
         const auto window = fixture.plot.view_window();
         QCOMPARE(window, std::pair(kNow + 1 - 10 * kMinuteMs, kNow + 1));
         const QImage frozen = render(fixture.plot);
-        QVERIFY(!find(frozen, fixture.plot.strip_area(QString()), kBlue).columns.isEmpty());
+        QVERIFY(!find(frozen, strip_area(fixture.plot, QString()), kBlue).columns.isEmpty());
 
         fixture.now += kMinuteMs;
         fill(fixture.red_series, kNow + 1, fixture.now + 1, 90);

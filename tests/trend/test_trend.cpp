@@ -130,19 +130,27 @@ private slots:
     // 25 hours at 1 Hz: what remains starts exactly 24 h before the newest point.
     void keeps_one_day()
     {
+        auto first_time_ms = [](const TrendSeries& series) {
+            qint64 first = -1;
+            series.for_each_point(0, std::numeric_limits<qint64>::max(), [&](qint64 t, double) {
+                if (first < 0)
+                    first = t;
+            });
+            return first;
+        };
         TrendSeries series;
         const qint64 start_ms = 1'700'000'000'000;
         const qint64 hour_ms = 3'600'000;
         for (qint64 t = start_ms; t <= start_ms + 25 * hour_ms; t += 1000)
             series.add_value(t, 20.0);
         QCOMPARE(series.last_time_ms(), start_ms + 25 * hour_ms);
-        QCOMPARE(series.first_time_ms(), start_ms + hour_ms);
+        QCOMPARE(first_time_ms(series), start_ms + hour_ms);
         QCOMPARE(series.size(), qsizetype(24 * 3600 + 1));
 
         // After a silence longer than a day only the new point is left.
         series.add_gap(start_ms + 50 * hour_ms);
         QCOMPARE(series.size(), qsizetype(1));
-        QCOMPARE(series.first_time_ms(), start_ms + 50 * hour_ms);
+        QCOMPARE(first_time_ms(series), start_ms + 50 * hour_ms);
     }
 
     void reductions_of_degenerate_windows()

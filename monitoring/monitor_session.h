@@ -1,0 +1,103 @@
+#pragma once
+
+#include "polling/poll_schedule.h"
+#include "saving/reading_log.h"
+#include "serial_link/reading.h"
+#include "trend/trend_clock.h"
+#include "trend/trend_reduction.h"
+#include "trend/trend_series.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class PortSelection;
+class SerialLine;
+
+// A value older than this many intervals is no longer current.
+inline constexpr int stale_intervals = 3;
+
+// What the Monitor knows, without a window: the schedule of polls on the chosen port, each
+// query's series and unit, the CSV log, and the state of the polls. A window shows what its
+// signals tell and forwards the operator's actions here. Times of the series and of the
+// readings told are on the steady TrendClock; the log gets the wall time of each poll.
+class MonitorSession : public QObject {
+    Q_OBJECT
+
+public:
+    // Polls through `line` the port that `port` holds at each poll; both outlive the session.
+    MonitorSession(SerialLine& line, const PortSelection& port,
+                   std::unique_ptr<PollClock> poll_clock = std::make_unique<SteadyPollClock>());
+    ~MonitorSession() override;
+    MonitorSession(const MonitorSession&) = delete;
+    MonitorSession& operator=(const MonitorSession&) = delete;
+
+    // Taken at the next round (PollSchedule::set_settings).
+    void set_settings(PollSettings settings);
+    const PollSettings& settings() const { return schedule_.settings(); }
+    const PollSchedule& schedule() const { return schedule_; }
+    bool polling() const { return schedule_.polling(); }
+
+    // Starts the rounds, unless no query is watched: that is told instead.
+    void start();
+    // No new poll begins; the time until the next start is a gap in every series.
+    void stop();
+
+    // Logs every reading from now on to the CSV file at `path`, in place of any log before.
+    void start_log(const QString& path);
+    void stop_log();
+    bool logging() const { return log_ != nullptr; }
+
+    qint64 now_ms() const { return clock_.now_ms(); }
+    QDateTime now() const { return clock_.now(); }
+    // A value that has not been read again for this long is shown as old.
+    std::chrono::milliseconds stale_after() const { return settings().interval * stale_intervals; }
+
+    // What was read of a query so far, if anything.
+    const TrendSeries* series(const QString& query) const;
+    // The unit of a query's values, once one came.
+    std::optional<QString> unit(const QString& query) const;
+    TrendStatistics statistics(const QString& query, qint64 from_ms, qint64 to_ms) const;
+
+    // A watched query that has a value, with the unit it plots in.
+    struct PlottedQuery {
+        QString query;
+        QString unit;
+        const TrendSeries* series;
+    };
+    // The watched queries that have a value, in the order they are watched.
+    std::vector<PlottedQuery> plotted() const;
+
+signals:
+    // The latest reading of a watched query: its own, or the port's failure, which leaves no
+    // query with a current value. `time` is on the TrendClock.
+    void latest_reading(const QString& query, const QDateTime& time, const Reading& reading);
+    // A query plots for the first time: the plotted queries changed.
+    void plotted_changed();
+    void polling_changed(bool polling);
+    // The state of the polls (rounds skipped, the port lost or back, nothing to watch) in the
+    // operator's words; empty: nothing to say.
+    void poll_status_changed(const QString& text, bool failed);
+    // Where the log goes, or why it stopped; empty: no log.
+    void log_status_changed(const QString& text, bool failed);
+
+private:
+    // A reading came in: it goes into its series and the log, then to the window.
+    void take_reading(const QString& query, const QDateTime& wall_time, const Reading& reading);
+    void add_to_series(const QString& query, qint64 time_ms, const Reading& reading);
+    void log_reading(const QString& query, const QDateTime& wall_time, const Reading& reading);
+    // The line of every series breaks here: what follows is not joined to what came before.
+    void mark_gap();
+
+    PollSchedule schedule_;
+    TrendClock clock_;
+    std::unique_ptr<ReadingLog> log_;
+    std::map<QString, TrendSeries> series_;
+    std::map<QString, QString> units_; // of each query's values, once one came
+};
