@@ -98,7 +98,6 @@ MainWindow::MainWindow(bool dpi_aware, ConsoleServices services)
     connect(send_cycle_.get(), &SendCycle::output, this, &MainWindow::display_output);
     connect(send_cycle_.get(), &SendCycle::port_opened, side_panes_,
             &SidePanes::show_port_properties);
-    connect(services_.line, &SerialLine::port_list_done, this, &MainWindow::take_port_list);
     // The line lists the ports once the window is up, so that its thread does not compete with
     // the window's start; a Send made before waits for the list.
     list_ports(true);
@@ -257,7 +256,9 @@ void MainWindow::list_ports(bool at_start)
     const DisplayMode mode = display_mode();
     send_cycle_->then([this, at_start, mode](const SendCycle::Done& done) {
         const auto request = [this, at_start, mode, done] {
-            listing_ = PendingListing{services_.line->request_port_list(), at_start, mode, done};
+            listing_ = PendingListing{at_start, mode, done};
+            services_.line->request_port_list(
+                this, [this](const PortListing& listing) { take_port_list(listing); });
         };
         if (at_start) // from the event loop, which runs once the window is shown
             QMetaObject::invokeMethod(this, request, Qt::QueuedConnection);
@@ -266,10 +267,8 @@ void MainWindow::list_ports(bool at_start)
     });
 }
 
-void MainWindow::take_port_list(SerialLine::RequestId id, const PortListing& listing)
+void MainWindow::take_port_list(const PortListing& listing)
 {
-    if (!listing_ || listing_->id != id)
-        return;
     const PendingListing finished = *listing_;
     listing_.reset();
     if (!listing.failure.isEmpty()) {

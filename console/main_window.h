@@ -96,7 +96,7 @@ private:
     QWidget* build_work_area();
     void switch_debug_mode(bool on);
     void list_ports(bool at_start);
-    void take_port_list(SerialLine::RequestId id, const PortListing& listing);
+    void take_port_list(const PortListing& listing);
     void write_log(const QString& path, DisplayMode mode, const SendCycle::Done& done);
     int read_timeout_s() const;
 
@@ -106,7 +106,6 @@ private:
     RecallList recall_;
     // The port listing under way: at start-up, or Update Ports'.
     struct PendingListing {
-        SerialLine::RequestId id;
         bool at_start;
         DisplayMode mode;
         SendCycle::Done done;

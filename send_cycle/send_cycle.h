@@ -81,7 +81,7 @@ private:
     void tell_busy();
     void start_send(const QString& entered, const SendSettings& settings, bool cancelled,
                     const Done& done);
-    void take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outcome);
+    void take_outcome(const ExchangeOutcome& outcome);
 
     SerialLine& line_;
     std::deque<Action> waiting_;

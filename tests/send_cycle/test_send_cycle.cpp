@@ -521,7 +521,7 @@ private slots:
         poll.command = "te?";
         poll.settings.port = "/dev/fake0";
         poll.requester = Requester::Monitor;
-        console.line->request_exchange(poll);
+        console.line->request_exchange(poll, console.line.get(), [](const ExchangeOutcome&) {});
         console.wait_until_held();
         console.click_send("version?");
         QTest::keyClick(console.window->windowHandle(), Qt::Key_Escape);
