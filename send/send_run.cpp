@@ -145,8 +145,9 @@ void SendRun::request(const QString& command)
     request.settings = settings_;
     request.requester = Requester::Script;
     pending_command_ = command;
-    pending_ = line_.request_exchange(
-        std::move(request), this, [this](const ExchangeOutcome& outcome) { take_outcome(outcome); });
+    pending_ =
+        line_.request_exchange(std::move(request), this,
+                               [this](const ExchangeOutcome& outcome) { take_outcome(outcome); });
 }
 
 bool SendRun::stopping()

@@ -96,8 +96,8 @@ private slots:
             });
             timer.start(1);
             // Far more lines than the queue holds, and the window's thread still at work.
-            window_ran = QTest::qWaitFor([&] { return ticks >= 100 && window.paints >= 10; },
-                                         30000);
+            window_ran =
+                QTest::qWaitFor([&] { return ticks >= 100 && window.paints >= 10; }, 30000);
             timer.stop();
             flush_gave_up = !trace::flush_stdout(50ms);
             // Read at last: what was queued goes out, with the count of what was not.

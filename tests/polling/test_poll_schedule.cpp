@@ -154,9 +154,8 @@ private slots:
         send.command = "ts?";
         send.settings.port = "/dev/fake0";
         QByteArrayList answered;
-        poll.line.request_exchange(send, &poll.line, [&](const ExchangeOutcome& outcome) {
-            answered = outcome.lines;
-        });
+        poll.line.request_exchange(
+            send, &poll.line, [&](const ExchangeOutcome& outcome) { answered = outcome.lines; });
         poll.facility.release();
         QVERIFY(poll.wait_for_readings(3));
         QCOMPARE(poll.writes(), (QByteArrayList{"te?\r", "ts?\r", "ld?\r", "lht?\r"}));
