@@ -73,10 +73,9 @@ SerialLine::SerialLine(std::shared_ptr<SerialFacility> facility, QStringList pin
     : shared_(std::make_shared<Shared>(std::move(facility), std::move(pinned_ports), this))
     , thread_(QThread::create([shared = shared_] {
         shared->serve();
-        {
-            const std::lock_guard lock(shared->mutex);
-            shared->thread_ended = true;
-        }
+        // The last the thread does with what it shares, under the lock.
+        const std::lock_guard lock(shared->mutex);
+        shared->thread_ended = true;
         shared->ended.notify_all();
     }))
 {
@@ -97,9 +96,13 @@ SerialLine::~SerialLine()
     lock.unlock();
     if (!ended) {
         // Held up in the driver: the thread keeps what it uses alive and tells no one when it
-        // ends, and its QThread goes with it.
+        // ends, and its QThread goes with it. The lock orders the thread's last steps before
+        // that, also for ThreadSanitizer, which does not see Qt's own locks.
         trace::line({"serial line still busy at its end, left to end on its own"});
-        connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
+        connect(thread_, &QThread::finished, thread_, [thread = thread_, shared = shared_] {
+            const std::lock_guard lock(shared->mutex);
+            thread->deleteLater();
+        });
         if (!thread_->isFinished())
             return;
     }
