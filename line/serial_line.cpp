@@ -3,7 +3,6 @@
 #include "base/messages.h"
 #include "base/trace.h"
 
-#include <QMetaObject>
 #include <QThread>
 
 #include <atomic>
@@ -79,6 +78,7 @@ SerialLine::SerialLine(std::shared_ptr<SerialFacility> facility, QStringList pin
         shared->ended.notify_all();
     }))
 {
+    connect(this, &SerialLine::results_came, this, &SerialLine::deliver, Qt::QueuedConnection);
     thread_->setObjectName(QStringLiteral("serial line"));
     thread_->start();
 }
@@ -196,11 +196,11 @@ void SerialLine::Shared::post_result(Result result, const std::lock_guard<std::m
     results.push_back(std::move(result));
     if (results.size() > 1)
         return; // the wake-up for the first is still to come
-    // Made under the lock, which deliver takes before anything else, so that what the line's
-    // thread made is handed over whole; and never once the line is closing, so that the owner
-    // is never reached after its end.
-    QMetaObject::invokeMethod(
-        owner, [line = owner] { line->deliver(); }, Qt::QueuedConnection);
+    // The results are handed over by the lock, which deliver takes before anything else. The
+    // queued connection was made on the owner's thread, so that nothing the line's thread makes
+    // is read there before the lock is taken, as a functor posted from here would be. Never
+    // emitted once the line is closing, so that the owner is never reached after its end.
+    emit owner->results_came(QPrivateSignal{});
 }
 
 void SerialLine::deliver()

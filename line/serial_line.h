@@ -63,6 +63,10 @@ public:
     void cancel(RequestId id);
     void cancel_all();
 
+signals:
+    // Wakes the owner's thread when results came; the line's own.
+    void results_came(QPrivateSignal);
+
 private:
     struct Shared;
     struct Completion {
