@@ -2,11 +2,15 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 
-// The diagnostic trace: one line per call on standard output, flushed at once, its items
-// separated by one blank. Nothing in the console reads it.
+// The diagnostic trace: one line per call on standard output, its items separated by one blank.
+// Nothing in the console reads it. Standard output is written on a thread of its own: a caller
+// never waits for it, and when it does not drain, lines are dropped and a later line says how
+// many ("(N trace lines dropped)"). At the program's end, what is queued is written within a
+// short bound.
 namespace trace {
 
 // One item of a trace line. Real numbers are written in the shortest form that reads back
@@ -39,9 +43,14 @@ private:
 // Safe to call from any thread; the sink is called under a lock, one line at a time.
 void line(std::initializer_list<Item> items);
 
-// Where the lines go (standard output unless replaced); returns the previous sink.
+// Where the lines go (standard output unless replaced); returns the previous sink. A sink set
+// here is called on the tracing thread.
 using Sink = std::function<void(const QString& line)>;
 Sink set_sink(Sink sink);
+
+// Waits up to `bound` until every line queued for standard output is written; false when some
+// are still waiting.
+bool flush_stdout(std::chrono::milliseconds bound);
 
 // While one lives, the lines its thread writes are dropped: the monitor polls every second or
 // so, and its exchanges would bury the operator's in the trace.

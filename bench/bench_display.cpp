@@ -16,8 +16,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     trace::set_sink([](const QString&) {}); // the trace would dominate the figure
 
-    NoSerialPorts facility;
-    SerialLine line(facility, {});
+    SerialLine line(std::make_shared<NoSerialPorts>(), {});
     ConsoleServices services;
     services.line = &line;
     MainWindow window(false, services);

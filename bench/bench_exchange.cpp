@@ -43,16 +43,16 @@ struct WindowFigures {
 // Times the opening and the closing of the ports it opens.
 class TimedFacility : public SerialFacility {
 public:
-    explicit TimedFacility(SerialFacility& facility)
-        : facility_(facility)
+    explicit TimedFacility(std::unique_ptr<SerialFacility> facility)
+        : facility_(std::move(facility))
     {
     }
-    QStringList list_ports() override { return facility_.list_ports(); }
+    QStringList list_ports() override { return facility_->list_ports(); }
     std::unique_ptr<SerialPort> open(const QString& name, const LinkSettings& settings,
                                      const StopCheck& stop) override
     {
         const auto start = Clock::now();
-        auto port = std::make_unique<TimedPort>(facility_.open(name, settings, stop), *this);
+        auto port = std::make_unique<TimedPort>(facility_->open(name, settings, stop), *this);
         opening_and_closing_ms += ms_since(start);
         return port;
     }
@@ -98,11 +98,11 @@ private:
         TimedFacility& facility_;
     };
 
-    SerialFacility& facility_;
+    std::unique_ptr<SerialFacility> facility_;
 };
 
 // The window's exchange, as its send cycle asks the line for it: the request, the exchange on
-// the line's thread, and the outcome back by queued signal. The port listing each Send makes
+// the line's thread, and the outcome back to its requester. The port listing each Send makes
 // first is timed on its own.
 void window_exchanges(const QString& device, SerialLine& line, TimedFacility& facility,
                       WindowFigures& figures)
@@ -115,19 +115,16 @@ void window_exchanges(const QString& device, SerialLine& line, TimedFacility& fa
     for (int i = 0; i < exchanges_per_round; ++i) {
         QEventLoop loop;
         const auto listing = Clock::now();
-        QObject::connect(&line, &SerialLine::port_list_done, &loop, &QEventLoop::quit);
-        line.request_port_list();
+        line.request_port_list(&loop, [&loop](const PortListing&) { loop.quit(); });
         loop.exec();
         figures.listings.push_back(ms_since(listing));
         facility.opening_and_closing_ms = 0;
         ExchangeOutcome outcome;
-        QObject::connect(&line, &SerialLine::exchange_done, &loop,
-                         [&](SerialLine::RequestId, const ExchangeOutcome& done) {
-                             outcome = done;
-                             loop.quit();
-                         });
         const auto start = Clock::now();
-        line.request_exchange(request);
+        line.request_exchange(request, &loop, [&](const ExchangeOutcome& done) {
+            outcome = done;
+            loop.quit();
+        });
         loop.exec();
         figures.overheads.push_back(ms_since(start) - floor_ms);
         figures.opening_and_closing.push_back(facility.opening_and_closing_ms);
@@ -137,7 +134,7 @@ void window_exchanges(const QString& device, SerialLine& line, TimedFacility& fa
 }
 
 // A round of one query, as the Monitor starts it, until its reading comes: the request, the
-// exchange on the line's thread, the outcome back by queued signal and its reading.
+// exchange on the line's thread, the outcome back to the schedule and its reading.
 void poll_exchanges(const QString& device, SerialLine& line, std::vector<double>& overheads)
 {
     PollSchedule schedule(line, [device] { return device; });
@@ -182,8 +179,7 @@ void append_overheads(std::vector<double>& to, const std::vector<double>& interv
 void exchange_overheads()
 {
     SimulatorProcess sim;
-    QtSerialFacility facility;
-    TimedFacility timed(facility);
+    auto timed = std::make_shared<TimedFacility>(std::make_unique<QtSerialFacility>());
     SerialLine line(timed, {sim.device()});
     const bool with_pyserial = pyserial_available();
     const int lines = exchanges_per_round + 1; // the first exchange carries the start
@@ -192,7 +188,7 @@ void exchange_overheads()
     std::vector<double> tavro_send;
     std::vector<double> pyserial;
     for (int round = 0; round < rounds; ++round) {
-        window_exchanges(sim.device(), line, timed, window);
+        window_exchanges(sim.device(), line, *timed, window);
         poll_exchanges(sim.device(), line, polls);
         append_overheads(tavro_send, exchange_intervals_ms(
                                          QCoreApplication::applicationDirPath() + "/tavro-send",
@@ -237,8 +233,7 @@ void exchange_overheads()
 double longest_paint_gap_ms()
 {
     SimulatorProcess sim({"--mode", "silent"});
-    QtSerialFacility facility;
-    SerialLine line(facility, {sim.device()});
+    SerialLine line(std::make_shared<QtSerialFacility>(), {sim.device()});
     ConsoleServices services;
     services.line = &line;
     MainWindow window(false, services);

@@ -44,8 +44,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     const QString path = dir.filePath(QStringLiteral("log.txt"));
-    NoSerialPorts facility;
-    SerialLine line(facility, {});
+    SerialLine line(std::make_shared<NoSerialPorts>(), {});
     ConsoleServices services;
     services.line = &line;
     services.ask_log_path = [&path](QWidget*, const std::function<void(const QString&)>& chosen) {

@@ -35,8 +35,7 @@ int main(int argc, char* argv[])
         qFatal("the simulator did not start");
     const QString device = sim.device();
 
-    QtSerialFacility facility;
-    SerialLine line(facility, {device});
+    SerialLine line(std::make_shared<QtSerialFacility>(), {device});
     ConsoleServices services;
     services.line = &line;
     MainWindow window(false, services);

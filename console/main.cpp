@@ -103,8 +103,7 @@ int main(int argc, char* argv[])
     for (const QString& line : std::as_const(early_trace))
         trace_output(line);
 
-    QtSerialFacility facility;
-    SerialLine line(facility, parser.values(port_option));
+    SerialLine line(std::make_shared<QtSerialFacility>(), parser.values(port_option));
     ConsoleServices services;
     services.line = &line;
     services.apply_theme = [&app] { apply_theme(app, QStringLiteral("quellwave")); };

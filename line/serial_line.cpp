@@ -3,9 +3,13 @@
 #include "base/messages.h"
 #include "base/trace.h"
 
-#include <QMetaObject>
+#include <QThread>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
 
 namespace {
 
@@ -17,65 +21,134 @@ ExchangeOutcome not_sent()
     return outcome;
 }
 
+struct PortListRequest {};
+
+struct Request {
+    SerialLine::RequestId id = 0;
+    std::variant<ExchangeRequest, PortListRequest> what;
+};
+
+struct Result {
+    SerialLine::RequestId id = 0;
+    std::variant<ExchangeOutcome, PortListing> what;
+};
+
 } // namespace
 
-SerialLine::SerialLine(SerialFacility& facility, QStringList pinned_ports)
-    : facility_(facility)
-    , pinned_ports_(std::move(pinned_ports))
-    , thread_(QThread::create([this] { serve(); }))
+// What the line's thread uses. The thread holds it, and the facility with it, until it ends,
+// which may be after the line is gone.
+struct SerialLine::Shared {
+    Shared(std::shared_ptr<SerialFacility> facility, QStringList pinned_ports, SerialLine* owner)
+        : facility(std::move(facility))
+        , pinned_ports(std::move(pinned_ports))
+        , owner(owner)
+    {
+    }
+
+    RequestId queue(std::variant<ExchangeRequest, PortListRequest> what);
+    // The line's thread: serves the queue until the line closes.
+    void serve();
+    ExchangeOutcome run_exchange(const ExchangeRequest& request);
+    // Keeps a result for the owner and wakes it, unless the line is closing.
+    void post_result(Result result, const std::lock_guard<std::mutex>& lock);
+
+    const std::shared_ptr<SerialFacility> facility;
+    const QStringList pinned_ports;
+    SerialLine* const owner; // woken while the line is not closing
+
+    std::atomic<bool> stop_running{false}; // the stop check of the running exchange
+    std::mutex mutex;                      // guards what follows
+    std::condition_variable wake;          // a request came, or the line closes
+    std::condition_variable ended;         // the thread has ended
+    bool closing = false;
+    bool thread_ended = false;
+    RequestId last_id = 0;
+    RequestId running = 0;
+    std::deque<Request> waiting;
+    std::deque<Result> results;
+};
+
+SerialLine::SerialLine(std::shared_ptr<SerialFacility> facility, QStringList pinned_ports)
+    : shared_(std::make_shared<Shared>(std::move(facility), std::move(pinned_ports), this))
+    , thread_(QThread::create([shared = shared_] {
+        shared->serve();
+        // The last the thread does with what it shares, under the lock.
+        const std::lock_guard lock(shared->mutex);
+        shared->thread_ended = true;
+        shared->ended.notify_all();
+    }))
 {
+    connect(this, &SerialLine::results_came, this, &SerialLine::deliver, Qt::QueuedConnection);
     thread_->setObjectName(QStringLiteral("serial line"));
     thread_->start();
 }
 
 SerialLine::~SerialLine()
 {
-    {
-        const std::lock_guard lock(mutex_);
-        closing_ = true;
-        waiting_.clear();
-        stop_running_ = true;
+    std::unique_lock lock(shared_->mutex);
+    shared_->closing = true;
+    shared_->waiting.clear();
+    shared_->results.clear();
+    shared_->stop_running = true;
+    shared_->wake.notify_one();
+    const bool ended =
+        shared_->ended.wait_for(lock, end_wait, [this] { return shared_->thread_ended; });
+    lock.unlock();
+    if (!ended) {
+        // Held up in the driver: the thread keeps what it uses alive and tells no one when it
+        // ends, and its QThread goes with it. The lock orders the thread's last steps before
+        // that, also for ThreadSanitizer, which does not see Qt's own locks.
+        trace::line({"serial line still busy at its end, left to end on its own"});
+        connect(thread_, &QThread::finished, thread_, [thread = thread_, shared = shared_] {
+            const std::lock_guard lock(shared->mutex);
+            thread->deleteLater();
+        });
+        if (!thread_->isFinished())
+            return;
     }
-    wake_.notify_one();
     thread_->wait();
-    // What the thread left is dropped under the lock it was left under.
-    const std::lock_guard lock(mutex_);
-    results_.clear();
+    delete thread_;
 }
 
-SerialLine::RequestId SerialLine::request_exchange(ExchangeRequest request)
+SerialLine::RequestId SerialLine::request_exchange(ExchangeRequest request, QObject* receiver,
+                                                   ExchangeDone done)
 {
-    return queue(std::move(request));
+    const RequestId id = shared_->queue(std::move(request));
+    completions_.emplace(id, Completion{receiver, std::move(done)});
+    return id;
 }
 
-SerialLine::RequestId SerialLine::request_port_list()
+SerialLine::RequestId SerialLine::request_port_list(QObject* receiver, PortListDone done)
 {
-    return queue(PortListRequest{});
+    const RequestId id = shared_->queue(PortListRequest{});
+    completions_.emplace(id, Completion{receiver, std::move(done)});
+    return id;
 }
 
-SerialLine::RequestId SerialLine::queue(std::variant<ExchangeRequest, PortListRequest> what)
+SerialLine::RequestId SerialLine::Shared::queue(std::variant<ExchangeRequest, PortListRequest> what)
 {
     RequestId id = 0;
     {
-        const std::lock_guard lock(mutex_);
-        id = ++last_id_;
-        waiting_.push_back({id, std::move(what)});
+        const std::lock_guard lock(mutex);
+        id = ++last_id;
+        waiting.push_back({id, std::move(what)});
     }
-    wake_.notify_one();
+    wake.notify_one();
     return id;
 }
 
 void SerialLine::cancel(RequestId id)
 {
-    const std::lock_guard lock(mutex_);
-    if (id == running_) {
-        stop_running_ = true;
+    const std::lock_guard lock(shared_->mutex);
+    if (id == shared_->running) {
+        shared_->stop_running = true;
         return;
     }
-    for (auto request = waiting_.begin(); request != waiting_.end(); ++request) {
+    std::deque<Request>& waiting = shared_->waiting;
+    for (auto request = waiting.begin(); request != waiting.end(); ++request) {
         if (request->id == id && std::holds_alternative<ExchangeRequest>(request->what)) {
-            waiting_.erase(request);
-            post_result({id, not_sent()}, lock);
+            waiting.erase(request);
+            shared_->post_result({id, not_sent()}, lock);
             return;
         }
     }
@@ -83,68 +156,81 @@ void SerialLine::cancel(RequestId id)
 
 void SerialLine::cancel_all()
 {
-    const std::lock_guard lock(mutex_);
-    for (const Request& request : waiting_)
-        post_result({request.id, not_sent()}, lock);
-    waiting_.clear();
-    if (running_ != 0)
-        stop_running_ = true;
+    const std::lock_guard lock(shared_->mutex);
+    for (const Request& request : shared_->waiting)
+        shared_->post_result({request.id, not_sent()}, lock);
+    shared_->waiting.clear();
+    if (shared_->running != 0)
+        shared_->stop_running = true;
 }
 
-void SerialLine::serve()
+void SerialLine::Shared::serve()
 {
     for (;;) {
         Request request;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return closing_ || !waiting_.empty(); });
-            if (closing_)
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [this] { return closing || !waiting.empty(); });
+            if (closing)
                 return;
-            request = std::move(waiting_.front());
-            waiting_.pop_front();
-            running_ = request.id;
-            stop_running_ = false;
+            request = std::move(waiting.front());
+            waiting.pop_front();
+            running = request.id;
+            stop_running = false;
         }
         Result result{request.id, {}};
         if (const auto* exchange = std::get_if<ExchangeRequest>(&request.what))
             result.what = run_exchange(*exchange);
         else
-            result.what = list_ports(facility_, pinned_ports_);
-        const std::lock_guard lock(mutex_);
-        running_ = 0;
+            result.what = list_ports(*facility, pinned_ports);
+        const std::lock_guard lock(mutex);
+        running = 0;
         post_result(std::move(result), lock);
     }
 }
 
-void SerialLine::post_result(Result result, const std::lock_guard<std::mutex>&)
+void SerialLine::Shared::post_result(Result result, const std::lock_guard<std::mutex>&)
 {
-    results_.push_back(std::move(result));
-    // Under the lock, which the destructor takes after the thread has ended: nothing of the
-    // line is touched by its thread after that.
-    QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
+    if (closing)
+        return;
+    results.push_back(std::move(result));
+    if (results.size() > 1)
+        return; // the wake-up for the first is still to come
+    // The results are handed over by the lock, which deliver takes before anything else. The
+    // queued connection was made on the owner's thread, so that nothing the line's thread makes
+    // is read there before the lock is taken, as a functor posted from here would be. Never
+    // emitted once the line is closing, so that the owner is never reached after its end.
+    emit owner->results_came(QPrivateSignal{});
 }
 
 void SerialLine::deliver()
 {
     std::deque<Result> results;
     {
-        const std::lock_guard lock(mutex_);
-        results.swap(results_);
+        const std::lock_guard lock(shared_->mutex);
+        results.swap(shared_->results);
     }
     for (const Result& result : results) {
+        const auto found = completions_.find(result.id);
+        if (found == completions_.end())
+            continue;
+        const Completion completion = std::move(found->second);
+        completions_.erase(found);
+        if (!completion.receiver)
+            continue;
         if (const auto* outcome = std::get_if<ExchangeOutcome>(&result.what))
-            emit exchange_done(result.id, *outcome);
+            std::get<ExchangeDone>(completion.done)(*outcome);
         else
-            emit port_list_done(result.id, std::get<PortListing>(result.what));
+            std::get<PortListDone>(completion.done)(std::get<PortListing>(result.what));
     }
 }
 
-ExchangeOutcome SerialLine::run_exchange(const ExchangeRequest& request)
+ExchangeOutcome SerialLine::Shared::run_exchange(const ExchangeRequest& request)
 {
     const trace::Muted poll_untraced(request.requester == Requester::Monitor);
     QStringList listing_failures;
     if (request.list_ports_first) {
-        const PortListing listing = list_ports(facility_, pinned_ports_);
+        const PortListing listing = list_ports(*facility, pinned_ports);
         if (!listing.failure.isEmpty()) {
             listing_failures.append(listing.failure);
         } else if (listing.ports.isEmpty()) {
@@ -157,8 +243,8 @@ ExchangeOutcome SerialLine::run_exchange(const ExchangeRequest& request)
     }
     ExchangeOutcome outcome;
     try {
-        outcome = exchange(facility_, request.command, request.settings,
-                           [this] { return stop_running_.load(); });
+        outcome = exchange(*facility, request.command, request.settings,
+                           [this] { return stop_running.load(); });
     } catch (const std::exception& e) {
         // What the facility does not foresee; the exchange closed the port on its way out.
         const QString reason = QString::fromStdString(e.what());

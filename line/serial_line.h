@@ -4,15 +4,16 @@
 #include "serial_link/port_list.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
-#include <QThread>
 
-#include <atomic>
-#include <condition_variable>
-#include <deque>
+#include <chrono>
+#include <functional>
 #include <memory>
-#include <mutex>
+#include <unordered_map>
 #include <variant>
+
+class QThread;
 
 // Who asked for an exchange. The monitor's polls leave no line in the trace.
 enum class Requester { Operator, Monitor, Script };
@@ -28,25 +29,34 @@ struct ExchangeRequest {
 };
 
 // The one owner of the serial line. It serves a first-in, first-out queue of requests on a
-// thread of its own, one at a time; every exchange opens its port and closes it again. Outcomes
-// come back by signal on the thread the line was made on. Its functions may be called from any
-// thread. The two threads share only the queues below, under their lock, and the stop flag.
+// thread of its own, one at a time; every exchange opens its port and closes it again. Each
+// outcome goes to its own requester only, on the thread the line was made on, which is also
+// the thread that calls the line's functions. The line's thread shares with that one only a
+// state of its own (the queues under their lock, and the stop flag), which, like the facility,
+// it keeps alive for as long as it runs.
 class SerialLine : public QObject {
     Q_OBJECT
 
 public:
     using RequestId = quint64;
+    using ExchangeDone = std::function<void(const ExchangeOutcome& outcome)>;
+    using PortListDone = std::function<void(const PortListing& listing)>;
 
-    // The facility is used on the line's thread only, until the line is destroyed. The pinned
-    // ports come first in every port list.
-    SerialLine(SerialFacility& facility, QStringList pinned_ports);
-    // Drops what waits, stops what runs and waits until its port is closed.
+    // How long the end of the line waits for its thread to close the port. A thread held up
+    // longer (a driver that never returns from an open) is left to end on its own.
+    static constexpr std::chrono::seconds end_wait{1};
+
+    // The facility is used on the line's thread only. The pinned ports come first in every
+    // port list.
+    SerialLine(std::shared_ptr<SerialFacility> facility, QStringList pinned_ports);
+    // Drops what waits, stops what runs and waits until its port is closed, at most end_wait.
     ~SerialLine() override;
     SerialLine(const SerialLine&) = delete;
     SerialLine& operator=(const SerialLine&) = delete;
 
-    RequestId request_exchange(ExchangeRequest request);
-    RequestId request_port_list();
+    // `done` is called with the outcome if `receiver` still lives by then.
+    RequestId request_exchange(ExchangeRequest request, QObject* receiver, ExchangeDone done);
+    RequestId request_port_list(QObject* receiver, PortListDone done);
 
     // A running exchange stops within a wait slice, with the reply so far; one still waiting
     // for the line is taken out of the queue and comes back as NotSent.
@@ -54,39 +64,20 @@ public:
     void cancel_all();
 
 signals:
-    void exchange_done(SerialLine::RequestId id, const ExchangeOutcome& outcome);
-    void port_list_done(SerialLine::RequestId id, const PortListing& listing);
+    // Wakes the owner's thread when results came; the line's own.
+    void results_came(QPrivateSignal);
 
 private:
-    struct PortListRequest {};
-    struct Request {
-        RequestId id;
-        std::variant<ExchangeRequest, PortListRequest> what;
-    };
-    struct Result {
-        RequestId id;
-        std::variant<ExchangeOutcome, PortListing> what;
+    struct Shared;
+    struct Completion {
+        QPointer<QObject> receiver;
+        std::variant<ExchangeDone, PortListDone> done;
     };
 
-    RequestId queue(std::variant<ExchangeRequest, PortListRequest> what);
-    // The line's thread: serves the queue until the line closes.
-    void serve();
-    ExchangeOutcome run_exchange(const ExchangeRequest& request);
-    // Hands a result to the line's own thread; `lock` holds mutex_.
-    void post_result(Result result, const std::lock_guard<std::mutex>& lock);
-    // On the thread the line was made on: emits the results that came in.
-    Q_INVOKABLE void deliver();
+    // Hands the outcomes that came in to their requesters.
+    void deliver();
 
-    SerialFacility& facility_;
-    const QStringList pinned_ports_;
-    std::unique_ptr<QThread> thread_;
-
-    std::atomic<bool> stop_running_{false}; // the stop check of the running exchange
-    std::mutex mutex_;                      // guards what follows
-    std::condition_variable wake_;          // a request came, or the line closes
-    bool closing_ = false;
-    RequestId last_id_ = 0;
-    RequestId running_ = 0;
-    std::deque<Request> waiting_;
-    std::deque<Result> results_;
+    std::shared_ptr<Shared> shared_;
+    QThread* thread_;
+    std::unordered_map<RequestId, Completion> completions_; // of the requests not yet answered
 };

@@ -10,7 +10,6 @@ PollSchedule::PollSchedule(SerialLine& line, std::function<QString()> port,
     , port_(std::move(port))
     , clock_(std::move(clock))
 {
-    connect(&line_, &SerialLine::exchange_done, this, &PollSchedule::take_outcome);
 }
 
 PollSchedule::~PollSchedule()
@@ -68,7 +67,9 @@ void PollSchedule::poll_next()
         request.settings.wait = std::chrono::duration<double>(monitor_wait_s);
         request.settings.reply_time_limit = poll_time_limit;
     }
-    in_flight_ = Poll{line_.request_exchange(request), query};
+    const auto id = line_.request_exchange(
+        request, this, [this](const ExchangeOutcome& outcome) { take_outcome(outcome); });
+    in_flight_ = Poll{id, query};
 }
 
 std::chrono::milliseconds PollSchedule::round_deadline() const
@@ -94,10 +95,8 @@ void PollSchedule::end_round()
     clock_->call_after(first_start_ + next * interval - now, [this] { begin_round(); });
 }
 
-void PollSchedule::take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outcome)
+void PollSchedule::take_outcome(const ExchangeOutcome& outcome)
 {
-    if (!in_flight_ || in_flight_->id != id)
-        return; // another requester's
     const Poll poll = *in_flight_;
     const QString& query = poll.query;
     in_flight_.reset();

@@ -81,7 +81,7 @@ private:
     void end_round();
     // When the round under way is due to give way to the next.
     std::chrono::milliseconds round_deadline() const;
-    void take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outcome);
+    void take_outcome(const ExchangeOutcome& outcome);
 
     SerialLine& line_;
     std::function<QString()> port_;

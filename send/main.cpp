@@ -62,8 +62,7 @@ int main(int argc, char* argv[])
         return diff_snapshots(parsed.options->diff.at(0), parsed.options->diff.at(1),
                               parsed.options->diff_all);
 
-    QtSerialFacility facility;
-    SerialLine line(facility, {});
+    SerialLine line(std::make_shared<QtSerialFacility>(), {});
     SendRun run(line, *parsed.options);
     // SIGINT, SIGTERM and SIGHUP stop the exchange under way within a wait slice, which closes
     // its port (and Qt's lock file with it) and reports the reply so far; then the program ends.

@@ -47,8 +47,6 @@ SendRun::SendRun(SerialLine& line, const SendOptions& options)
     settings_.port = options.port;
     settings_.silence = options.silence;
     settings_.wait = options.wait;
-    connect(&line_, &SerialLine::port_list_done, this, &SendRun::take_port_list);
-    connect(&line_, &SerialLine::exchange_done, this, &SendRun::take_outcome);
     // The wait between rounds is a timer, so that a stop signal is served meanwhile.
     round_timer_ = new QTimer(this);
     round_timer_->setSingleShot(true);
@@ -68,7 +66,8 @@ void SendRun::start()
 {
     QTimer::singleShot(0, this, [this] {
         if (options_.list_ports || options_.port.isEmpty())
-            line_.request_port_list();
+            line_.request_port_list(
+                this, [this](const PortListing& listing) { take_port_list(listing); });
         else
             begin();
     });
@@ -84,7 +83,7 @@ void SendRun::stop(int signal_number)
         finish(TerminationSignals::exit_status(*stop_signal_));
 }
 
-void SendRun::take_port_list(SerialLine::RequestId, const PortListing& listing)
+void SendRun::take_port_list(const PortListing& listing)
 {
     if (stop_signal_)
         return finish(TerminationSignals::exit_status(*stop_signal_));
@@ -151,7 +150,9 @@ void SendRun::exchange(const QString& command, Then then, ChosenBy chosen_by)
 
 void SendRun::send_pending()
 {
-    pending_ = line_.request_exchange(pending_request_);
+    pending_ = line_.request_exchange(pending_request_, this, [this](const ExchangeOutcome& outcome) {
+        take_outcome(outcome);
+    });
 }
 
 bool SendRun::stopping()
@@ -203,10 +204,8 @@ void SendRun::next_command()
     }
 }
 
-void SendRun::take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outcome)
+void SendRun::take_outcome(const ExchangeOutcome& outcome)
 {
-    if (!pending_ || *pending_ != id)
-        return;
     pending_.reset();
     // The window or another script holds the port for its exchange: it is free again soon.
     const bool busy = outcome.status == ExchangeStatus::Busy;

@@ -42,13 +42,13 @@ private:
     // the catalogue says they answer in one; the operator's, only with --poll-timing.
     enum class ChosenBy { Operator, Program };
 
-    void take_port_list(SerialLine::RequestId id, const PortListing& listing);
+    void take_port_list(const PortListing& listing);
     void begin();
     // Puts the command in the line's queue; `then` takes its outcome. A port another program
     // holds is tried again until the busy wait runs out.
     void exchange(const QString& command, Then then, ChosenBy chosen_by = ChosenBy::Operator);
     void send_pending();
-    void take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outcome);
+    void take_outcome(const ExchangeOutcome& outcome);
     // Ends the run when a stop signal came.
     bool stopping();
     void note_failure(int status);

@@ -6,7 +6,6 @@ PortLister::PortLister(SendCycle& cycle, SerialLine& line)
     : cycle_(cycle)
     , line_(line)
 {
-    connect(&line_, &SerialLine::port_list_done, this, &PortLister::take_listing);
 }
 
 void PortLister::list_at_start(DisplayMode mode)
@@ -23,7 +22,9 @@ void PortLister::list(bool at_start, DisplayMode mode)
 {
     cycle_.then([this, at_start, mode](const SendCycle::Done& done) {
         const auto request = [this, at_start, mode, done] {
-            listing_ = PendingListing{line_.request_port_list(), at_start, mode, done};
+            listing_ = PendingListing{at_start, mode, done};
+            line_.request_port_list(
+                this, [this](const PortListing& listing) { take_listing(listing); });
         };
         if (at_start) // from the event loop, which runs once the window is shown
             QMetaObject::invokeMethod(this, request, Qt::QueuedConnection);
@@ -32,10 +33,8 @@ void PortLister::list(bool at_start, DisplayMode mode)
     });
 }
 
-void PortLister::take_listing(SerialLine::RequestId id, const PortListing& listing)
+void PortLister::take_listing(const PortListing& listing)
 {
-    if (!listing_ || listing_->id != id)
-        return;
     const PendingListing finished = *listing_;
     listing_.reset();
     if (!listing.failure.isEmpty()) {

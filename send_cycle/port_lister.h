@@ -34,13 +34,12 @@ signals:
 
 private:
     void list(bool at_start, DisplayMode mode);
-    void take_listing(SerialLine::RequestId id, const PortListing& listing);
+    void take_listing(const PortListing& listing);
 
     SendCycle& cycle_;
     SerialLine& line_;
     // The listing under way.
     struct PendingListing {
-        SerialLine::RequestId id;
         bool at_start;
         DisplayMode mode;
         SendCycle::Done done;

@@ -61,7 +61,6 @@ SendCycle::SendCycle(SerialLine& line, const CommandCatalogue& catalogue, const 
     , catalogue_(catalogue)
     , port_(port)
 {
-    connect(&line_, &SerialLine::exchange_done, this, &SendCycle::take_outcome);
 }
 
 void SendCycle::send(const QString& entered, const SendSettings& settings)
@@ -188,14 +187,15 @@ void SendCycle::start_send(const QString& entered, const QString& port,
     request.settings.read_after_failed_write = true;
     request.requester = Requester::Operator;
     request.list_ports_first = true;
-    exchange_ =
-        PendingExchange{line_.request_exchange(request), request.command, settings.mode, done};
+    const auto id = line_.request_exchange(
+        request, this, [this](const ExchangeOutcome& outcome) { take_outcome(outcome); });
+    exchange_ = PendingExchange{id, request.command, settings.mode, done};
 }
 
-void SendCycle::take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outcome)
+void SendCycle::take_outcome(const ExchangeOutcome& outcome)
 {
-    if (!exchange_ || exchange_->id != id)
-        return; // another requester's
+    if (!exchange_)
+        return; // stop_all left it untold
     const PendingExchange finished = std::move(*exchange_);
     exchange_.reset();
     // Escape took it out of the line's queue while a poll held the line.

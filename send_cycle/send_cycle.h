@@ -85,7 +85,7 @@ private:
     void tell_busy();
     void start_send(const QString& entered, const QString& port, const SendSettings& settings,
                     bool cancelled, const Done& done);
-    void take_outcome(SerialLine::RequestId id, const ExchangeOutcome& outcome);
+    void take_outcome(const ExchangeOutcome& outcome);
 
     SerialLine& line_;
     const CommandCatalogue& catalogue_;

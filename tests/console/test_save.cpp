@@ -361,8 +361,8 @@ private slots:
 
     void cancel_writes_and_shows_nothing()
     {
-        FakeFacility facility;
-        facility.ports = {"/dev/fake0"};
+        auto facility = std::make_shared<FakeFacility>();
+        facility->ports = {"/dev/fake0"};
         SerialLine line(facility, {});
         ConsoleServices services;
         services.line = &line;

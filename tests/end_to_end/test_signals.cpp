@@ -1,7 +1,8 @@
 // The console as a program of its own, against the simulator: SIGINT, SIGTERM and SIGHUP during
 // an exchange with a device that never falls silent end it as a close of its window does, with
 // the port closed (no lock file left) and an exit status of 128 plus the signal's number; a
-// standard output whose reader has gone does not end it. Needs a real X server (run under
+// standard output whose reader has gone does not end it, and one that nobody reads holds up
+// neither the window nor the program's end. Needs a real X server (run under
 // xvfb-run) and xdotool to type the command as the operator would.
 
 #include "support/simulator_process.h"
@@ -9,10 +10,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
 #include <optional>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -44,7 +48,12 @@ std::optional<QString> run(const QString& program, const QStringList& arguments)
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
+// Where the console's standard output goes.
+enum class Output { Discarded, ReaderGone, NobodyReads };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Output)
 
 class TestSignals : public QObject {
     Q_OBJECT
@@ -53,35 +62,51 @@ private slots:
     void program_ends_cleanly_data()
     {
         QTest::addColumn<QStringList>("device_mode");
-        QTest::addColumn<bool>("output_broken");
+        QTest::addColumn<Output>("output");
         QTest::addColumn<int>("signal_number"); // sent during the exchange; 0: after it
         const QStringList drip{"--mode", "drip", "--gap-ms", "50"};
-        QTest::newRow("SIGINT") << drip << false << SIGINT;
-        QTest::newRow("SIGTERM") << drip << false << SIGTERM;
-        QTest::newRow("SIGHUP") << drip << false << SIGHUP;
-        QTest::newRow("output to a pipe whose reader has gone") << QStringList{} << true << 0;
+        QTest::newRow("SIGINT") << drip << Output::Discarded << SIGINT;
+        QTest::newRow("SIGTERM") << drip << Output::Discarded << SIGTERM;
+        QTest::newRow("SIGHUP") << drip << Output::Discarded << SIGHUP;
+        QTest::newRow("output to a pipe whose reader has gone")
+            << QStringList{} << Output::ReaderGone << 0;
+        QTest::newRow("output to a full pipe nobody reads")
+            << QStringList{} << Output::NobodyReads << 0;
     }
 
     void program_ends_cleanly()
     {
         QFETCH(QStringList, device_mode);
-        QFETCH(bool, output_broken);
+        QFETCH(Output, output);
         QFETCH(int, signal_number);
         SimulatorProcess sim(device_mode);
         QVERIFY(sim.started());
 
-        int broken_pipe[2] = {-1, -1};
-        QVERIFY(::pipe(broken_pipe) == 0);
-        ::close(broken_pipe[0]); // nobody reads: every write to the pipe fails
+        int pipe_ends[2] = {-1, -1};
+        QVERIFY(::pipe(pipe_ends) == 0);
+        if (output == Output::ReaderGone) {
+            ::close(pipe_ends[0]); // every write to the pipe fails
+            pipe_ends[0] = -1;
+        } else if (output == Output::NobodyReads) {
+            // Full from the start, and open to the end: every write to it waits.
+            ::fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK);
+            while (::write(pipe_ends[1], "filler\n", 7) == 7) {
+            }
+            ::fcntl(pipe_ends[1], F_SETFL, 0);
+        }
         QProcess console;
         console.setStandardOutputFile(QProcess::nullDevice());
         console.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (output_broken)
+        if (output != Output::Discarded)
             console.setChildProcessModifier(
-                [write_end = broken_pipe[1]] { ::dup2(write_end, STDOUT_FILENO); });
+                [write_end = pipe_ends[1]] { ::dup2(write_end, STDOUT_FILENO); });
         console.start(QCoreApplication::applicationDirPath() + "/tavro-serial-console",
                       {"--port", sim.device()});
-        ::close(broken_pipe[1]);
+        ::close(pipe_ends[1]);
+        const auto close_read_end = qScopeGuard([&] {
+            if (pipe_ends[0] >= 0)
+                ::close(pipe_ends[0]);
+        });
         QVERIFY(console.waitForStarted(10000));
         const QString pid = QString::number(console.processId());
 

@@ -83,10 +83,11 @@ struct SessionFixture {
     }
 
     TraceCapture trace;
-    FakeFacility facility;
+    std::shared_ptr<FakeFacility> shared_facility = std::make_shared<FakeFacility>();
+    FakeFacility& facility = *shared_facility;
     std::atomic<bool> gone{false};
     std::atomic<bool> busy{false};
-    SerialLine line{facility, {}};
+    SerialLine line{shared_facility, {}};
     PortSelection port;
     ManualPollClock* clock = nullptr;
     std::unique_ptr<MonitorSession> session;

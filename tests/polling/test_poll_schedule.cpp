@@ -66,9 +66,10 @@ struct PollFixture {
     }
 
     TraceCapture trace;
-    FakeFacility facility;
+    std::shared_ptr<FakeFacility> shared_facility = std::make_shared<FakeFacility>();
+    FakeFacility& facility = *shared_facility;
     std::atomic<bool> gone{false};
-    SerialLine line{facility, {}};
+    SerialLine line{shared_facility, {}};
     ManualPollClock* clock = nullptr;
     std::unique_ptr<PollSchedule> schedule;
     QList<Taken> taken;
@@ -132,12 +133,13 @@ private slots:
         ExchangeRequest send;
         send.command = "ts?";
         send.settings.port = "/dev/fake0";
-        QSignalSpy done(&poll.line, &SerialLine::exchange_done);
-        const auto id = poll.line.request_exchange(send);
+        QByteArrayList answered;
+        poll.line.request_exchange(
+            send, &poll.line, [&](const ExchangeOutcome& outcome) { answered = outcome.lines; });
         poll.facility.release();
         QVERIFY(poll.wait_for_readings(3));
         QCOMPARE(poll.writes(), (QByteArrayList{"te?\r", "ts?\r", "ld?\r", "lht?\r"}));
-        QCOMPARE(done[1][0].value<SerialLine::RequestId>(), id);
+        QCOMPARE(answered, QByteArrayList{"invalid command!\r\n"}); // its own outcome only
         QCOMPARE(poll.taken.size(), 3); // the operator's reply is no reading
     }
 
@@ -238,12 +240,14 @@ private slots:
     void stop_ends_the_poll_under_way()
     {
         PollFixture poll;
-        QSignalSpy done(&poll.line, &SerialLine::exchange_done);
         poll.facility.hold(3ms);
         poll.schedule->start();
         QVERIFY(QTest::qWaitFor([&] { return poll.facility.held(); }, 10000));
         poll.schedule->stop();
-        QVERIFY(QTest::qWaitFor([&] { return done.size() == 1; }, 10000));
+        // Served after the poll, in the line's order.
+        bool listed = false;
+        poll.line.request_port_list(&poll.line, [&](const PortListing&) { listed = true; });
+        QVERIFY(QTest::qWaitFor([&] { return listed; }, 10000));
         QCOMPARE(poll.facility.clock.now, 3ms); // the release never came
         QVERIFY(poll.facility.opened[0]->destroyed);
         poll.clock->advance(5000ms);

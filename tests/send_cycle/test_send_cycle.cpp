@@ -23,7 +23,7 @@ struct CycleFixture {
     explicit CycleFixture(QStringList ports)
     {
         facility.ports = std::move(ports);
-        line = std::make_unique<SerialLine>(facility, QStringList{});
+        line = std::make_unique<SerialLine>(shared_facility, QStringList{});
         cycle = std::make_unique<SendCycle>(*line, catalogue, port);
     }
     ~CycleFixture()
@@ -36,7 +36,8 @@ struct CycleFixture {
         return QTest::qWaitFor([this] { return !cycle->busy(); }, 20000);
     }
 
-    FakeFacility facility;
+    std::shared_ptr<FakeFacility> shared_facility = std::make_shared<FakeFacility>();
+    FakeFacility& facility = *shared_facility;
     std::unique_ptr<SerialLine> line;
     const CommandCatalogue catalogue = command_catalogue();
     PortSelection port;
@@ -539,7 +540,7 @@ private slots:
         poll.command = "te?";
         poll.settings.port = "/dev/fake0";
         poll.requester = Requester::Monitor;
-        console.line->request_exchange(poll);
+        console.line->request_exchange(poll, console.line.get(), [](const ExchangeOutcome&) {});
         console.wait_until_held();
         console.click_send("version?");
         QTest::keyClick(console.window->windowHandle(), Qt::Key_Escape);

@@ -25,7 +25,7 @@ struct ConsoleFixture {
     {
         facility.ports = std::move(ports);
         facility.list_failure = std::move(list_failure);
-        line = std::make_unique<SerialLine>(facility, QStringList{});
+        line = std::make_unique<SerialLine>(shared_facility, QStringList{});
         ConsoleServices services;
         services.line = line.get();
         services.ask_log_path = [this](QWidget*,
@@ -87,7 +87,8 @@ struct ConsoleFixture {
         settle();
     }
 
-    FakeFacility facility;
+    std::shared_ptr<FakeFacility> shared_facility = std::make_shared<FakeFacility>();
+    FakeFacility& facility = *shared_facility;
     std::unique_ptr<SerialLine> line;
     QString log_path;
     QString reading_log_path;

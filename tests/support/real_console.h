@@ -19,7 +19,7 @@
 // its port list.
 struct RealConsole {
     explicit RealConsole(const QStringList& devices)
-        : line(std::make_unique<SerialLine>(facility, devices))
+        : line(std::make_unique<SerialLine>(std::make_shared<QtSerialFacility>(), devices))
     {
         ConsoleServices services;
         services.line = line.get();
@@ -65,7 +65,6 @@ struct RealConsole {
             debug->click();
     }
 
-    QtSerialFacility facility;
     std::unique_ptr<SerialLine> line;
     QString reading_log_path; // what the Monitor's "Log to file…" is given
     std::unique_ptr<MainWindow> window;
