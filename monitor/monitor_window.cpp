@@ -247,6 +247,13 @@ bool MonitorWindow::event(QEvent* event)
     return handled;
 }
 
+int MonitorWindow::heightForWidth(int width) const
+{
+    const int frame_height = frameGeometry().height() - height();
+    return std::min(QWidget::heightForWidth(width),
+                    screen()->availableGeometry().height() - frame_height);
+}
+
 void MonitorWindow::fit_height()
 {
     const QRect available = screen()->availableGeometry();

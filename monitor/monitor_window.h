@@ -48,6 +48,9 @@ public:
     QStringList watched_queries() const;
     const MonitorSession& session() const { return *session_; }
 
+    // The height its content asks for at `width`, never more than its screen has room for.
+    int heightForWidth(int width) const override;
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

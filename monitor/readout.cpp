@@ -69,10 +69,11 @@ Readout::Readout(const QString& query, const QString& name, bool state_reading)
     name_label_->installEventFilter(this);
     auto* query_label = make_label("readout_query");
     query_label->setText(query);
+    // A long name wraps rather than widening every readout of the flow.
+    name_label_->setWordWrap(true);
     auto* title = new QHBoxLayout;
-    title->addWidget(name_label_);
-    title->addWidget(query_label, 0, Qt::AlignBaseline);
-    title->addStretch(1);
+    title->addWidget(name_label_, 1);
+    title->addWidget(query_label, 0, Qt::AlignRight | Qt::AlignTop);
     auto* age_line = new QHBoxLayout;
     age_line->addWidget(age_label_, 1);
     age_line->addWidget(stale_label_, 0, Qt::AlignTop);
