@@ -5,9 +5,11 @@
 #include "base/platform.h"
 #include "commands/command_list.h"
 #include "monitor/flow_layout.h"
+#include "monitor/laser_lamp_view.h"
 #include "monitor/readout.h"
 #include "monitor/style_flag.h"
 #include "monitor/trend_plot.h"
+#include "monitoring/laser_lamp.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -68,7 +70,10 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
     log_status_->setWordWrap(true);
     log_status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    lamp_ = new LaserLampView;
+
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lamp_);
     layout->addWidget(build_query_choice());
     layout->addWidget(build_poll_controls());
     layout->addWidget(poll_status_);
@@ -105,6 +110,13 @@ void MonitorWindow::connect_session()
                 // The ages, the statistics and the plot follow at the next tick.
                 if (const auto readout = readouts_.find(query); readout != readouts_.end())
                     readout->second->show_reading(time, reading);
+                if (query == laser_query) {
+                    laser_reading_ = reading;
+                    laser_reading_time_ = time;
+                    show_lamp();
+                } else if (query == state_query) {
+                    lamp_->show_state_text(state_line(reading));
+                }
             });
     connect(session_.get(), &MonitorSession::plotted_changed, this, &MonitorWindow::set_traces);
     connect(session_.get(), &MonitorSession::polling_changed, this,
@@ -147,20 +159,39 @@ void MonitorWindow::show_watched()
         readout_flow_->removeWidget(readout);
     for (const QString& query : watched) {
         Readout*& readout = readouts_[query];
-        if (readout == nullptr)
-            readout = new Readout(query);
+        if (readout == nullptr) {
+            readout = new Readout(query, query_names_.name(query), is_state_query(query));
+            connect(readout, &Readout::renamed, this,
+                    [this](const QString& query, const QString& name) {
+                        query_names_.rename(query, name);
+                    });
+        }
         readout_flow_->addWidget(readout);
     }
+    if (!watched.contains(laser_query))
+        laser_reading_.reset();
+    if (!watched.contains(state_query))
+        lamp_->show_state_text({});
     set_traces();
     tick();
+}
+
+void MonitorWindow::show_lamp()
+{
+    const bool stale = laser_reading_ && laser_reading_time_.msecsTo(session_->now()) >
+                                             session_->stale_after().count();
+    lamp_->show_lamp(laser_lamp(watched_queries().contains(laser_query), laser_reading_, stale));
 }
 
 void MonitorWindow::set_traces()
 {
     std::vector<PlotTrace> traces;
     QStringList units;
+    std::map<QString, int> traces_of_unit; // colours repeat only across strips
     for (const auto& [query, unit, series] : session_->plotted()) {
-        traces.push_back({query, unit, series, plot_->trace_colour(int(traces.size()))});
+        const int index = traces_of_unit[unit]++;
+        traces.push_back({query, unit, series, plot_->trace_colour(index), index >= kTraceColours,
+                          is_state_query(query)});
         if (!units.contains(unit))
             units.append(unit);
     }
@@ -194,6 +225,7 @@ void MonitorWindow::tick()
         readout->show_age(now, session_->stale_after());
         readout->show_statistics(session_->statistics(query, from_ms, to_ms), plot_->paused());
     }
+    show_lamp();
     plot_->refresh();
 }
 
@@ -213,6 +245,13 @@ bool MonitorWindow::event(QEvent* event)
     if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
         fit_height();
     return handled;
+}
+
+int MonitorWindow::heightForWidth(int width) const
+{
+    const int frame_height = frameGeometry().height() - height();
+    return std::min(QWidget::heightForWidth(width),
+                    screen()->availableGeometry().height() - frame_height);
 }
 
 void MonitorWindow::fit_height()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitoring/monitor_session.h"
+#include "monitoring/query_names.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include <memory>
 
 class FlowLayout;
+class LaserLampView;
 class PortSelection;
 class QCheckBox;
 class QComboBox;
@@ -46,6 +48,9 @@ public:
     QStringList watched_queries() const;
     const MonitorSession& session() const { return *session_; }
 
+    // The height its content asks for at `width`, never more than its screen has room for.
+    int heightForWidth(int width) const override;
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -65,6 +70,8 @@ private:
     // Ages, statistics and the plot, as time goes on.
     void tick();
     void set_controls_enabled(bool polling);
+    // The lamp from the latest ld? reading, its age and whether ld? is watched.
+    void show_lamp();
     // Rows of readouts and wrapped lines get the height they need at the window's width: the
     // plot gives way first, scrolling, then the window grows, never past its screen.
     void fit_height();
@@ -72,6 +79,10 @@ private:
     MonitorServices services_;
     std::unique_ptr<MonitorSession> session_;
     std::map<QString, Readout*> readouts_;
+    QueryNames query_names_;
+    LaserLampView* lamp_ = nullptr;
+    std::optional<Reading> laser_reading_; // the latest of ld?, while it is watched
+    QDateTime laser_reading_time_;
     QTimer ticker_;
 
     std::map<QString, QCheckBox*> query_boxes_;

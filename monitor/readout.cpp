@@ -1,10 +1,16 @@
 #include "monitor/readout.h"
 
 #include "monitor/style_flag.h"
+#include "monitoring/reading_text.h"
 
+#include <QContextMenuEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 
 namespace {
 
@@ -32,23 +38,6 @@ int decimals_of(const QString& value_text)
     return point < 0 ? 0 : int(value_text.size() - point - 1);
 }
 
-// A reply's text on one line, cut where it would not fit a readout: a device that babbles
-// sends up to 64 kB.
-QString one_line(QString text)
-{
-    constexpr qsizetype shown_chars = 60;
-    if (text.size() > shown_chars)
-        text = text.left(shown_chars - 1) + u'\u2026';
-    return text.replace(u'\t', u' ').replace(u'\n', u' ');
-}
-
-// A reply that came but holds no value of this query: the readout shows its text.
-bool is_text(const Reading& reading)
-{
-    return reading.status == ReadingStatus::Unparsed ||
-           reading.status == ReadingStatus::OtherQuery || reading.status == ReadingStatus::Cut;
-}
-
 // A good reading as the readout and its description give it: "25.0 °C", or the text of a
 // reply that is no value.
 QString shown_value(const Reading& reading)
@@ -58,34 +47,16 @@ QString shown_value(const Reading& reading)
     return (reading.value_text + u' ' + reading.unit).trimmed();
 }
 
-// How a failed poll reads in the value's place; empty for a value or a text.
-QString failure_text(const Reading& reading)
-{
-    switch (reading.status) {
-    case ReadingStatus::Ok:
-    case ReadingStatus::Unparsed:
-    case ReadingStatus::OtherQuery:
-    case ReadingStatus::Cut:
-        return {};
-    case ReadingStatus::DeviceError:
-        return one_line(reading.text);
-    case ReadingStatus::NoReply:
-        return QStringLiteral("no reply");
-    case ReadingStatus::Busy:
-        return QStringLiteral("port busy: used by another program");
-    case ReadingStatus::PortError:
-        break;
-    }
-    return QStringLiteral("port not available");
-}
-
 } // namespace
 
-Readout::Readout(const QString& query)
+Readout::Readout(const QString& query, const QString& name, bool state_reading)
     : query_(query)
+    , state_reading_(state_reading)
+    , name_label_(make_label("readout_name"))
     , value_label_(make_label("readout_value"))
     , unit_label_(make_label("readout_unit"))
     , age_label_(make_label("readout_age"))
+    , stale_label_(make_label("readout_stale"))
     , statistics_label_(make_label("readout_statistics"))
 {
     setObjectName(QStringLiteral("readout"));
@@ -93,12 +64,25 @@ Readout::Readout(const QString& query)
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setVerticalSpacing(2);
-    auto* title = make_label("readout_query");
-    title->setText(query);
-    layout->addWidget(title, 0, 0, 1, 2);
+    name_label_->setText(name);
+    name_label_->setToolTip(QStringLiteral("Double-click to rename"));
+    name_label_->installEventFilter(this);
+    auto* query_label = make_label("readout_query");
+    query_label->setText(query);
+    // A long name wraps rather than widening every readout of the flow.
+    name_label_->setWordWrap(true);
+    auto* title = new QHBoxLayout;
+    title->addWidget(name_label_, 1);
+    title->addWidget(query_label, 0, Qt::AlignRight | Qt::AlignTop);
+    auto* age_line = new QHBoxLayout;
+    age_line->addWidget(age_label_, 1);
+    age_line->addWidget(stale_label_, 0, Qt::AlignTop);
+    stale_label_->setText(QStringLiteral("stale"));
+    stale_label_->hide();
+    layout->addLayout(title, 0, 0, 1, 2);
     layout->addWidget(value_label_, 1, 0, Qt::AlignLeft | Qt::AlignBaseline);
     layout->addWidget(unit_label_, 1, 1, Qt::AlignLeft | Qt::AlignBaseline);
-    layout->addWidget(age_label_, 2, 0, 1, 2);
+    layout->addLayout(age_line, 2, 0, 1, 2);
     layout->addWidget(statistics_label_, 3, 0, 1, 2);
     layout->setColumnStretch(1, 1);
     layout->setRowStretch(4, 1); // in a row of higher readouts, the lines stay at the top
@@ -133,6 +117,7 @@ void Readout::show_reading(const QDateTime& time, const Reading& reading)
         value_label_->setText(failure_);
         unit_label_->clear();
     }
+    set_stale(!failure_.isEmpty());
     describe();
 }
 
@@ -145,7 +130,16 @@ void Readout::show_age(const QDateTime& now, std::chrono::milliseconds stale_aft
     age_label_->setText(failure_.isEmpty()
                             ? age
                             : QStringLiteral("last %1, %2").arg(shown_value(*last_good_), age));
-    set_style_flag(*age_label_, "stale", age_ms > stale_after.count());
+    const bool old = age_ms > stale_after.count();
+    set_style_flag(*age_label_, "stale", old);
+    set_stale(old || !failure_.isEmpty());
+}
+
+void Readout::set_stale(bool stale)
+{
+    for (QLabel* label : {name_label_, value_label_, unit_label_})
+        set_style_flag(*label, "stale", stale);
+    stale_label_->setVisible(stale);
 }
 
 void Readout::show_statistics(const TrendStatistics& statistics, bool paused_view)
@@ -159,11 +153,67 @@ void Readout::show_statistics(const TrendStatistics& statistics, bool paused_vie
     const QLocale c = QLocale::c();
     // A paused view holds still while the value goes on: the statistics say what they cover.
     // Each figure stays with its name where the line wraps.
-    statistics_label_->setText((paused_view ? QStringLiteral("in view: ") : QString()) +
-                               QStringLiteral("min\u00a0%1  max\u00a0%2  mean\u00a0%3")
-                                   .arg(c.toString(statistics.min, 'f', decimals),
-                                        c.toString(statistics.max, 'f', decimals),
-                                        c.toString(statistics.mean, 'f', decimals + 1)));
+    // The mean of a state that is 0 or 1 means nothing to read.
+    QString text = QStringLiteral("min\u00a0%1  max\u00a0%2")
+                       .arg(c.toString(statistics.min, 'f', decimals),
+                            c.toString(statistics.max, 'f', decimals));
+    if (!state_reading_)
+        text +=
+            QStringLiteral("  mean\u00a0%1").arg(c.toString(statistics.mean, 'f', decimals + 1));
+    statistics_label_->setText((paused_view ? QStringLiteral("in view: ") : QString()) + text);
+}
+
+QString Readout::name() const
+{
+    return name_label_->text();
+}
+
+void Readout::start_rename()
+{
+    if (name_editor_)
+        return;
+    name_editor_ = new QLineEdit(name_label_->text(), this);
+    name_editor_->setObjectName(QStringLiteral("readout_name_editor"));
+    name_editor_->setAccessibleName(QStringLiteral("Name of ") + query_);
+    name_editor_->setGeometry(name_label_->geometry().adjusted(-2, -2, 60, 2));
+    name_editor_->selectAll();
+    name_editor_->installEventFilter(this);
+    connect(name_editor_, &QLineEdit::returnPressed, this, [this] {
+        QLineEdit* editor = std::exchange(name_editor_, nullptr);
+        const QString name = editor->text().trimmed();
+        editor->deleteLater();
+        if (name.isEmpty() || name == name_label_->text())
+            return;
+        name_label_->setText(name);
+        emit renamed(query_, name);
+    });
+    name_editor_->show();
+    name_editor_->setFocus();
+}
+
+bool Readout::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == name_label_ && event->type() == QEvent::MouseButtonDblClick) {
+        start_rename();
+        return true;
+    }
+    if (name_editor_ && watched == name_editor_) {
+        const bool escape = event->type() == QEvent::KeyPress &&
+                            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        if (escape || event->type() == QEvent::FocusOut) {
+            std::exchange(name_editor_, nullptr)->deleteLater();
+            return escape;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void Readout::contextMenuEvent(QContextMenuEvent* event)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Rename\u2026"), this, &Readout::start_rename);
+    menu->popup(event->globalPos());
 }
 
 void Readout::describe()

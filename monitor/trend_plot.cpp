@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <cmath>
 
@@ -66,13 +67,16 @@ struct StripScale {
 // Per column a stroke from min to max, joined to the next column's first value unless a failed
 // poll lies between. Where the next column is the neighbour, the stroke reaches over the join
 // instead, so that a dense trace is a run of rectangles, the cheapest shape to fill, and lines
-// are drawn only between columns apart. A reading alone between gaps is a dot.
+// are drawn only between columns apart. A reading alone between gaps is a dot. A state's join
+// holds its value across and steps at the next reading, never a ramp. A dashed trace is one
+// path, stroked with its dashes.
 void draw_trace(QPainter& painter, const std::vector<TrendColumn>& columns, const StripScale& scale,
-                const QColor& colour)
+                const PlotTrace& trace)
 {
     QList<QRectF> strokes;
     QList<QLineF> joins;
     QList<QPointF> dots;
+    QPainterPath path;
     int previous = -1;
     double previous_last = 0;
     bool previous_joined = false;
@@ -81,19 +85,33 @@ void draw_trace(QPainter& painter, const std::vector<TrendColumn>& columns, cons
         if (!column.has_points)
             continue;
         const bool joined = previous >= 0 && !column.gap_before;
+        const double x = scale.x_of_column(c);
         double top = scale.y_of(column.max);
         double bottom = scale.y_of(column.min);
-        if (joined && previous == c - 1) {
+        if (trace.dashed) {
+            if (joined && trace.steps)
+                path.lineTo(x, previous_last);
+            if (joined)
+                path.lineTo(x, scale.y_of(column.first));
+            else
+                path.moveTo(x, scale.y_of(column.first));
+            path.lineTo(x, bottom);
+            path.lineTo(x, top);
+            path.lineTo(x, scale.y_of(column.last));
+        } else if (joined && (previous == c - 1 || trace.steps)) {
+            if (previous != c - 1)
+                joins.append(QLineF(scale.x_of_column(previous), previous_last, x, previous_last));
             top = std::min(top, previous_last);
             bottom = std::max(bottom, previous_last);
         } else if (joined) {
-            joins.append(QLineF(scale.x_of_column(previous), previous_last, scale.x_of_column(c),
-                                scale.y_of(column.first)));
-        } else if (previous >= 0 && !previous_joined) {
-            dots.append(QPointF(scale.x_of_column(previous), previous_last));
+            joins.append(
+                QLineF(scale.x_of_column(previous), previous_last, x, scale.y_of(column.first)));
         }
-        strokes.append(QRectF(scale.x_of_column(c) - kLineWidth / 2, top - kLineWidth / 2,
-                              kLineWidth, bottom - top + kLineWidth));
+        if (!joined && previous >= 0 && !previous_joined)
+            dots.append(QPointF(scale.x_of_column(previous), previous_last));
+        if (!trace.dashed)
+            strokes.append(QRectF(x - kLineWidth / 2, top - kLineWidth / 2, kLineWidth,
+                                  bottom - top + kLineWidth));
         previous = c;
         previous_last = scale.y_of(column.last);
         previous_joined = joined;
@@ -102,12 +120,16 @@ void draw_trace(QPainter& painter, const std::vector<TrendColumn>& columns, cons
         dots.append(QPointF(scale.x_of_column(previous), previous_last));
 
     painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
+    painter.setBrush(trace.colour);
     painter.drawRects(strokes);
     for (const QPointF& dot : dots)
         painter.drawEllipse(dot, kLineWidth * 1.2, kLineWidth * 1.2);
-    painter.setPen(QPen(colour, kLineWidth, Qt::SolidLine, Qt::FlatCap));
+    painter.setPen(
+        QPen(trace.colour, kLineWidth, trace.dashed ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap));
+    painter.setBrush(Qt::NoBrush);
     painter.drawLines(joins);
+    if (trace.dashed)
+        painter.drawPath(path);
 }
 
 // The time ticks: the finest step whose labels keep apart, on the local clock.
@@ -147,14 +169,14 @@ QColor TrendPlot::trace_colour(int index) const
     // Okabe and Ito's colours, which readers with the common colour blindnesses tell apart. The
     // text colour stands in for their black, and a brown for their yellow, too faint on the
     // light background.
-    static const std::array<QColor, 8> palette{QColor(0x00, 0x72, 0xb2),
-                                               QColor(0xd5, 0x5e, 0x00),
-                                               QColor(0x00, 0x9e, 0x73),
-                                               QColor(0xcc, 0x79, 0xa7),
-                                               QColor(0xe6, 0x9f, 0x00),
-                                               QColor(0x56, 0xb4, 0xe9),
-                                               QColor(),
-                                               QColor(0x8c, 0x56, 0x1e)};
+    static const std::array<QColor, kTraceColours> palette{QColor(0x00, 0x72, 0xb2),
+                                                           QColor(0xd5, 0x5e, 0x00),
+                                                           QColor(0x00, 0x9e, 0x73),
+                                                           QColor(0xcc, 0x79, 0xa7),
+                                                           QColor(0xe6, 0x9f, 0x00),
+                                                           QColor(0x56, 0xb4, 0xe9),
+                                                           QColor(),
+                                                           QColor(0x8c, 0x56, 0x1e)};
     const QColor& colour = palette[std::size_t(index) % palette.size()];
     if (colour.isValid())
         return colour;
@@ -382,7 +404,7 @@ void TrendPlot::paintEvent(QPaintEvent*)
         painter.save();
         painter.setClipRect(area);
         for (std::size_t k = 0; k < strip.traces.size(); ++k)
-            draw_trace(painter, reduced[k], scale, traces[strip.traces[k]].colour);
+            draw_trace(painter, reduced[k], scale, traces[strip.traces[k]]);
         painter.restore();
 
         painter.setPen(QPen(frame, 0));
@@ -398,7 +420,8 @@ void TrendPlot::paintEvent(QPaintEvent*)
         const double swatch = text.height() * 0.9;
         double x = area.left();
         for (const int i : strip.traces) {
-            painter.setPen(QPen(traces[i].colour, 3, Qt::SolidLine, Qt::FlatCap));
+            painter.setPen(QPen(traces[i].colour, 3,
+                                traces[i].dashed ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap));
             painter.drawLine(QPointF(x, header.center().y()),
                              QPointF(x + swatch, header.center().y()));
             x += swatch + 4;

@@ -20,7 +20,12 @@ struct PlotTrace {
     QString unit; // traces of one unit share a strip and its y axis; may be empty
     const TrendSeries* series = nullptr;
     QColor colour;
+    bool dashed = false; // where its colour repeats one of the strip's
+    bool steps = false;  // a state: each value holds until the next, no ramp between
 };
+
+// The number of trace colours before they repeat.
+inline constexpr int kTraceColours = 8;
 
 // The least height of a strip's plotting area that still reads; the widget is asked to be high
 // enough for every strip to have it.
@@ -47,7 +52,7 @@ public:
     explicit TrendPlot(QWidget* parent = nullptr);
 
     // The colour of the index-th trace, from a fixed palette that readers with the common kinds
-    // of colour blindness still tell apart; it repeats after eight.
+    // of colour blindness still tell apart; it repeats after kTraceColours.
     QColor trace_colour(int index) const;
 
     void set_traces(std::vector<PlotTrace> traces);

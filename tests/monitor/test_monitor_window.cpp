@@ -1,15 +1,23 @@
 // The Monitor window over the fake facility: opened once from the menu bar, its readouts in rows
 // within its width, failures that never look live, statistics while paused, the readings' CSV
-// log, and polls that leave the operator's panes and recall alone.
+// log, and polls that leave the operator's panes and recall alone. The laser lamp over ld?
+// and state?, stale readouts greyed and marked, names the operator gives kept, and values large
+// enough to read at two metres.
 
+#include "console/theme.h"
 #include "monitor/monitor_window.h"
 #include "monitor/readout.h"
+#include "monitoring/query_names.h"
 #include "support/console_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -43,12 +51,30 @@ bool poll_round(MonitorWindow& monitor, qsizetype readings)
     return done;
 }
 
+QWidget* lamp(MonitorWindow& monitor)
+{
+    for (QWidget* widget : monitor.findChildren<QWidget*>())
+        if (widget->accessibleName() == "Laser")
+            return widget;
+    return nullptr;
+}
+
+// Watches only the queries given.
+void watch_only(MonitorWindow& monitor, const QStringList& queries)
+{
+    for (QCheckBox* box : monitor.findChildren<QCheckBox*>(QRegularExpression("^watch ")))
+        box->setChecked(queries.contains(box->text()));
+}
+
 } // namespace
 
 class TestMonitorWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    // Names the operator gives go to a place of the tests' own, never the user's settings.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     // A fourth command of the menu bar opens the window; asked again, it shows the same one.
     void opened_once_from_the_menu_bar()
     {
@@ -281,6 +307,160 @@ private slots:
 
         monitor->findChild<QCheckBox*>("pause_box")->click();
         QCOMPARE(statistics->text(), "min\u00a028.4  max\u00a029.9  mean\u00a029.15");
+    }
+
+    // The lamp follows ld? while it is watched: on, off, or unknown with its reason; with ld?
+    // not watched it says so.
+    void laser_lamp_follows_ld_data()
+    {
+        QTest::addColumn<QByteArray>("answer"); // to ld?
+        QTest::addColumn<bool>("port_gone");
+        QTest::addColumn<QStringList>("watched");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("shown");
+        const QStringList with_ld{"ld?", "te?"};
+        QTest::newRow("on") << QByteArray("ld\t1\r\n") << false << with_ld << "on"
+                            << "LASER ON";
+        QTest::newRow("off") << QByteArray("ld\t0\r\n") << false << with_ld << "off"
+                             << "LASER OFF";
+        QTest::newRow("no reply") << QByteArray() << false << with_ld << "unknown: no reply"
+                                  << "LASER STATE UNKNOWN";
+        QTest::newRow("port lost")
+            << QByteArray("ld\t1\r\n") << true << with_ld << "unknown: port not available"
+            << "LASER STATE UNKNOWN";
+        QTest::newRow("not polled")
+            << QByteArray("ld\t1\r\n") << false << QStringList{"te?"} << "unknown: not polled"
+            << "LASER STATE UNKNOWN";
+    }
+    void laser_lamp_follows_ld()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, port_gone);
+        QFETCH(QStringList, watched);
+        QFETCH(QString, description);
+        QFETCH(QString, shown);
+        ConsoleFixture console;
+        console.facility.answer = [&](const QByteArray& request) {
+            return request == "ld?\r" ? answer : answer_by_name(request);
+        };
+        console.facility.on_open = [&](const QString&) {
+            if (port_gone)
+                throw SerialError(SerialError::Kind::NotFound, "gone");
+        };
+        MonitorWindow* monitor = open_monitor(console);
+        QWidget* laser = lamp(*monitor);
+        QVERIFY(laser);
+        QCOMPARE(laser->accessibleDescription(), "unknown: no reading yet");
+        watch_only(*monitor, watched);
+        QVERIFY(poll_round(*monitor, port_gone ? 1 : watched.size()));
+        QCOMPARE(laser->accessibleDescription(), description);
+        QCOMPARE(laser->findChild<QLabel*>("laser_lamp_text")->text(), shown);
+        // Never colour alone: a sign goes with on, and the reason with unknown.
+        QCOMPARE(laser->findChild<QLabel*>("laser_lamp_icon")->isVisible(), description != "off");
+        QCOMPARE(laser->findChild<QLabel*>("laser_lamp_reason")->text(),
+                 description.section(": ", 1));
+    }
+
+    // Watched, state?'s two lines show beneath the lamp; unwatched, they go.
+    void state_text_beneath_the_lamp()
+    {
+        ConsoleFixture console;
+        console.facility.answer = [](const QByteArray& request) -> QByteArray {
+            return request == "state?\r" ? "state\tstandby\r\nmode\tpulsed\r\n"
+                                         : answer_by_name(request);
+        };
+        MonitorWindow* monitor = open_monitor(console);
+        auto* state_text = lamp(*monitor)->findChild<QLabel*>("laser_state_text");
+        QVERIFY(!state_text->isVisible());
+        watch_only(*monitor, {"state?", "ld?"});
+        QVERIFY(poll_round(*monitor, 2));
+        QCOMPARE(lamp(*monitor)->accessibleDescription(), "on");
+        QCOMPARE(state_text->text(), "state: standby   mode: pulsed");
+        QVERIFY(state_text->isVisible());
+        monitor->findChild<QCheckBox*>("watch state?")->click();
+        QVERIFY(!state_text->isVisible());
+    }
+
+    // A value that grows older than three intervals, or whose poll failed, is greyed and marked
+    // "stale"; a fresh one is neither. A state's statistics have no mean.
+    void stale_values_greyed()
+    {
+        ConsoleFixture console;
+        std::atomic<bool> failing{false};
+        console.facility.answer = [&](const QByteArray& request) {
+            return failing && request == "te?\r" ? QByteArray() : answer_by_name(request);
+        };
+        MonitorWindow* monitor = open_monitor(console);
+        watch_only(*monitor, {"ld?", "te?"});
+        monitor->findChild<QDoubleSpinBox*>("interval_box")->setValue(0.2);
+        Readout* te = readout(*monitor, "te?");
+        auto* value = te->findChild<QLabel*>("readout_value");
+        auto* stale = te->findChild<QLabel*>("readout_stale");
+        const auto is_stale = [&] {
+            return stale->isVisible() && stale->text() == "stale" &&
+                   value->property("stale").toBool();
+        };
+        QVERIFY(poll_round(*monitor, 2));
+        QVERIFY(!is_stale());
+        QVERIFY(QTest::qWaitFor(is_stale, 5000));
+        QVERIFY(readout(*monitor, "ld?")->findChild<QLabel*>("readout_stale")->isVisible());
+        QCOMPARE(lamp(*monitor)->accessibleDescription(), "unknown: no current reading");
+        QCOMPARE(readout(*monitor, "ld?")->findChild<QLabel*>("readout_statistics")->text(),
+                 "min\u00a01  max\u00a01");
+
+        QVERIFY(poll_round(*monitor, 2));
+        QVERIFY(!is_stale());
+        failing = true;
+        QVERIFY(poll_round(*monitor, 2));
+        QVERIFY(is_stale());
+        QVERIFY(value->property("failed").toBool());
+    }
+
+    // A readout carries a plain name over its query; a name the operator gives by a double
+    // click is the one it carries the next time the program runs.
+    void readout_name_kept()
+    {
+        QueryNames().rename("lht?", {});
+        {
+            ConsoleFixture console;
+            MonitorWindow* monitor = open_monitor(console);
+            QVERIFY(QTest::qWaitForWindowExposed(monitor));
+            Readout* lht = readout(*monitor, "lht?");
+            auto* name = lht->findChild<QLabel*>("readout_name");
+            QCOMPARE(name->text(), "Head temperature");
+            QCOMPARE(lht->findChild<QLabel*>("readout_query")->text(), "lht?");
+            QTest::mouseDClick(name, Qt::LeftButton);
+            auto* editor = lht->findChild<QLineEdit*>("readout_name_editor");
+            QVERIFY(editor && editor->isVisible());
+            editor->setText("Laser head");
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCOMPARE(name->text(), "Laser head");
+        }
+        ConsoleFixture console;
+        MonitorWindow* monitor = open_monitor(console);
+        QCOMPARE(readout(*monitor, "lht?")->name(), "Laser head");
+        QueryNames().rename("lht?", {});
+    }
+
+    // With the theme, values are at least 10 mm high at the screen's logical dpi, the lamp's
+    // text larger still, and the window fits its screen.
+    void readable_at_two_metres()
+    {
+        QVERIFY(apply_theme(*qApp, "quellwave"));
+        ConsoleFixture console;
+        console.facility.answer = answer_by_name;
+        MonitorWindow* monitor = open_monitor(console);
+        QVERIFY(QTest::qWaitForWindowExposed(monitor));
+        QVERIFY(poll_round(*monitor, 4));
+        auto* value = readout(*monitor, "te?")->findChild<QLabel*>("readout_value");
+        const double ten_mm = 10 / 25.4 * value->logicalDpiY();
+        QVERIFY2(QFontInfo(value->font()).pixelSize() >= ten_mm,
+                 qPrintable(QString::number(QFontInfo(value->font()).pixelSize())));
+        auto* lamp_text = lamp(*monitor)->findChild<QLabel*>("laser_lamp_text");
+        QVERIFY(QFontInfo(lamp_text->font()).pixelSize() > QFontInfo(value->font()).pixelSize());
+        QVERIFY(lamp(*monitor)->y() < readout(*monitor, "te?")->mapTo(monitor, QPoint()).y());
+        QVERIFY(monitor->screen()->availableGeometry().contains(monitor->frameGeometry()));
+        qApp->setStyleSheet({});
     }
 
     // A log that cannot be written stops with the system's reason; polling goes on.

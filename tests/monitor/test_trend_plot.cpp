@@ -180,6 +180,47 @@ private slots:
         QVERIFY(columns.contains(silence_end + 5));
     }
 
+    // A state holds its value across a silence and steps at the next reading; a value ramps.
+    // A dashed trace leaves holes along its line.
+    void state_drawn_in_steps_data()
+    {
+        QTest::addColumn<bool>("steps");
+        QTest::addColumn<bool>("dashed");
+        QTest::newRow("value: ramp") << false << false;
+        QTest::newRow("state: steps") << true << false;
+        QTest::newRow("dashed state: steps") << true << true;
+    }
+    void state_drawn_in_steps()
+    {
+        QFETCH(bool, steps);
+        QFETCH(bool, dashed);
+        PlotFixture fixture(QString(), QStringLiteral("°C"));
+        fixture.plot.set_traces(
+            {{QStringLiteral("ld?"), QString(), &fixture.red_series, kRed, dashed, steps}});
+        fill(fixture.red_series, kNow - 10 * kMinuteMs, kNow - 6 * kMinuteMs, 0);
+        fill(fixture.red_series, kNow - 4 * kMinuteMs, kNow + 1, 1);
+        const QImage image = render(fixture.plot);
+
+        const QRectF area = strip_area(fixture.plot, QString());
+        const auto [from_ms, to_ms] = fixture.plot.view_window();
+        auto x_of = [&](qint64 t) {
+            return area.left() + double(t - from_ms) / double(to_ms - from_ms) * area.width();
+        };
+        const QRectF silence(QPointF(x_of(kNow - 6 * kMinuteMs) + 3, area.top()),
+                             QPointF(x_of(kNow - 4 * kMinuteMs) - 3, area.bottom()));
+        const Found in_silence = find(image, silence, kRed);
+        const Found before = find(image, QRectF(area.left(), area.top(), 20, area.height()), kRed);
+        QVERIFY(!in_silence.columns.isEmpty());
+        if (steps) {
+            QVERIFY(std::abs(in_silence.top - before.top) <= 2);
+            QVERIFY(std::abs(in_silence.bottom - before.bottom) <= 2);
+        } else {
+            QVERIFY(in_silence.bottom - in_silence.top > area.height() / 2);
+        }
+        const int silence_columns = int(silence.right()) - int(silence.left()) + 1;
+        QCOMPARE(in_silence.columns.size() < silence_columns - 2, dashed);
+    }
+
     // At its least height the plot still gives each strip a readable height, however many units
     // it shows; a scroll area shows the rest.
     void strips_readable_at_least_height_data()

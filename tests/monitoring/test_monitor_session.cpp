@@ -1,10 +1,14 @@
 // The Monitor's session without a window, over the fake facility, its rounds timed by a clock
 // the test moves: readings become series and units, a port that is lost or busy leaves no query
 // current and marks a gap, Stop and Start leave one, the log gets a row per reading, and the
-// port polled is the one selected.
+// port polled is the one selected. The laser lamp's state from ld?'s readings, the state?
+// text beneath it, and the readouts' names.
 
 #include "base/messages.h"
+#include "commands/command_list.h"
+#include "monitoring/laser_lamp.h"
 #include "monitoring/monitor_session.h"
+#include "monitoring/query_names.h"
 #include "polling/poll_timing.h"
 #include "serial_link/port_selection.h"
 #include "support/fake_serial.h"
@@ -15,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -96,12 +101,26 @@ struct SessionFixture {
     QString log_status;
 };
 
+// The reading a reply gives, as the poll reads it.
+Reading reply(const QString& text, ReadingStatus status = ReadingStatus::Ok)
+{
+    if (status == ReadingStatus::Ok)
+        return parse_query_reading(laser_query, text);
+    Reading failed;
+    failed.status = status;
+    failed.text = text;
+    return failed;
+}
+
 } // namespace
 
 class TestMonitorSession : public QObject {
     Q_OBJECT
 
 private slots:
+    // The settings go to a place of the tests' own, never the user's.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     // Each query's values become its series, with its unit from the first; the plotted queries
     // are the watched ones that have a value, in the order they are watched.
     void readings_become_series_and_units()
@@ -254,6 +273,72 @@ private slots:
             opened.append(record->name);
         QCOMPARE(opened, (QStringList{"/dev/fake0", "/dev/fake0", "/dev/fake0", "/dev/fake1",
                                       "/dev/fake1", "/dev/fake1"}));
+    }
+    // On and off only from a fresh ld 1 or ld 0; anything else is unknown, with its reason.
+    void lamp_follows_ld_data()
+    {
+        QTest::addColumn<bool>("polled");
+        QTest::addColumn<std::optional<Reading>>("latest");
+        QTest::addColumn<bool>("stale");
+        QTest::addColumn<QString>("description");
+        const auto some = [](Reading reading) { return std::optional(reading); };
+        QTest::newRow("on") << true << some(reply("ld\t1")) << false << "on";
+        QTest::newRow("off") << true << some(reply("ld\t0")) << false << "off";
+        QTest::newRow("not polled")
+            << false << some(reply("ld\t1")) << false << "unknown: not polled";
+        QTest::newRow("not yet") << true << std::optional<Reading>() << false
+                                 << "unknown: no reading yet";
+        QTest::newRow("no reply") << true << some(reply({}, ReadingStatus::NoReply)) << false
+                                  << "unknown: no reply";
+        QTest::newRow("port lost") << true << some(reply("gone", ReadingStatus::PortError)) << false
+                                   << "unknown: port not available";
+        QTest::newRow("busy") << true << some(reply("held", ReadingStatus::Busy)) << false
+                              << "unknown: port busy: used by another program";
+        QTest::newRow("refused") << true
+                                 << some(reply("invalid command!", ReadingStatus::DeviceError))
+                                 << false << "unknown: invalid command!";
+        QTest::newRow("old") << true << some(reply("ld\t1")) << true
+                             << "unknown: no current reading";
+        QTest::newRow("other value")
+            << true << some(reply("ld\t2")) << false << "unknown: unexpected reply: ld\t2";
+        QTest::newRow("with a unit") << true << some(reply("ld\t1\u00b0C")) << false
+                                     << "unknown: unexpected reply: ld\t1\u00b0C";
+        QTest::newRow("text") << true << some(reply("ld\ton")) << false
+                              << "unknown: unexpected reply: ld\ton";
+    }
+    void lamp_follows_ld()
+    {
+        QFETCH(bool, polled);
+        QFETCH(std::optional<Reading>, latest);
+        QFETCH(bool, stale);
+        QFETCH(QString, description);
+        QCOMPARE(laser_lamp(polled, latest, stale).description(),
+                 QString(description).replace(u'\t', u' '));
+    }
+
+    // The state? reply's two lines read as one; a failure as itself.
+    void state_line_of_the_reply()
+    {
+        QCOMPARE(state_line(parse_reading("state\tstandby\nmode\tpulsed")),
+                 "state: standby   mode: pulsed");
+        QCOMPARE(state_line(reply({}, ReadingStatus::NoReply)), "no reply");
+    }
+
+    // Every query of the catalogue has a plain name; a name given is kept in the settings and
+    // forgotten when it is emptied.
+    void readout_names()
+    {
+        QCOMPARE(default_query_name("te?"), "Set temperature");
+        QCOMPARE(default_query_name("ldtemp?"), "Diode temperature");
+        for (const QString& query : command_catalogue().queries)
+            QVERIFY2(default_query_name(query) != query, qPrintable(query));
+        QVERIFY(is_state_query("ld?") && is_state_query("cw?") && !is_state_query("te?"));
+
+        QueryNames names;
+        names.rename("lht?", "Head");
+        QCOMPARE(QueryNames().name("lht?"), "Head");
+        names.rename("lht?", " ");
+        QCOMPARE(QueryNames().name("lht?"), "Head temperature");
     }
 };
 

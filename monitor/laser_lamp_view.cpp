@@ -1,0 +1,96 @@
+#include "monitor/laser_lamp_view.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QStyle>
+
+namespace {
+
+QLabel* make_label(const char* name)
+{
+    auto* label = new QLabel;
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+const char* lamp_property(LaserState state)
+{
+    switch (state) {
+    case LaserState::On:
+        return "on";
+    case LaserState::Off:
+        return "off";
+    case LaserState::Unknown:
+        break;
+    }
+    return "unknown";
+}
+
+} // namespace
+
+LaserLampView::LaserLampView(QWidget* parent)
+    : QFrame(parent)
+    , icon_label_(make_label("laser_lamp_icon"))
+    , text_label_(make_label("laser_lamp_text"))
+    , reason_label_(make_label("laser_lamp_reason"))
+    , state_label_(make_label("laser_state_text"))
+{
+    setObjectName(QStringLiteral("laser_lamp"));
+    setAccessibleName(QStringLiteral("Laser"));
+    setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(16, 8, 16, 8);
+    layout->setHorizontalSpacing(16);
+    layout->addWidget(icon_label_, 0, 0, 2, 1, Qt::AlignVCenter);
+    layout->addWidget(text_label_, 0, 1, Qt::AlignVCenter);
+    layout->addWidget(reason_label_, 0, 2, Qt::AlignVCenter);
+    layout->addWidget(state_label_, 1, 1, 1, 2);
+    layout->setColumnStretch(2, 1);
+    reason_label_->setWordWrap(true);
+    state_label_->setWordWrap(true);
+    show_state_text({});
+    show_lamp(laser_lamp(false, std::nullopt, false));
+}
+
+void LaserLampView::show_lamp(const LaserLamp& lamp)
+{
+    if (shown_ == lamp)
+        return;
+    shown_ = lamp;
+    // About 13 mm, as the lamp's text, on any screen.
+    const int icon_size = logicalDpiY() / 2;
+    switch (lamp.state) {
+    case LaserState::On:
+        text_label_->setText(QStringLiteral("LASER ON"));
+        icon_label_->setPixmap(
+            style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(icon_size, icon_size));
+        break;
+    case LaserState::Off:
+        text_label_->setText(QStringLiteral("LASER OFF"));
+        icon_label_->clear();
+        break;
+    case LaserState::Unknown:
+        text_label_->setText(QStringLiteral("LASER STATE UNKNOWN"));
+        icon_label_->setPixmap(
+            style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(icon_size, icon_size));
+        break;
+    }
+    icon_label_->setVisible(lamp.state != LaserState::Off);
+    reason_label_->setText(lamp.reason);
+    reason_label_->setVisible(!lamp.reason.isEmpty());
+    setAccessibleDescription(lamp.description());
+    setProperty("lamp", QLatin1String(lamp_property(lamp.state)));
+    for (QWidget* widget :
+         {static_cast<QWidget*>(this), static_cast<QWidget*>(text_label_),
+          static_cast<QWidget*>(reason_label_), static_cast<QWidget*>(state_label_)}) {
+        style()->unpolish(widget);
+        style()->polish(widget);
+    }
+}
+
+void LaserLampView::show_state_text(const QString& text)
+{
+    state_label_->setText(text);
+    state_label_->setVisible(!text.isEmpty());
+}

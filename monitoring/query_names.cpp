@@ -1,0 +1,59 @@
+#include "monitoring/query_names.h"
+
+#include <QSettings>
+
+#include <map>
+
+namespace {
+
+const QString settings_group = QStringLiteral("monitor/readout_names");
+
+} // namespace
+
+QString default_query_name(const QString& query)
+{
+    static const std::map<QString, QString> names{
+        {QStringLiteral("version?"), QStringLiteral("Firmware version")},
+        {QStringLiteral("EIGserial?"), QStringLiteral("Controller serial number")},
+        {QStringLiteral("LHserial?"), QStringLiteral("Laser head serial number")},
+        {QStringLiteral("state?"), QStringLiteral("Controller state")},
+        {QStringLiteral("mState?"), QStringLiteral("State flags")},
+        {QStringLiteral("help?"), QStringLiteral("Help")},
+        {QStringLiteral("ld?"), QStringLiteral("Laser diode")},
+        {QStringLiteral("te?"), QStringLiteral("Set temperature")},
+        {QStringLiteral("ts?"), QStringLiteral("Set temperature S")},
+        {QStringLiteral("tl?"), QStringLiteral("Set temperature L")},
+        {QStringLiteral("tm?"), QStringLiteral("Set temperature M")},
+        {QStringLiteral("tune?"), QStringLiteral("Tuning")},
+        {QStringLiteral("f?"), QStringLiteral("Repetition rate")},
+        {QStringLiteral("ldtec?"), QStringLiteral("Diode cooler temperature")},
+        {QStringLiteral("ldtemp?"), QStringLiteral("Diode temperature")},
+        {QStringLiteral("lht?"), QStringLiteral("Head temperature")},
+        {QStringLiteral("cw?"), QStringLiteral("CW mode")},
+        {QStringLiteral("cwl?"), QStringLiteral("CW level")},
+    };
+    const auto found = names.find(query);
+    return found == names.end() ? query : found->second;
+}
+
+bool is_state_query(const QString& query)
+{
+    return query == QStringLiteral("ld?") || query == QStringLiteral("cw?");
+}
+
+QString QueryNames::name(const QString& query) const
+{
+    const QString kept = QSettings().value(settings_group + u'/' + query).toString();
+    return kept.isEmpty() ? default_query_name(query) : kept;
+}
+
+void QueryNames::rename(const QString& query, const QString& name)
+{
+    QSettings settings;
+    const QString key = settings_group + u'/' + query;
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || trimmed == default_query_name(query))
+        settings.remove(key);
+    else
+        settings.setValue(key, trimmed);
+}

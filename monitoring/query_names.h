@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// The plain name a readout carries above its query, "Set temperature" for te?; the query itself
+// for one the program does not know.
+QString default_query_name(const QString& query);
+
+// A query whose value is a state, 0 or 1 (ld?, cw?): it holds until the next reading, and has
+// no mean.
+bool is_state_query(const QString& query);
+
+// The names the operator gave the readouts, kept between runs in the program's settings.
+class QueryNames {
+public:
+    // The operator's name for `query`, else its default.
+    QString name(const QString& query) const;
+    // An empty or default name forgets the operator's.
+    void rename(const QString& query, const QString& name);
+};
