@@ -23,7 +23,9 @@ void PortLister::list(bool at_start, DisplayMode mode)
 {
     cycle_.then([this, at_start, mode](const SendCycle::Done& done) {
         const auto request = [this, at_start, mode, done] {
-            listing_ = PendingListing{line_.request_port_list(), at_start, mode, done};
+            auto mark = cycle_.ports_mark_now();
+            listing_ =
+                PendingListing{line_.request_port_list(), at_start, mode, done, std::move(mark)};
         };
         if (at_start) // from the event loop, which runs once the window is shown
             QMetaObject::invokeMethod(this, request, Qt::QueuedConnection);
@@ -38,6 +40,8 @@ void PortLister::take_listing(SerialLine::RequestId id, const PortListing& listi
         return;
     const PendingListing finished = *listing_;
     listing_.reset();
+    if (listing.failure.isEmpty() && !listing.ports.isEmpty())
+        cycle_.ports_found(finished.mark);
     if (!listing.failure.isEmpty()) {
         emit output(finished.mode, listing.failure);
     } else if (finished.at_start) {
