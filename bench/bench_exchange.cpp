@@ -1,6 +1,6 @@
 // One whole exchange with the simulated controller on a pseudo-terminal, with an answer of one
-// line: the time it takes above its floor (the wait plus one silence timeout) in the window, in
-// tavro-send and in a pyserial client, taken in turns so that they share the machine's load; a
+// line: the time it takes above its floor (the wait plus one silence timeout) in the window (from
+// its Send to the reply shown), in tavro-send and in a pyserial client, taken in turns so that they share the machine's load; a
 // monitor's poll of a one-line query above its grace, from the round's start to its reading;
 // and the longest stretch the window goes unpainted during a long Debug exchange (left out with
 // --exchanges-only).
