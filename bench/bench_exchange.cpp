@@ -1,8 +1,9 @@
 // One whole exchange with the simulated controller on a pseudo-terminal, with an answer of one
 // line: the time it takes above its floor (the wait plus one silence timeout) in the window (from
-// its Send to the reply shown), in tavro-send and in a pyserial client, taken in turns so that they share the machine's load; a
-// monitor's poll of a one-line query above its grace, from the round's start to its reading;
-// and the longest stretch the window goes unpainted during a long Debug exchange (left out with
+// its Send to the reply shown), in tavro-send and in a pyserial client, taken in turns so that they
+// share the machine's load; a monitor's poll of a one-line query above its grace, from the round's
+// start to its reading; and the longest stretch the window goes unpainted during a long Debug
+// exchange (left out with
 // --exchanges-only).
 
 #include "base/platform.h"
@@ -254,14 +255,15 @@ void exchange_overheads()
               window_ms, "ms", "<= 1 ms");
     print_row(QStringLiteral("  of which Qt opening and closing the port"),
               median(window.opening_and_closing), "ms", "");
-    print_row(QStringLiteral("  of which the rest on the line's thread"), median(window.on_the_line),
-              "ms", "");
+    print_row(QStringLiteral("  of which the rest on the line's thread"),
+              median(window.on_the_line), "ms", "");
     print_row(QStringLiteral("  of which the Send to the line's thread"),
               median(window.before_the_line), "ms", "");
     print_row(QStringLiteral("  of which the outcome back, shown"), median(window.after_the_line),
               "ms", "");
-    print_row(QStringLiteral("  a port listing (made by %1 of %2 Sends)").arg(window.listed).arg(count),
-              median(window.listings), "ms", "");
+    print_row(
+        QStringLiteral("  a port listing (made by %1 of %2 Sends)").arg(window.listed).arg(count),
+        median(window.listings), "ms", "");
     print_row(QStringLiteral("poll above its grace, monitor (median of %1)").arg(count),
               median(polls), "ms", "<= 1 ms");
     print_row(QStringLiteral("exchange above the floor, tavro-send (median of %1)").arg(count),

@@ -60,23 +60,23 @@ RoundFigures monitor_rounds(const QString& device, SerialLine& line)
     const PollSettings settings;
     schedule.set_settings(settings);
     qsizetype bytes = 0;
-    const auto counted = QObject::connect(
-        &line, &SerialLine::exchange_done,
-        [&bytes](SerialLine::RequestId, const ExchangeOutcome& outcome) {
-            bytes += reply_bytes(outcome);
-        });
+    const auto counted =
+        QObject::connect(&line, &SerialLine::exchange_done,
+                         [&bytes](SerialLine::RequestId, const ExchangeOutcome& outcome) {
+                             bytes += reply_bytes(outcome);
+                         });
     for (int round = 0; round < rounds; ++round) {
         bytes = 0;
         QEventLoop loop;
         int readings = 0;
-        const auto taken = QObject::connect(
-            &schedule, &PollSchedule::reading_taken, &loop,
-            [&](const QString&, const QDateTime&, const Reading& reading) {
-                if (reading.status != ReadingStatus::Ok)
-                    qFatal("unexpected poll reading");
-                if (++readings == settings.queries.size())
-                    loop.quit();
-            });
+        const auto taken =
+            QObject::connect(&schedule, &PollSchedule::reading_taken, &loop,
+                             [&](const QString&, const QDateTime&, const Reading& reading) {
+                                 if (reading.status != ReadingStatus::Ok)
+                                     qFatal("unexpected poll reading");
+                                 if (++readings == settings.queries.size())
+                                     loop.quit();
+                             });
         const auto start = Clock::now();
         schedule.start();
         loop.exec();
@@ -196,8 +196,9 @@ int main(int argc, char* argv[])
                   .arg(snapshots),
               median(runs) / 1000.0, "s", "<= 1 s");
     std::printf("    %s\n", qPrintable(floor_text(parts.floor_ms)));
-    print_row(QStringLiteral("  of which %1 one-line queries, one by one").arg(parts.one_line_count),
-              parts.one_line_ms / 1000.0, "s", "");
+    print_row(
+        QStringLiteral("  of which %1 one-line queries, one by one").arg(parts.one_line_count),
+        parts.one_line_ms / 1000.0, "s", "");
     print_row(QStringLiteral("  of which %1 of several lines, wait and silence")
                   .arg(parts.multi_line_count),
               parts.multi_line_ms / 1000.0, "s", "");

@@ -657,7 +657,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("ports");
         QTest::addColumn<bool>("mark_moves");
-        QTest::addColumn<int>("listings");   // by the two Sends after the start-up listing
+        QTest::addColumn<int>("listings");     // by the two Sends after the start-up listing
         QTest::addColumn<QStringList>("told"); // by the two Sends
         const QString reply = "add: done\n";
         const QString error_5 = "add: Error 5: no ports found \n";
@@ -665,8 +665,7 @@ private slots:
             << QStringList{"/dev/fake0"} << false << 0 << QStringList{reply, reply};
         QTest::newRow("changed before each Send")
             << QStringList{"/dev/fake0"} << true << 2 << QStringList{reply, reply};
-        QTest::newRow("none found") << QStringList{} << false << 2
-                                    << QStringList{error_5, error_5};
+        QTest::newRow("none found") << QStringList{} << false << 2 << QStringList{error_5, error_5};
     }
 
     void send_lists_ports_when_they_may_have_changed()
