@@ -1,8 +1,9 @@
 // One whole exchange with the simulated controller on a pseudo-terminal, with an answer of one
-// line: the time it takes above its floor (the wait plus one silence timeout) in the window, in
-// tavro-send and in a pyserial client, taken in turns so that they share the machine's load; a
-// monitor's poll above its own wait and silence, from the round's start to its reading;
-// and the longest stretch the window goes unpainted during a long Debug exchange (left out with
+// line: the time it takes above its floor (the wait plus one silence timeout) in the window (from
+// its Send to the reply shown), in tavro-send and in a pyserial client, taken in turns so that they
+// share the machine's load; a monitor's poll of a one-line query above its grace, from the round's
+// start to its reading; and the longest stretch the window goes unpainted during a long Debug
+// exchange (left out with
 // --exchanges-only).
 
 #include "base/platform.h"
@@ -35,28 +36,52 @@ constexpr int rounds = 4;
 constexpr int exchanges_per_round = 5;
 
 struct WindowFigures {
-    std::vector<double> overheads;
-    std::vector<double> opening_and_closing;
-    std::vector<double> listings;
+    std::vector<double> overheads;           // from the Send to the reply shown, above the floor
+    std::vector<double> opening_and_closing; // Qt's opening and closing of the port
+    std::vector<double> on_the_line;         // the rest of the exchange on the line's thread
+    std::vector<double> before_the_line;     // from the Send to the port's opening
+    std::vector<double> after_the_line;      // from the port's closing to the reply shown
+    std::vector<double> listings;            // a port listing, as a Send made one before
+    int listed = 0;                          // the Sends that listed the ports first
 };
 
-// Times the opening and the closing of the ports it opens.
+// Times its port listings, the opening and the closing of the ports it opens, and the whole
+// time from opening to closing. Read once the exchange's outcome is in.
 class TimedFacility : public SerialFacility {
 public:
-    explicit TimedFacility(std::unique_ptr<SerialFacility> facility)
-        : facility_(std::move(facility))
+    explicit TimedFacility(SerialFacility& facility)
+        : facility_(facility)
     {
     }
-    QStringList list_ports() override { return facility_->list_ports(); }
+    QStringList list_ports() override
+    {
+        const auto start = Clock::now();
+        QStringList ports = facility_.list_ports();
+        listing_ms += ms_since(start);
+        ++listings;
+        return ports;
+    }
     std::unique_ptr<SerialPort> open(const QString& name, const LinkSettings& settings,
                                      const StopCheck& stop) override
     {
-        const auto start = Clock::now();
-        auto port = std::make_unique<TimedPort>(facility_->open(name, settings, stop), *this);
-        opening_and_closing_ms += ms_since(start);
+        opened_at = Clock::now();
+        auto port = std::make_unique<TimedPort>(facility_.open(name, settings, stop), *this);
+        opening_and_closing_ms += ms_since(opened_at);
         return port;
     }
+    void reset()
+    {
+        listing_ms = 0;
+        listings = 0;
+        opening_and_closing_ms = 0;
+        open_ms = 0;
+    }
+    double listing_ms = 0;
+    int listings = 0;
     double opening_and_closing_ms = 0;
+    double open_ms = 0; // from the start of the opening to the end of the closing
+    Clock::time_point opened_at;
+    Clock::time_point closed_at;
 
 private:
     class TimedPort : public SerialPort {
@@ -91,6 +116,8 @@ private:
             const auto start = Clock::now();
             port_->close();
             facility_.opening_and_closing_ms += ms_since(start);
+            facility_.closed_at = Clock::now();
+            facility_.open_ms = ms_since(facility_.opened_at);
         }
 
     private:
@@ -98,50 +125,59 @@ private:
         TimedFacility& facility_;
     };
 
-    std::unique_ptr<SerialFacility> facility_;
+    SerialFacility& facility_;
 };
 
-// The window's exchange, as its send cycle asks the line for it: the request, the exchange on
-// the line's thread, and the outcome back to its requester. The port listing each Send makes
-// first is timed on its own.
-void window_exchanges(const QString& device, SerialLine& line, TimedFacility& facility,
+// The window's exchange, from its Send to the reply shown in the Received pane: the send cycle,
+// the request, the port listing when the Send makes one, the exchange on the line's thread, and
+// the outcome back by queued signal to the pane. A port listing as a Send makes one is timed on
+// its own as well.
+void window_exchanges(SerialLine& line, TimedFacility& facility, MainWindow& window,
                       WindowFigures& figures)
 {
-    ExchangeRequest request;
-    request.command = QStringLiteral("ld=1");
-    request.settings.port = device;
-    request.settings.wait = std::chrono::duration<double>(wait_s);
-    request.settings.read_after_failed_write = true;
+    auto* entry = window.findChild<QLineEdit*>("command_entry");
+    auto* send = window.findChild<QPushButton*>("send_button");
+    auto* received = window.findChild<QPlainTextEdit*>("received_pane");
     for (int i = 0; i < exchanges_per_round; ++i) {
+        facility.reset();
+        received->clear();
+        entry->setText(QStringLiteral("ld=1"));
+        const auto start = Clock::now();
+        send->click();
+        settle(window);
+        const auto shown = Clock::now();
+        const auto ms = [](Clock::duration span) {
+            return std::chrono::duration<double, std::milli>(span).count();
+        };
+        const double took = ms(shown - start);
+        if (!received->toPlainText().contains(QStringLiteral("done")))
+            qFatal("unexpected reply: %s", qPrintable(received->toPlainText()));
+        figures.overheads.push_back(took - floor_ms);
+        figures.opening_and_closing.push_back(facility.opening_and_closing_ms);
+        figures.on_the_line.push_back(facility.open_ms - floor_ms -
+                                      facility.opening_and_closing_ms);
+        figures.before_the_line.push_back(ms(facility.opened_at - start) - facility.listing_ms);
+        figures.after_the_line.push_back(ms(shown - facility.closed_at));
+        figures.listed += facility.listings;
+
         QEventLoop loop;
-        const auto listing = Clock::now();
+        facility.reset();
         line.request_port_list(&loop, [&loop](const PortListing&) { loop.quit(); });
         loop.exec();
-        figures.listings.push_back(ms_since(listing));
-        facility.opening_and_closing_ms = 0;
-        ExchangeOutcome outcome;
-        const auto start = Clock::now();
-        line.request_exchange(request, &loop, [&](const ExchangeOutcome& done) {
-            outcome = done;
-            loop.quit();
-        });
-        loop.exec();
-        figures.overheads.push_back(ms_since(start) - floor_ms);
-        figures.opening_and_closing.push_back(facility.opening_and_closing_ms);
-        if (outcome.status != ExchangeStatus::Ok || outcome.lines != QByteArrayList{"done\r\n"})
-            qFatal("unexpected reply");
+        figures.listings.push_back(facility.listing_ms);
     }
 }
 
 // A round of one query, as the Monitor starts it, until its reading comes: the request, the
-// exchange on the line's thread, the outcome back to the schedule and its reading.
+// exchange on the line's thread, the outcome back by queued signal and its reading.
 void poll_exchanges(const QString& device, SerialLine& line, std::vector<double>& overheads)
 {
     PollSchedule schedule(line, [device] { return device; });
     PollSettings settings;
     settings.queries = {QStringLiteral("te?")};
     schedule.set_settings(settings);
-    const double poll_floor_ms = (monitor_wait_s + monitor_silence_s) * 1000.0;
+    // A one-line query's reply ends its grace after the line end, which comes at once here.
+    const double poll_floor_ms = double(PollSettings{}.reply.grace.count());
     for (int i = 0; i < exchanges_per_round; ++i) {
         QEventLoop loop;
         Reading reading;
@@ -179,16 +215,24 @@ void append_overheads(std::vector<double>& to, const std::vector<double>& interv
 void exchange_overheads()
 {
     SimulatorProcess sim;
-    auto timed = std::make_shared<TimedFacility>(std::make_unique<QtSerialFacility>());
-    SerialLine line(timed, {sim.device()});
+    QtSerialFacility facility;
+    const auto timed_facility = std::make_shared<TimedFacility>(facility);
+    TimedFacility& timed = *timed_facility;
+    SerialLine line(timed_facility, {sim.device()});
     const bool with_pyserial = pyserial_available();
     const int lines = exchanges_per_round + 1; // the first exchange carries the start
+    ConsoleServices services;
+    services.line = &line;
+    services.ports_mark = serial_ports_mark;
+    MainWindow main_window(false, services);
+    main_window.show();
+    settle(main_window); // the listing at start
     WindowFigures window;
     std::vector<double> polls;
     std::vector<double> tavro_send;
     std::vector<double> pyserial;
     for (int round = 0; round < rounds; ++round) {
-        window_exchanges(sim.device(), line, *timed, window);
+        window_exchanges(line, timed, main_window, window);
         poll_exchanges(sim.device(), line, polls);
         append_overheads(tavro_send, exchange_intervals_ms(
                                          QCoreApplication::applicationDirPath() + "/tavro-send",
@@ -211,9 +255,16 @@ void exchange_overheads()
               window_ms, "ms", "<= 1 ms");
     print_row(QStringLiteral("  of which Qt opening and closing the port"),
               median(window.opening_and_closing), "ms", "");
-    print_row(QStringLiteral("  before it, the port listing of each Send"), median(window.listings),
+    print_row(QStringLiteral("  of which the rest on the line's thread"),
+              median(window.on_the_line), "ms", "");
+    print_row(QStringLiteral("  of which the Send to the line's thread"),
+              median(window.before_the_line), "ms", "");
+    print_row(QStringLiteral("  of which the outcome back, shown"), median(window.after_the_line),
               "ms", "");
-    print_row(QStringLiteral("poll above its wait and silence, monitor (median of %1)").arg(count),
+    print_row(
+        QStringLiteral("  a port listing (made by %1 of %2 Sends)").arg(window.listed).arg(count),
+        median(window.listings), "ms", "");
+    print_row(QStringLiteral("poll above its grace, monitor (median of %1)").arg(count),
               median(polls), "ms", "<= 1 ms");
     print_row(QStringLiteral("exchange above the floor, tavro-send (median of %1)").arg(count),
               send_ms, "ms", "<= 1 ms");

@@ -18,8 +18,8 @@ scripts/deps.sh
 targets=(tavro-serial-console bench_minimal_window bench_startup)
 if ! $startup_only; then
   scripts/deps.sh python3-serial # the pyserial client that the exchange figures are set beside
-  targets+=(tavro-send tavro-sim bench_display bench_exchange bench_send bench_save bench_soak
-            bench_trend)
+  targets+=(tavro-send tavro-sim bench_display bench_exchange bench_poll bench_send bench_save
+            bench_soak bench_trend)
 fi
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-release --target "${targets[@]}" >/dev/null
@@ -57,16 +57,18 @@ $startup_only && exit 0
 export QT_QPA_PLATFORM=offscreen
 "$bin/bench_display" 2>/dev/null | grep -v '^This plugin'
 "$bin/bench_trend" 2>/dev/null | grep -v '^This plugin'
+"$bin/bench_poll" 2>/dev/null
 "$bin/bench_exchange" 2>/dev/null | grep -v '^This plugin'
 # Qt SerialPort writes a lock file in /run/lock at every opening of a port and syncs it to disk.
 # On a Debian 12 host /run is a tmpfs, where that costs nothing; where the folder is on a disk
-# (in some containers) the figures above carry a journal commit per exchange, so they are taken
-# again with a tmpfs on /run/lock, private to the benchmark.
+# (in some containers) the figures above carry a journal commit per exchange, so the poll and
+# exchange figures are taken again with a tmpfs on /run/lock, private to the benchmark.
 if [[ $(stat -f -c %T /run/lock) != tmpfs && $(id -u) -eq 0 ]] && unshare --mount true 2>/dev/null
 then
-  echo "exchange figures again, with /run/lock on a tmpfs as on a Debian 12 host:"
-  unshare --mount sh -c 'mount -t tmpfs tmpfs /run/lock && exec "$@"' sh \
-    "$bin/bench_exchange" --exchanges-only 2>/dev/null | grep -v '^This plugin'
+  echo "poll and exchange figures again, with /run/lock on a tmpfs as on a Debian 12 host:"
+  on_tmpfs() { unshare --mount sh -c 'mount -t tmpfs tmpfs /run/lock && exec "$@"' sh "$@"; }
+  on_tmpfs "$bin/bench_poll" 2>/dev/null
+  on_tmpfs "$bin/bench_exchange" --exchanges-only 2>/dev/null | grep -v '^This plugin'
 fi
 "$bin/bench_send" 2>/dev/null
 "$bin/bench_save" 2>/dev/null | grep -v '^This plugin'

@@ -106,6 +106,7 @@ int main(int argc, char* argv[])
     SerialLine line(std::make_shared<QtSerialFacility>(), parser.values(port_option));
     ConsoleServices services;
     services.line = &line;
+    services.ports_mark = serial_ports_mark;
     services.apply_theme = [&app] { apply_theme(app, QStringLiteral("quellwave")); };
     services.ask_log_path = [](QWidget* parent, std::function<void(const QString&)> chosen) {
         ask_save_path(parent,

@@ -48,6 +48,7 @@ MainWindow::MainWindow(bool dpi_aware, ConsoleServices services)
     , send_cycle_(std::make_unique<SendCycle>(*services_.line, catalogue_, port_selection_))
     , port_lister_(std::make_unique<PortLister>(*send_cycle_, *services_.line))
 {
+    send_cycle_->set_ports_mark(services_.ports_mark);
     ReceivedSave::AskPath ask_log_path;
     if (services_.ask_log_path) {
         ask_log_path = [this](std::function<void(const QString&)> chosen) {

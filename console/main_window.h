@@ -36,6 +36,8 @@ struct ConsoleServices {
     // Puts on the application's theme once the controls are built, before the window is placed:
     // a style sheet in force while they are put together restyles each moved subtree anew.
     std::function<void()> apply_theme;
+    // Lets a Send leave out its port listing while the system's ports have not changed.
+    PortsMark ports_mark;
 };
 
 // The console's one main window. It owns the application state and composes the controls;

@@ -37,14 +37,25 @@ SidePanes::SidePanes()
     panes->addWidget(padded(transmitted_pane_, 0, 5), 1);
 }
 
+namespace {
+
+// Each Send shows these again, mostly unchanged: a pane is laid out anew only for a new text.
+void show_text(QPlainTextEdit& pane, const QString& text)
+{
+    if (pane.toPlainText() != text)
+        pane.setPlainText(text);
+}
+
+} // namespace
+
 void SidePanes::show_port_properties(const QString& properties)
 {
-    port_properties_pane_->setPlainText(properties);
+    show_text(*port_properties_pane_, properties);
 }
 
 void SidePanes::show_firmware(const QString& firmware)
 {
-    firmware_pane_->setPlainText(QStringLiteral("commands from firmware: ") + firmware);
+    show_text(*firmware_pane_, QStringLiteral("commands from firmware: ") + firmware);
 }
 
 void SidePanes::record_transmitted(const QString& recorded)

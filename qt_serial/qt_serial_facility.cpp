@@ -14,6 +14,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -309,4 +310,22 @@ std::unique_ptr<SerialPort>
 QtSerialFacility::open(const QString& name, const LinkSettings& settings, const StopCheck& stop)
 {
     return std::make_unique<QtSerialPort>(name, settings, stop);
+}
+
+std::optional<QByteArray> serial_ports_mark()
+{
+#ifdef Q_OS_LINUX
+    struct stat folder {};
+    if (::stat("/dev", &folder) != 0)
+        return std::nullopt;
+    // A file made or removed in the folder moves its modification and change times.
+    QByteArray mark;
+    for (const qint64 part : {qint64(folder.st_dev), qint64(folder.st_ino),
+                              qint64(folder.st_mtim.tv_sec), qint64(folder.st_mtim.tv_nsec),
+                              qint64(folder.st_ctim.tv_sec), qint64(folder.st_ctim.tv_nsec)})
+        mark.append(reinterpret_cast<const char*>(&part), sizeof part);
+    return mark;
+#else
+    return std::nullopt;
+#endif
 }

@@ -22,7 +22,7 @@ void PortLister::list(bool at_start, DisplayMode mode)
 {
     cycle_.then([this, at_start, mode](const SendCycle::Done& done) {
         const auto request = [this, at_start, mode, done] {
-            listing_ = PendingListing{at_start, mode, done};
+            listing_ = PendingListing{at_start, mode, done, cycle_.ports_mark_now()};
             line_.request_port_list(
                 this, [this](const PortListing& listing) { take_listing(listing); });
         };
@@ -37,6 +37,8 @@ void PortLister::take_listing(const PortListing& listing)
 {
     const PendingListing finished = *listing_;
     listing_.reset();
+    if (listing.failure.isEmpty() && !listing.ports.isEmpty())
+        cycle_.ports_found(finished.mark);
     if (!listing.failure.isEmpty()) {
         emit output(finished.mode, listing.failure);
     } else if (finished.at_start) {

@@ -43,6 +43,7 @@ private:
         bool at_start;
         DisplayMode mode;
         SendCycle::Done done;
+        std::optional<QByteArray> mark; // the ports' mark as it was asked for
     };
     std::optional<PendingListing> listing_;
 };

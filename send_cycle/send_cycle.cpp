@@ -186,10 +186,24 @@ void SendCycle::start_send(const QString& entered, const QString& port,
     request.settings.wait = std::chrono::duration<double>(settings.wait_s);
     request.settings.read_after_failed_write = true;
     request.requester = Requester::Operator;
-    request.list_ports_first = true;
+    std::optional<QByteArray> mark = ports_mark_now();
+    request.list_ports_first = !mark || mark != found_at_mark_;
+    if (!request.list_ports_first)
+        mark.reset(); // no listing to note
     const auto id = line_.request_exchange(
         request, this, [this](const ExchangeOutcome& outcome) { take_outcome(outcome); });
-    exchange_ = PendingExchange{id, request.command, settings.mode, done};
+    exchange_ = PendingExchange{id, request.command, settings.mode, done, std::move(mark)};
+}
+
+std::optional<QByteArray> SendCycle::ports_mark_now() const
+{
+    return ports_mark_ ? ports_mark_() : std::nullopt;
+}
+
+void SendCycle::ports_found(const std::optional<QByteArray>& mark_before_listing)
+{
+    if (mark_before_listing)
+        found_at_mark_ = mark_before_listing;
 }
 
 void SendCycle::take_outcome(const ExchangeOutcome& outcome)
@@ -198,6 +212,9 @@ void SendCycle::take_outcome(const ExchangeOutcome& outcome)
         return; // stop_all left it untold
     const PendingExchange finished = std::move(*exchange_);
     exchange_.reset();
+    // Nothing failed, so its listing, when it made one, found ports.
+    if (outcome.failures.isEmpty() && outcome.status != ExchangeStatus::NotSent)
+        ports_found(finished.mark);
     // Escape took it out of the line's queue while a poll held the line.
     if (outcome.status == ExchangeStatus::NotSent)
         emit output(finished.mode, message::not_sent_waiting(finished.command));

@@ -16,6 +16,10 @@
 
 class PortSelection;
 
+// A mark of the system's serial ports that moves whenever a port may have come or gone; none
+// when that is not known.
+using PortsMark = std::function<std::optional<QByteArray>()>;
+
 // The settings in force when the operator made a Send.
 struct SendSettings {
     bool debug = false;
@@ -57,6 +61,14 @@ public:
     void cancel();
     // The program ends: the running exchange stops and nothing waiting runs.
     void stop_all();
+
+    // A Send lists the ports before its exchange (Error 5 when there is none, a failed listing
+    // told) unless `mark` shows them unchanged since a listing found some. Without a mark, every
+    // Send lists them.
+    void set_ports_mark(PortsMark mark) { ports_mark_ = std::move(mark); }
+    // The mark as a listing is asked for; handed to ports_found once that listing found ports.
+    std::optional<QByteArray> ports_mark_now() const;
+    void ports_found(const std::optional<QByteArray>& mark_before_listing);
 
     // An action is under way: the window shows the busy pointer.
     bool busy() const { return running_; }
@@ -104,6 +116,11 @@ private:
         QString command;
         DisplayMode mode;
         Done done;
+        std::optional<QByteArray> mark; // before the ports were listed for it
     };
     std::optional<PendingExchange> exchange_;
+
+    PortsMark ports_mark_;
+    // The mark taken before the last listing that found ports.
+    std::optional<QByteArray> found_at_mark_;
 };

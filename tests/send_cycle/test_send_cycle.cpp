@@ -652,6 +652,51 @@ private slots:
         QCOMPARE(shown, told);
     }
 
+    // A Send lists the ports before its exchange unless their mark shows them unchanged since a
+    // listing found some: the start-up listing, or an earlier Send's.
+    void send_lists_ports_when_they_may_have_changed_data()
+    {
+        QTest::addColumn<QStringList>("ports");
+        QTest::addColumn<bool>("mark_moves");
+        QTest::addColumn<int>("listings");     // by the two Sends after the start-up listing
+        QTest::addColumn<QStringList>("told"); // by the two Sends
+        const QString reply = "add: done\n";
+        const QString error_5 = "add: Error 5: no ports found \n";
+        QTest::newRow("unchanged since ports were found")
+            << QStringList{"/dev/fake0"} << false << 0 << QStringList{reply, reply};
+        QTest::newRow("changed before each Send")
+            << QStringList{"/dev/fake0"} << true << 2 << QStringList{reply, reply};
+        QTest::newRow("none found") << QStringList{} << false << 2 << QStringList{error_5, error_5};
+    }
+
+    void send_lists_ports_when_they_may_have_changed()
+    {
+        QFETCH(QStringList, ports);
+        QFETCH(bool, mark_moves);
+        QFETCH(int, listings);
+        QFETCH(QStringList, told);
+        CycleFixture fixture(ports);
+        fixture.port.set_port(QStringLiteral("/dev/fake0"));
+        fixture.facility.answer = [](const QByteArray&) { return QByteArray("done\r\n"); };
+        int mark = 0;
+        fixture.cycle->set_ports_mark([&mark] { return QByteArray::number(mark); });
+        PortLister lister(*fixture.cycle, *fixture.line);
+        lister.list_at_start(DisplayMode::Add);
+        QVERIFY(fixture.settle());
+        QCOMPARE(fixture.facility.listings.load(), 1);
+
+        QStringList shown;
+        record_outputs(*fixture.cycle, shown);
+        for (int i = 0; i < 2; ++i) {
+            if (mark_moves)
+                ++mark;
+            fixture.cycle->send(QStringLiteral("ld=1"), SendSettings{});
+            QVERIFY(fixture.settle());
+        }
+        QCOMPARE(fixture.facility.listings.load() - 1, listings);
+        QCOMPARE(shown, told);
+    }
+
     // Save Received as an action of the cycle: the pane's text as it is when the save's turn
     // comes is written to the path asked for then; a failure is shown, a cancel shows nothing.
     void received_save_data()

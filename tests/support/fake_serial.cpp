@@ -130,6 +130,7 @@ void FakePort::deliver_due()
 
 QStringList FakeFacility::list_ports()
 {
+    ++listings;
     if (list_failure)
         throw *list_failure;
     return ports;

@@ -94,6 +94,7 @@ public:
 
     FakeClock clock;
     QStringList ports;
+    std::atomic<int> listings{0}; // the port listings made
     std::optional<SerialError> list_failure;
     std::optional<SerialError> open_failure;
     std::vector<ScriptedBytes> next_script;

@@ -16,13 +16,14 @@
 #include <memory>
 
 // A main window whose line runs over the real serial facility, with the given devices first in
-// its port list.
+// its port list; as in the program, a Send lists the ports only when /dev changed.
 struct RealConsole {
     explicit RealConsole(const QStringList& devices)
         : line(std::make_unique<SerialLine>(std::make_shared<QtSerialFacility>(), devices))
     {
         ConsoleServices services;
         services.line = line.get();
+        services.ports_mark = serial_ports_mark;
         services.ask_reading_log_path = [this](QWidget*,
                                                const std::function<void(const QString&)>& chosen) {
             chosen(reading_log_path);
