@@ -1,3 +1,6 @@
+# Two ways of compiling the project's files in less time, both on by default, neither changing
+# what is built: precompiled Qt headers and unity builds of the libraries.
+#
 # Qt's headers take most of the time of compiling each of the project's files. They are parsed
 # once for each set of Qt modules, into a precompiled header that every target compiling against
 # the same set reuses: a precompiled header serves only files built with the same flags and the
@@ -8,6 +11,11 @@ if(TAVRO_FUZZ)
   # The fuzzers' libraries carry instrumentation flags of their own.
   set(TAVRO_PRECOMPILE_QT OFF)
 endif()
+
+# The libraries' files are compiled together, a few to one compiler run, so that what they
+# share is parsed and compiled once. Their files hold no clashing names; a file that comes to hold
+# one opts out with the source property SKIP_UNITY_BUILD_INCLUSION.
+option(TAVRO_UNITY_BUILD "Compile the libraries' files in batches (unity builds)" ON)
 
 # tavro_precompile_qt(NAME MODULES module... HEADERS header...): a target in the current folder
 # that holds the precompiled HEADERS for targets that compile against exactly MODULES
@@ -76,11 +84,8 @@ function(tavro_has_moc_headers target out)
 endfunction()
 
 # Gives every target of the project built with tavro_build_options the precompiled header made
-# for its Qt modules, where there is one.
-function(tavro_share_precompiled_qt)
-  if(NOT TAVRO_PRECOMPILE_QT)
-    return()
-  endif()
+# for its Qt modules, where there is one, and each such library a unity build.
+function(tavro_build_faster)
   get_property(owners GLOBAL PROPERTY TAVRO_QT_HEADER_OWNERS)
   set(folders ${PROJECT_SOURCE_DIR})
   while(folders)
@@ -93,6 +98,9 @@ function(tavro_share_precompiled_qt)
       get_target_property(libraries ${target} LINK_LIBRARIES)
       if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$" OR NOT libraries MATCHES "tavro_build_options")
         continue()
+      endif()
+      if(TAVRO_UNITY_BUILD AND type STREQUAL "STATIC_LIBRARY")
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
       endif()
       tavro_compiled_qt_modules(${target} modules)
       get_target_property(target_folder ${target} BINARY_DIR)
