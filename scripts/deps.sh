@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the console needs to build, run, test and package, when
-# missing; given package names, installs those instead.
+# Installs the Debian 12 packages the console needs to build, run and test, when missing; given
+# package names, installs those instead (the package check's and the fuzzers' tools, for example).
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build file
+  build-essential cmake ninja-build
   qt6-base-dev qt6-serialport-dev
   fonts-dejavu-core
   xvfb xauth xdotool libxcb1-dev pkg-config
-  clang libclang-rt-14-dev
-  man-db groff-base desktop-file-utils appstream lintian devscripts binutils
 )
 [[ $# -eq 0 ]] || packages=("$@")
 

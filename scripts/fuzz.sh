@@ -12,6 +12,7 @@ targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_input fuzz_reply_format fuzz_read_until_silent)
 
 scripts/deps.sh
+scripts/deps.sh clang libclang-rt-14-dev
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAVRO_FUZZ=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build build-fuzz --target "${targets[@]}"

@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
+scripts/deps.sh file man-db groff-base desktop-file-utils appstream lintian devscripts binutils
 build="build-pkg"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target tavro-serial-console tavro-send tavro-sim tavro_package_files

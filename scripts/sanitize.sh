@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVRO_SANITIZE=ON >/dev/null
+# The benchmarks are not run here, so not built.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVRO_SANITIZE=ON \
+  -DTAVRO_BENCHMARKS=OFF >/dev/null
 cmake --build build-asan
 
 # Under a real X server Qt opens a D-Bus connection, and libdbus keeps a read buffer it never
@@ -14,7 +16,7 @@ echo "leak:libdbus-1.so" >"$suppressions"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/$suppressions:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir build-asan --output-on-failure
+ctest --test-dir build-asan --output-on-failure -j2
 
 # ThreadSanitizer over the tests of the logic and of the windows, where the line's thread and the
 # window's meet, and the saves' and the reading log's threads with the window's. Qt, GLib and Qt Test are not built with it: what they do inside is not theirs to
@@ -28,4 +30,4 @@ thread_suppressions=build-tsan/tsan-suppressions.txt
 printf 'called_from_lib:%s\n' libQt6Core.so.6 libQt6Gui.so.6 libQt6Widgets.so.6 libQt6Test.so.6 \
   libglib-2.0.so.0 >"$thread_suppressions"
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:suppressions=$PWD/$thread_suppressions} \
-  ctest --test-dir build-tsan --output-on-failure -R "^($(IFS='|'; echo "${thread_tests[*]}"))\$"
+  ctest --test-dir build-tsan --output-on-failure -j2 -R "^($(IFS='|'; echo "${thread_tests[*]}"))\$"

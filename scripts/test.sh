@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite. Needs no display.
+# Installs what is missing, builds, and runs the whole test suite in build/: every test, the
+# real-window ones under Xvfb among them. Needs no display. scripts/ci.sh runs the longer checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
-ctest --test-dir build --output-on-failure
-scripts/sanitize.sh
-scripts/package.sh
-scripts/test-windows.sh
+ctest --test-dir build --output-on-failure -j2
