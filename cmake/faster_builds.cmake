@@ -12,10 +12,10 @@ if(TAVRO_FUZZ)
   set(TAVRO_PRECOMPILE_QT OFF)
 endif()
 
-# The libraries' files are compiled together, a few to one compiler run, so that what they
-# share is parsed and compiled once. Their files hold no clashing names; a file that comes to hold
-# one opts out with the source property SKIP_UNITY_BUILD_INCLUSION.
-option(TAVRO_UNITY_BUILD "Compile the libraries' files in batches (unity builds)" ON)
+# The libraries' files compiled together, a few to one compiler run, so that what they share is
+# parsed once. Off by default: the files' own helpers in anonymous namespaces would clash, and
+# the precompiled headers already take most of the parsing away.
+option(TAVRO_UNITY_BUILD "Compile the libraries' files in batches (unity builds)" OFF)
 
 # tavro_precompile_qt(NAME MODULES module... HEADERS header...): a target in the current folder
 # that holds the precompiled HEADERS for targets that compile against exactly MODULES

@@ -8,9 +8,13 @@
 #include "base/trace.h"
 #include "base/version.h"
 #include "commands/debug_labels.h"
+#include "console/clear_buttons.h"
 #include "console/command_group.h"
+#include "console/control_texts.h"
 #include "console/debug_timing_box.h"
 #include "console/display_mode_box.h"
+#include "console/logo_group.h"
+#include "console/main_window_controls.h"
 #include "console/port_group.h"
 #include "console/side_panes.h"
 #include "console/window_placement.h"
@@ -20,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QScreen>
 
 namespace {
@@ -58,6 +63,15 @@ MainWindow::MainWindow(bool dpi_aware, ConsoleServices services)
     received_save_ = std::make_unique<ReceivedSave>(*send_cycle_, std::move(ask_log_path), [this] {
         return received_pane_->text_for_saving();
     });
+    SecondaryWindows::Context windows;
+    windows.parent = this;
+    windows.dpi_aware = dpi_aware_;
+    windows.catalogue = &catalogue_;
+    windows.main_geometry = [this] { return placement_geometry(); };
+    windows.monitor_services.line = services_.line;
+    windows.monitor_services.selected_port = &port_selection_;
+    windows.monitor_services.ask_log_path = services_.ask_reading_log_path;
+    secondary_windows_ = std::make_unique<SecondaryWindows>(std::move(windows));
 
     const WindowGeometry geometry = placement_geometry();
 
@@ -80,6 +94,42 @@ MainWindow::MainWindow(bool dpi_aware, ConsoleServices services)
     // Return, Up, Down and Escape act wherever the focus is inside this window.
     qApp->installEventFilter(this);
     command_group_->focus_entry();
+}
+
+void MainWindow::build_controls()
+{
+    build_menu_bar();
+    const MainWindowControls controls = lay_out_main_window_controls(port_selection_, dpi_aware_);
+    port_group_ = controls.port_group;
+    command_group_ = controls.command_group;
+    debug_box_ = controls.debug_box;
+    display_mode_box_ = controls.display_mode_box;
+    side_panes_ = controls.side_panes;
+    received_pane_ = controls.received_pane;
+    connect(port_group_, &PortGroup::update_ports_clicked, this, &MainWindow::update_ports);
+    connect(port_group_, &PortGroup::send_clicked, this, &MainWindow::start_work);
+    connect(debug_box_, &DebugTimingBox::debug_toggled, this, &MainWindow::switch_debug_mode);
+    connect(controls.clear_buttons, &ClearButtons::clear_received_clicked, this,
+            &MainWindow::clear_received);
+    connect(controls.clear_buttons, &ClearButtons::clear_transmitted_clicked, this,
+            &MainWindow::clear_transmitted);
+    connect(controls.logo_group, &LogoGroup::save_clicked, this, &MainWindow::save_file);
+    setCentralWidget(controls.central);
+    describe_controls(*this);
+}
+
+void MainWindow::build_menu_bar()
+{
+    QMenuBar* menu_bar = menuBar();
+    menu_bar->setObjectName(QStringLiteral("menu_bar"));
+    connect(menu_bar->addAction(QStringLiteral("Help")), &QAction::triggered, this,
+            &MainWindow::open_help_window);
+    connect(menu_bar->addAction(QStringLiteral("Commands")), &QAction::triggered, this,
+            &MainWindow::open_commands_window);
+    connect(menu_bar->addAction(QStringLiteral("About")), &QAction::triggered, this,
+            &MainWindow::open_about_window);
+    connect(menu_bar->addAction(QStringLiteral("Monitor")), &QAction::triggered, this,
+            &MainWindow::open_monitor_window);
 }
 
 MainWindow::~MainWindow()
@@ -142,8 +192,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The program ends: the exchange under way stops and closes its port, nothing waiting runs.
     send_cycle_->stop_all();
-    if (monitor_window_)
-        monitor_window_->close();
+    if (MonitorWindow* monitor = monitor_window())
+        monitor->close();
     QMainWindow::closeEvent(event);
 }
 

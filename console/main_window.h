@@ -3,7 +3,7 @@
 #include "commands/command_list.h"
 #include "commands/recall.h"
 #include "console/received_pane.h"
-#include "info/info_windows.h"
+#include "console/secondary_windows.h"
 #include "line/serial_line.h"
 #include "placement/geometry.h"
 #include "send_cycle/port_lister.h"
@@ -20,7 +20,6 @@
 class CommandGroup;
 class DebugTimingBox;
 class DisplayModeBox;
-class MonitorWindow;
 class PortGroup;
 class SidePanes;
 
@@ -67,12 +66,12 @@ public:
     void update_ports();
 
     // Information windows
-    void open_help_window();
-    void open_commands_window();
-    void open_about_window();
+    void open_help_window() { secondary_windows_->open_help(); }
+    void open_commands_window() { secondary_windows_->open_commands(); }
+    void open_about_window() { secondary_windows_->open_about(); }
     // The Monitor window, made at its first opening and kept, with what it read, until the end.
-    void open_monitor_window();
-    MonitorWindow* monitor_window() const { return monitor_window_; }
+    void open_monitor_window() { secondary_windows_->open_monitor(); }
+    MonitorWindow* monitor_window() const { return secondary_windows_->monitor(); }
 
     // Application state, read off the controls it is bound to.
     QString selected_port() const;
@@ -94,7 +93,6 @@ protected:
 private:
     void build_controls();
     void build_menu_bar();
-    QWidget* build_work_area();
     void show_send_cycle();
     // An input as the send cycle recorded it: the Transmitted pane and the firmware pane.
     void show_recorded_input(const QString& recorded);
@@ -115,9 +113,5 @@ private:
     DisplayModeBox* display_mode_box_ = nullptr;
     SidePanes* side_panes_ = nullptr;
     ReceivedPane* received_pane_ = nullptr;
-
-    SingleWindow help_window_;
-    SingleWindow commands_window_;
-    SingleWindow about_window_;
-    MonitorWindow* monitor_window_ = nullptr;
+    std::unique_ptr<SecondaryWindows> secondary_windows_;
 };
