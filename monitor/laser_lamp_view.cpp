@@ -1,18 +1,12 @@
 #include "monitor/laser_lamp_view.h"
 
+#include "monitor/plain_label.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QStyle>
 
 namespace {
-
-QLabel* make_label(const char* name)
-{
-    auto* label = new QLabel;
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 const char* lamp_property(LaserState state)
 {

@@ -1,5 +1,6 @@
 #include "monitor/readout.h"
 
+#include "monitor/plain_label.h"
 #include "monitor/style_flag.h"
 #include "monitoring/reading_text.h"
 
@@ -13,14 +14,6 @@
 #include <QMenu>
 
 namespace {
-
-QLabel* make_label(const char* name)
-{
-    auto* label = new QLabel;
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 QString age_text(qint64 seconds)
 {
