@@ -156,25 +156,50 @@ QString csv_field(const QString& text)
     return u'"' + quoted + u'"';
 }
 
+namespace {
+
+QString local_iso_time(const QDateTime& time)
+{
+    const QDateTime local = time.toLocalTime();
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+QString elapsed_seconds(std::chrono::milliseconds elapsed)
+{
+    return QLocale::c().toString(double(elapsed.count()) / 1000, 'f', 3);
+}
+
+QString csv_row(const QStringList& fields)
+{
+    QStringList quoted;
+    for (const QString& field : fields)
+        quoted.append(csv_field(field));
+    return quoted.join(u',');
+}
+
+} // namespace
+
 QString reading_log_row(const QDateTime& time, std::chrono::milliseconds elapsed,
                         const QString& query, const Reading& reading)
 {
-    const QDateTime local = time.toLocalTime();
     const bool good = reading.status == ReadingStatus::Ok;
     const QLocale c = QLocale::c();
-    const QStringList fields{
-        local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs),
-        c.toString(double(elapsed.count()) / 1000, 'f', 3),
+    return csv_row({
+        local_iso_time(time),
+        elapsed_seconds(elapsed),
         query,
         good ? c.toString(reading.value, 'g', QLocale::FloatingPointShortest) : QString(),
         good ? reading.unit : QString(),
         reading_status_name(reading.status),
         reading.text,
-    };
-    QStringList quoted;
-    for (const QString& field : fields)
-        quoted.append(csv_field(field));
-    return quoted.join(u',');
+    });
+}
+
+QString event_log_row(const QDateTime& time, std::chrono::milliseconds elapsed,
+                      const QString& query, const QString& text)
+{
+    return csv_row({local_iso_time(time), elapsed_seconds(elapsed), query, QString(), QString(),
+                    QString::fromLatin1(event_status_name), text});
 }
 
 // The log's file, on the log's thread.
@@ -286,9 +311,18 @@ std::unique_ptr<ReadingLog> ReadingLog::open(const QString& path)
 
 void ReadingLog::append(const QDateTime& time, const QString& query, const Reading& reading)
 {
-    const std::chrono::milliseconds elapsed(since_start_.elapsed());
-    queue_.push([file = file_, row = reading_log_row(time, elapsed, query, reading).toUtf8() +
-                                     "\r\n"](const std::atomic<bool>& cancelled) {
-        return file->write_out(row, cancelled);
+    append_row(
+        reading_log_row(time, std::chrono::milliseconds(since_start_.elapsed()), query, reading));
+}
+
+void ReadingLog::append_event(const QDateTime& time, const QString& query, const QString& text)
+{
+    append_row(event_log_row(time, std::chrono::milliseconds(since_start_.elapsed()), query, text));
+}
+
+void ReadingLog::append_row(const QString& row)
+{
+    queue_.push([file = file_, bytes = row.toUtf8() + "\r\n"](const std::atomic<bool>& cancelled) {
+        return file->write_out(bytes, cancelled);
     });
 }

@@ -25,6 +25,13 @@ QString csv_field(const QString& text);
 QString reading_log_row(const QDateTime& time, std::chrono::milliseconds elapsed,
                         const QString& query, const Reading& reading);
 
+// An event's row, in the same columns: what changed the meaning of the readings around it (the
+// polls started or stopped, the port lost, an alarm raised), status "event" and its text in
+// reply. `query` names the query it concerns, if any.
+inline constexpr char event_status_name[] = "event";
+QString event_log_row(const QDateTime& time, std::chrono::milliseconds elapsed,
+                      const QString& query, const QString& text);
+
 // The rows go to the file on the log's own thread, in the order they were appended: the
 // window's thread never waits on the file, however slow the target.
 class ReadingLog : public QObject {
@@ -49,6 +56,8 @@ public:
     // where it was; a FIFO or device that takes nothing for save_progress_limit fails. After a
     // failure the log takes nothing more.
     void append(const QDateTime& time, const QString& query, const Reading& reading);
+    // Queues one event's row, as append does.
+    void append_event(const QDateTime& time, const QString& query, const QString& text);
 
 signals:
     // Why the log stopped: "<the system's reason>: <native path>". Told once; a slot may
@@ -58,6 +67,7 @@ signals:
 private:
     struct File;
     explicit ReadingLog(QString path);
+    void append_row(const QString& row);
 
     QString path_;
     // Counts elapsed_s on a steady clock: a wall clock set back never makes it negative.

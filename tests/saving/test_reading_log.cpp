@@ -94,6 +94,17 @@ private slots:
         QCOMPARE(reading_log_row(time, std::chrono::milliseconds(1250), "te?", reading), row);
     }
 
+    // An event takes the same columns, with its text quoted as a reply's would be.
+    void event_row()
+    {
+        const QDateTime time(QDate(2026, 12, 15), QTime(13, 0, 0), QTimeZone::utc());
+        const QString local = time.toLocalTime()
+                                  .toOffsetFromUtc(time.toLocalTime().offsetFromUtc())
+                                  .toString(Qt::ISODateWithMs);
+        QCOMPARE(event_log_row(time, std::chrono::milliseconds(1250), "te?", "te 28, then 25"),
+                 local + ",1.250,te?,,,event,\"te 28, then 25\"");
+    }
+
     // A new or empty file gets the header; one that holds rows gets more rows after them.
     void rows_appended()
     {
