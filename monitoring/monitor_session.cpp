@@ -30,7 +30,8 @@ MonitorSession::MonitorSession(SerialLine& line, const PortSelection& port,
     connect(&schedule_, &PollSchedule::port_lost, this, [this](const QString& reason) {
         mark_gap();
         controller_comparison_.port_lost();
-        record_event(EventKind::PortLost, {}, QStringLiteral("port lost: ") + reason);
+        record_event(EventKind::PortLost, {},
+                     QStringLiteral("port lost: ") + one_line(reason.trimmed()));
         emit poll_status_changed(
             message::polls_lost_port(reason, seconds_text(settings().interval)), true);
     });
