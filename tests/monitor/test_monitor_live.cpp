@@ -58,7 +58,7 @@ private slots:
             20000));
         monitor->findChild<QPushButton*>("stop_button")->click();
 
-        // The log's thread writes the last row, an ok one, a moment later.
+        // The log's thread writes the last row, the event of the stop, a moment later.
         const auto log_text = [&] {
             QFile log(console.reading_log_path);
             return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
@@ -67,16 +67,26 @@ private slots:
             const QList<QByteArray> lines = log_text().split('\n');
             return lines.size() < 3 ? QByteArray() : lines.at(lines.size() - 2).split(',').value(5);
         };
-        QTRY_COMPARE(last_status(), "ok");
+        QTRY_COMPARE(last_status(), "event");
         QList<QByteArray> rows = log_text().split('\n');
         QVERIFY(rows.takeLast().isEmpty()); // after the last row's line end
         QCOMPARE(rows.takeFirst(), QByteArray(reading_log_header) + '\r');
         QDateTime previous;
         QStringList statuses;
+        QStringList events;
         for (const QByteArray& row : std::as_const(rows)) {
             const QList<QByteArray> fields = row.split(',');
             const QDateTime time =
                 QDateTime::fromString(QString::fromLatin1(fields[0]), Qt::ISODateWithMs);
+            if (fields[5] == "event") {
+                // "port lost: <why>" is quoted where the reason holds a comma.
+                events.append(QString::fromUtf8(row)
+                                  .section(u',', 6)
+                                  .remove(u'"')
+                                  .section(u':', 0, 0)
+                                  .trimmed());
+                continue;
+            }
             QVERIFY2(time.isValid() && (previous.isNull() || time > previous), row.constData());
             previous = time;
             QCOMPARE(fields[2], "ldtemp?");
@@ -85,6 +95,8 @@ private slots:
         QCOMPARE(statuses.first(), "port-error");
         QCOMPARE(statuses.last(), "ok");
         QVERIFY(statuses.count("ok") >= 3);
+        QCOMPARE(events, (QStringList{"polling started, every 0.2 s", "port lost", "port back",
+                                      "polling stopped"}));
     }
 };
 
