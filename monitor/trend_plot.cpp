@@ -3,8 +3,10 @@
 #include "trend/trend_reduction.h"
 
 #include <QDateTime>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -31,6 +33,8 @@ constexpr std::array<qint64, 18> kTimeSteps{
     kHour,   2 * kHour,   3 * kHour,   6 * kHour,    12 * kHour,   24 * kHour};
 
 const QString kPausedText = QStringLiteral("Paused");
+// How far from an event's line the pointer still shows its text, in widget pixels.
+constexpr double kEventReach = 4;
 
 // 1, 2 or 5 times a power of ten, at least raw.
 double nice_step(double raw)
@@ -231,6 +235,53 @@ std::optional<std::pair<double, double>> TrendPlot::fixed_range(const QString& u
     return fixed == fixed_ranges.end() ? std::nullopt : std::optional(fixed->second);
 }
 
+void TrendPlot::set_events(std::vector<PlotEvent> new_events)
+{
+    events = std::move(new_events);
+    update();
+}
+
+void TrendPlot::set_strip_severity(const QString& unit, std::optional<QColor> colour, QString mark)
+{
+    if (colour)
+        severities[unit] = Severity{*colour, std::move(mark)};
+    else
+        severities.erase(unit);
+    update();
+}
+
+const PlotEvent* TrendPlot::event_near(double x) const
+{
+    const auto [from_ms, to_ms] = view_window();
+    const QRectF area = lay_out().front().area;
+    const PlotEvent* nearest = nullptr;
+    double nearest_distance = kEventReach;
+    for (const PlotEvent& e : events) {
+        if (e.time_ms < from_ms || e.time_ms >= to_ms)
+            continue;
+        const double distance = std::abs(
+            area.left() + double(e.time_ms - from_ms) / double(to_ms - from_ms) * area.width() - x);
+        if (distance <= nearest_distance) {
+            nearest = &e;
+            nearest_distance = distance;
+        }
+    }
+    return nearest;
+}
+
+bool TrendPlot::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(e);
+        if (const PlotEvent* marker = event_near(help->pos().x()))
+            QToolTip::showText(help->globalPos(), marker->text, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
 void TrendPlot::set_clock(std::function<qint64()> clock)
 {
     now_ms = std::move(clock);
@@ -358,6 +409,7 @@ void TrendPlot::paintEvent(QPaintEvent*)
     const QColor grid = or_palette(grid_colour, QPalette::Midlight);
     const QColor tick_text = or_palette(tick_text_colour, QPalette::PlaceholderText);
     const QColor text_colour = palette().color(QPalette::WindowText);
+    const QColor event_colour = tick_text;
 
     for (const Strip& strip : strips) {
         const QRectF& area = strip.area;
@@ -403,13 +455,36 @@ void TrendPlot::paintEvent(QPaintEvent*)
 
         painter.save();
         painter.setClipRect(area);
-        for (std::size_t k = 0; k < strip.traces.size(); ++k)
-            draw_trace(painter, reduced[k], scale, traces[strip.traces[k]]);
+        // Set points last, so that a reading on its set point does not hide it.
+        for (const bool set_points : {false, true}) {
+            for (std::size_t k = 0; k < strip.traces.size(); ++k) {
+                PlotTrace trace = traces[strip.traces[k]];
+                if (trace.set_point != set_points)
+                    continue;
+                trace.dashed = trace.dashed || trace.set_point;
+                draw_trace(painter, reduced[k], scale, trace);
+            }
+        }
+        painter.setPen(QPen(event_colour, 0));
+        for (const PlotEvent& e : events) {
+            if (e.time_ms >= from_ms && e.time_ms < to_ms) {
+                const double x = on_pixel(x_of(area, e.time_ms));
+                painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+            }
+        }
         painter.restore();
 
-        painter.setPen(QPen(frame, 0));
+        const auto severity = severities.find(strip.unit);
+        const bool alarmed = severity != severities.end();
+        painter.setPen(alarmed ? QPen(severity->second.colour, 2) : QPen(frame, 0));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(area.adjusted(-half_pixel, -half_pixel, half_pixel, half_pixel));
+        if (alarmed) {
+            painter.setFont(font());
+            painter.setPen(severity->second.colour);
+            painter.drawText(strip.header, Qt::AlignRight | Qt::AlignVCenter,
+                             severity->second.mark);
+        }
 
         // The unit over its axis, then each query's name in its colour.
         painter.setFont(font());
@@ -420,8 +495,9 @@ void TrendPlot::paintEvent(QPaintEvent*)
         const double swatch = text.height() * 0.9;
         double x = area.left();
         for (const int i : strip.traces) {
-            painter.setPen(QPen(traces[i].colour, 3,
-                                traces[i].dashed ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap));
+            const bool dashed = traces[i].dashed || traces[i].set_point;
+            painter.setPen(
+                QPen(traces[i].colour, 3, dashed ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap));
             painter.drawLine(QPointF(x, header.center().y()),
                              QPointF(x + swatch, header.center().y()));
             x += swatch + 4;

@@ -20,8 +20,16 @@ struct PlotTrace {
     QString unit; // traces of one unit share a strip and its y axis; may be empty
     const TrendSeries* series = nullptr;
     QColor colour;
-    bool dashed = false; // where its colour repeats one of the strip's
-    bool steps = false;  // a state: each value holds until the next, no ramp between
+    bool dashed = false;    // where its colour repeats one of the strip's
+    bool steps = false;     // a state: each value holds until the next, no ramp between
+    bool set_point = false; // drawn dashed and over the strip's other traces, never hidden
+};
+
+// Something that happened, marked in every strip by a thin vertical line at its time; its text
+// shows when the pointer is over the line.
+struct PlotEvent {
+    qint64 time_ms = 0;
+    QString text;
 };
 
 // The number of trace colours before they repeat.
@@ -64,6 +72,11 @@ public:
     // A fixed y range (lowest, highest) for the strip of a unit; nullopt: follow what is visible.
     void set_fixed_range(const QString& unit, std::optional<std::pair<double, double>> range);
     std::optional<std::pair<double, double>> fixed_range(const QString& unit) const;
+    // The event markers, replacing the ones before.
+    void set_events(std::vector<PlotEvent> events);
+    // With a colour, the strip of a unit is framed in it and shows the mark (a short word such as
+    // "⚠ alarm") in its header, so that the colour is never alone; nullopt: a normal strip.
+    void set_strip_severity(const QString& unit, std::optional<QColor> colour, QString mark);
     // Where "now" comes from: milliseconds since the epoch. By default the system clock.
     void set_clock(std::function<qint64()> now_ms);
 
@@ -88,9 +101,16 @@ public:
     std::vector<Strip> lay_out() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Severity {
+        QColor colour;
+        QString mark;
+    };
+    // The marker within reach of x in the widget, if any.
+    const PlotEvent* event_near(double x) const;
     std::pair<double, double> y_range(const QString& unit, double lowest, double highest) const;
     QFont tick_font() const;
 
@@ -98,6 +118,8 @@ private:
     std::chrono::seconds shown_span = std::chrono::minutes(10);
     std::optional<qint64> paused_end_ms;
     std::map<QString, std::pair<double, double>> fixed_ranges;
+    std::vector<PlotEvent> events;
+    std::map<QString, Severity> severities;
     std::function<qint64()> now_ms;
     // Set by the style sheet; where not, the palette's.
     QColor plot_background;
