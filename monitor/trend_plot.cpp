@@ -526,7 +526,9 @@ void TrendPlot::paint_cursor(QPainter& painter, const std::vector<Strip>& strips
     const int column = axis.column_of(*cursor_ms);
     if (column < 0 || column >= axis.columns)
         return;
-    const double x = axis.x_of_column(column);
+    // On the middle of a device pixel, so that it stays one pixel thin.
+    const double ratio = devicePixelRatioF();
+    const double x = std::round(axis.x_of_column(column) * ratio - 0.5) / ratio + 0.5 / ratio;
     const QColor text_colour = palette().color(QPalette::WindowText);
     painter.setPen(QPen(text_colour, 1));
     for (const Strip& strip : strips)
