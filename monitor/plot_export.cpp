@@ -69,6 +69,8 @@ PlotExport::PlotExport(TrendPlot* plot, QWidget* parent)
     image_button_->setObjectName(QStringLiteral("export_image_button"));
     data_button_->setObjectName(QStringLiteral("export_data_button"));
     status_label_->setObjectName(QStringLiteral("export_status"));
+    // A long path must not widen the window: what does not fit shows in the tooltip.
+    status_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(image_button_);
@@ -166,6 +168,7 @@ void PlotExport::start(const QString& path, std::function<QByteArray()> make_byt
                 trace::line({"could not open/create file:", *failure});
             status_label_->setText(failure ? message::save_failed(*failure)
                                            : message::exported_to(QDir::toNativeSeparators(path)));
+            status_label_->setToolTip(status_label_->text());
             save_.release()->deleteLater();
             image_button_->setEnabled(true);
             data_button_->setEnabled(true);
