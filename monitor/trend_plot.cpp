@@ -46,6 +46,12 @@ constexpr int kCursorLabelPadding = 4;
 const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 const QString kNoValue = QStringLiteral("no value");
 
+// A line's position on the middle of a device pixel, so that it stays one pixel thin.
+double on_device_pixel(double position, double ratio)
+{
+    return std::round(position * ratio) / ratio + 0.5 / ratio;
+}
+
 QString local_time(qint64 time_ms)
 {
     return QDateTime::fromMSecsSinceEpoch(time_ms).toString(kTimeFormat);
@@ -413,16 +419,15 @@ void TrendPlot::keyPressEvent(QKeyEvent* event)
 {
     const TimeAxis axis = time_axis();
     const int column = cursor_ms ? axis.column_of(*cursor_ms) : axis.columns - 1;
-    cursor_from_pointer = false;
     switch (event->key()) {
     case Qt::Key_Left:
-        put_cursor(axis, column - 1);
-        return;
     case Qt::Key_Right:
-        put_cursor(axis, column + 1);
+        cursor_from_pointer = false;
+        put_cursor(axis, column + (event->key() == Qt::Key_Left ? -1 : 1));
         return;
     case Qt::Key_Home:
     case Qt::Key_End:
+        cursor_from_pointer = false;
         if (const auto time =
                 event->key() == Qt::Key_Home ? first_time_shown() : newest_time_shown())
             put_cursor(axis, axis.column_of(*time));
@@ -482,15 +487,13 @@ void TrendPlot::set_strip_severity(const QString& unit, std::optional<QColor> co
 
 const PlotEvent* TrendPlot::event_near(double x) const
 {
-    const auto [from_ms, to_ms] = view_window();
-    const QRectF area = lay_out().front().area;
+    const TimeAxis axis = time_axis();
     const PlotEvent* nearest = nullptr;
     double nearest_distance = kEventReach;
     for (const PlotEvent& e : events) {
-        if (e.time_ms < from_ms || e.time_ms >= to_ms)
+        if (e.time_ms < axis.from_ms || e.time_ms >= axis.to_ms)
             continue;
-        const double distance = std::abs(
-            area.left() + double(e.time_ms - from_ms) / double(to_ms - from_ms) * area.width() - x);
+        const double distance = std::abs(axis.x_of(e.time_ms) - x);
         if (distance <= nearest_distance) {
             nearest = &e;
             nearest_distance = distance;
@@ -526,9 +529,9 @@ void TrendPlot::paint_cursor(QPainter& painter, const std::vector<Strip>& strips
     const int column = axis.column_of(*cursor_ms);
     if (column < 0 || column >= axis.columns)
         return;
-    // On the middle of a device pixel, so that it stays one pixel thin.
+    // On the device pixel the column's centre lies in.
     const double ratio = devicePixelRatioF();
-    const double x = std::round(axis.x_of_column(column) * ratio - 0.5) / ratio + 0.5 / ratio;
+    const double x = on_device_pixel(axis.x_of_column(column) - 0.5 / ratio, ratio);
     const QColor text_colour = palette().color(QPalette::WindowText);
     painter.setPen(QPen(text_colour, 1));
     for (const Strip& strip : strips)
@@ -669,11 +672,7 @@ void TrendPlot::paintEvent(QPaintEvent*)
     const QFontMetricsF text(font());
     const double ratio = devicePixelRatioF();
     const double half_pixel = 0.5 / ratio;
-    auto x_of = [&](const QRectF&, qint64 t) { return axis.x_of(t); };
-    // Grid lines on the middle of a device pixel, so that they stay one pixel thin.
-    auto on_pixel = [&](double position) {
-        return std::round(position * ratio) / ratio + half_pixel;
-    };
+    auto on_pixel = [ratio](double position) { return on_device_pixel(position, ratio); };
     const TimeTicks time = time_ticks(from_ms, to_ms, strips.front().area.width(), ticks);
     auto or_palette = [this](const QColor& set, QPalette::ColorRole role) {
         return set.isValid() ? set : palette().color(role);
@@ -723,7 +722,7 @@ void TrendPlot::paintEvent(QPaintEvent*)
         }
         painter.setPen(QPen(grid, 0));
         for (const qint64 t : time.times) {
-            const double x = on_pixel(x_of(area, t));
+            const double x = on_pixel(axis.x_of(t));
             painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
         }
 
@@ -742,7 +741,7 @@ void TrendPlot::paintEvent(QPaintEvent*)
         painter.setPen(QPen(event_colour, 0));
         for (const PlotEvent& e : events) {
             if (e.time_ms >= from_ms && e.time_ms < to_ms) {
-                const double x = on_pixel(x_of(area, e.time_ms));
+                const double x = on_pixel(axis.x_of(e.time_ms));
                 painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
             }
         }
@@ -809,8 +808,7 @@ void TrendPlot::paintEvent(QPaintEvent*)
     for (const qint64 t : time.times) {
         const QString label = QDateTime::fromMSecsSinceEpoch(t).toString(time.format);
         const double label_width = ticks.horizontalAdvance(label);
-        const double left =
-            std::clamp(x_of(last_area, t) - label_width / 2, 0.0, width() - label_width);
+        const double left = std::clamp(axis.x_of(t) - label_width / 2, 0.0, width() - label_width);
         painter.drawText(QPointF(left, last_area.bottom() + 4 + ticks.ascent()), label);
     }
 }

@@ -151,7 +151,7 @@ private:
     // The first and the newest point shown, of all traces.
     std::optional<qint64> first_time_shown() const;
     std::optional<qint64> newest_time_shown() const;
-    // What the cursor reads of trace i, shown from from_ms, as "lht? 31.5 °C".
+    // What the cursor reads of trace i, as "lht? 31.5 °C".
     QString cursor_line(const TimeAxis& axis, int i) const;
     void set_view(const std::function<void()>& change);
     void paint_cursor(QPainter& painter, const std::vector<Strip>& strips, const TimeAxis& axis);
