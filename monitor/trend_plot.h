@@ -72,6 +72,7 @@ public:
 
     void set_traces(std::vector<PlotTrace> traces);
     const std::vector<PlotTrace>& plotted_traces() const { return traces; }
+    // The live span, shown at once: a zoomed view goes back to it.
     void set_span(std::chrono::seconds span);
     std::chrono::seconds span() const;
     // Paused, the view keeps its end while points keep coming; resumed, it ends now again.
