@@ -7,6 +7,7 @@
 #include "console/theme.h"
 #include "monitor/monitor_window.h"
 #include "monitor/readout.h"
+#include "monitor/trend_plot.h"
 #include "monitoring/query_names.h"
 #include "support/console_fixture.h"
 
@@ -309,6 +310,40 @@ private slots:
         QCOMPARE(statistics->text(), "in view: min\u00a028.4  max\u00a028.4  mean\u00a028.40");
 
         monitor->findChild<QCheckBox*>("pause_box")->click();
+        QCOMPARE(statistics->text(), "min\u00a028.4  max\u00a029.9  mean\u00a029.15");
+    }
+
+    // Zoomed into the first reading, the statistics cover it alone and say so; Escape on the
+    // plot brings back the live span's.
+    void statistics_of_a_zoomed_view()
+    {
+        ConsoleFixture console;
+        std::atomic<bool> warmer{false};
+        console.facility.answer = [&](const QByteArray& request) -> QByteArray {
+            if (request == "te?\r")
+                return warmer ? "te\t29.9\xb0"
+                                "C\r\n"
+                              : "te\t28.4\xb0"
+                                "C\r\n";
+            return answer_by_name(request);
+        };
+        MonitorWindow* monitor = open_monitor(console);
+        watch_only(*monitor, {"te?"});
+        auto* statistics = readout(*monitor, "te?")->findChild<QLabel*>("readout_statistics");
+        QVERIFY(poll_round(*monitor, 1));
+        warmer = true;
+        QVERIFY(poll_round(*monitor, 1));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return statistics->text() == "min\u00a028.4  max\u00a029.9  mean\u00a029.15"; },
+            5000));
+
+        auto* plot = monitor->findChild<TrendPlot*>("trend_plot");
+        const qint64 first_ms = *monitor->session().series("te?")->first_time_from(0);
+        plot->zoom_to(first_ms - 10000, first_ms + 1); // the finest view, ending at it
+        QCOMPARE(statistics->text(), "in view: min\u00a028.4  max\u00a028.4  mean\u00a028.40");
+        plot->setFocus();
+        QTest::keyClick(plot, Qt::Key_Escape);
+        QVERIFY(!plot->zoomed());
         QCOMPARE(statistics->text(), "min\u00a028.4  max\u00a029.9  mean\u00a029.15");
     }
 
