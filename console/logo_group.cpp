@@ -6,6 +6,7 @@
 #include "placement/geometry.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 
@@ -17,13 +18,16 @@ LogoGroup::LogoGroup(bool dpi_aware)
     logo->setObjectName(QStringLiteral("logo"));
     const QString logo_path = resource_path(QStringLiteral("Quellwave_RGB_820x185.png"));
     // Read as an image, not a pixmap: a pixmap read from a file stays in Qt's pixmap cache at
-    // its full size, while the window only ever shows it small.
-    const QImage drawing(logo_path);
+    // its full size, while the window only ever shows it small. Read as a PNG by name: a reader
+    // left to find the format loads every image plugin to ask each.
+    QImageReader reader(logo_path, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage drawing = reader.read();
     if (drawing.isNull())
         trace::line({"logo not found:", logo_path});
     else
-        logo->setPixmap(QPixmap::fromImage(drawing.scaled(
-            logo_size(dpi_aware), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        logo->setPixmap(QPixmap::fromImage(
+            drawing.scaled(logo_size(dpi_aware), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     logo->setFixedSize(logo_size(dpi_aware));
     auto* save_button = make_button(QStringLiteral("Save\nReceived"), "save_button", false);
     logo_column->addWidget(padded(logo, 5, 25));

@@ -82,7 +82,11 @@ int main(int argc, char* argv[])
 
     if (asks_for_text_only(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "minimal");
+    // The menu bar stays in the window, as on Windows: asking the desktop for a global one costs
+    // a round trip on the session bus at every start.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
+    QApplication::setStyle(new ConsoleStyle); // before the first widget, which would polish twice
     TerminationSignals ending_signals;
     QApplication::setApplicationName(QStringLiteral("TAVRO Serial Console"));
     QApplication::setApplicationVersion(QLatin1String(tavro_version));

@@ -1,9 +1,9 @@
 // The main window: start values, geometry, the Received pane and its display modes, the keys,
 // and Update Ports.
 
-#include "placement/geometry.h"
 #include "console/layout_helpers.h"
 #include "console/theme.h"
+#include "placement/geometry.h"
 #include "support/console_fixture.h"
 #include "support/trace_capture.h"
 
@@ -495,6 +495,35 @@ private slots:
         QCOMPARE(console.window->selected_port(), QString());
         QCOMPARE(console.received(),
                  QStringLiteral("Error while trying to retrieve COM port list: no bus\n"));
+    }
+
+    // The console's style reads some icons only when they are first drawn; each draws as
+    // Fusion's own, in every size and mode.
+    void style_icons_data()
+    {
+        QTest::addColumn<int>("icon");
+        QTest::newRow("menu bar overflow") << int(QStyle::SP_ToolBarHorizontalExtensionButton);
+        QTest::newRow("vertical overflow") << int(QStyle::SP_ToolBarVerticalExtensionButton);
+        QTest::newRow("read at once") << int(QStyle::SP_ArrowDown);
+    }
+
+    void style_icons()
+    {
+        QFETCH(int, icon);
+        const auto which = QStyle::StandardPixmap(icon);
+        ConsoleStyle style;
+        const QIcon fusion = style.baseStyle()->standardIcon(which);
+        const QIcon console_icon = style.standardIcon(which);
+        QVERIFY(!fusion.isNull());
+        QCOMPARE(console_icon.isNull(), fusion.isNull());
+        QCOMPARE(console_icon.availableSizes(), fusion.availableSizes());
+        for (const QSize size : {QSize(8, 8), QSize(16, 16), QSize(32, 32)}) {
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
+                QCOMPARE(console_icon.actualSize(size, mode), fusion.actualSize(size, mode));
+                QCOMPARE(console_icon.pixmap(size, mode).toImage(),
+                         fusion.pixmap(size, mode).toImage());
+            }
+        }
     }
 };
 
