@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QStyleFactory>
 
+#include <optional>
+
 namespace {
 
 // A style's icon, asked of the style the first time it is drawn or measured.
@@ -64,6 +66,33 @@ private:
     QIcon icon_read_;
 };
 
+// What a theme gives every widget. In the sheet, a rule for every widget would be matched, and
+// its font and colours set, widget by widget, at each one's polish.
+struct ThemeText {
+    QColor colour;
+    double point_size;
+};
+
+std::optional<ThemeText> theme_text(const QString& name)
+{
+    if (name == QLatin1String("quellwave"))
+        return ThemeText{QColor(0x1d, 0x27, 0x33), 10};
+    return std::nullopt;
+}
+
+// The colours a style sheet's `color` gives a widget, in every state: its text, and its
+// placeholder text at half the opacity.
+void set_text_colour(QPalette& palette, const QColor& colour)
+{
+    QColor placeholder = colour;
+    placeholder.setAlpha((colour.alpha() + 1) / 2);
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, colour);
+        palette.setColor(group, QPalette::PlaceholderText, placeholder);
+    }
+}
+
 } // namespace
 
 ConsoleStyle::ConsoleStyle()
@@ -81,6 +110,25 @@ QIcon ConsoleStyle::standardIcon(StandardPixmap icon, const QStyleOption* option
     return QProxyStyle::standardIcon(icon, option, widget);
 }
 
+bool apply_theme_text(QApplication& app, const QString& name)
+{
+    const std::optional<ThemeText> text = theme_text(name);
+    if (!text) {
+        trace::line({"theme not found:", name});
+        return false;
+    }
+    // Put on once, before the first widget: another style later would restyle every widget.
+    if (qobject_cast<ConsoleStyle*>(QApplication::style()) == nullptr)
+        app.setStyle(new ConsoleStyle);
+    QFont font = QApplication::font();
+    font.setPointSizeF(text->point_size);
+    QApplication::setFont(font);
+    QPalette palette = QApplication::palette();
+    set_text_colour(palette, text->colour);
+    QApplication::setPalette(palette);
+    return true;
+}
+
 bool apply_theme(QApplication& app, const QString& name)
 {
     QFile sheet(QStringLiteral(":/themes/%1.qss").arg(name));
@@ -88,10 +136,8 @@ bool apply_theme(QApplication& app, const QString& name)
         trace::line({"theme not found:", name});
         return false;
     }
-    // The program puts the style on before it makes its window; another one now would restyle
-    // every widget once more.
-    if (qobject_cast<ConsoleStyle*>(QApplication::style()) == nullptr)
-        app.setStyle(new ConsoleStyle);
+    if (!apply_theme_text(app, name))
+        return false;
     app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
     return true;
 }

@@ -18,6 +18,15 @@ public:
                        const QWidget* widget = nullptr) const override;
 };
 
-// Applies a colour theme by its name, in the console's style; returns false when no theme of
-// that name is built in.
+// The name of the console's colour theme.
+inline const QString console_theme = QStringLiteral("quellwave");
+
+// Puts on the console's style and a colour theme's text colour and size, on the application's
+// palette and font, by the theme's name. Before the first widget: until the event loop runs,
+// widgets made earlier keep the font and colours they were made with. Returns false when no
+// theme of that name is built in.
+bool apply_theme_text(QApplication& app, const QString& name);
+
+// Applies a colour theme by its name: its text as above, the rest as the application's style
+// sheet. Returns false when no theme of that name is built in.
 bool apply_theme(QApplication& app, const QString& name);

@@ -25,20 +25,26 @@ class Theme {
 public:
     explicit Theme(bool on)
         : style_(QApplication::style()->name())
+        , font_(QApplication::font())
+        , palette_(QApplication::palette())
     {
-        if (on && !apply_theme(*qApp, QStringLiteral("quellwave")))
+        if (on && !apply_theme(*qApp, console_theme))
             qFatal("theme not built in");
     }
     ~Theme()
     {
         qApp->setStyleSheet(QString());
         QApplication::setStyle(style_);
+        QApplication::setFont(font_);
+        QApplication::setPalette(palette_);
     }
     Theme(const Theme&) = delete;
     Theme& operator=(const Theme&) = delete;
 
 private:
     QString style_;
+    QFont font_;
+    QPalette palette_;
 };
 
 void add_theme_rows()
