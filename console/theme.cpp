@@ -80,14 +80,15 @@ std::optional<ThemeText> theme_text(const QString& name)
     return std::nullopt;
 }
 
-// The colours a style sheet's `color` gives a widget, in every state: its text, and its
-// placeholder text at half the opacity.
+// The colours a style sheet's `color` gives a widget, in every state: its text (a tooltip's
+// too), and its placeholder text at half the opacity.
 void set_text_colour(QPalette& palette, const QColor& colour)
 {
     QColor placeholder = colour;
     placeholder.setAlpha((colour.alpha() + 1) / 2);
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        for (const auto role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText})
             palette.setColor(group, role, colour);
         palette.setColor(group, QPalette::PlaceholderText, placeholder);
     }
@@ -138,6 +139,10 @@ bool apply_theme(QApplication& app, const QString& name)
     }
     if (!apply_theme_text(app, name))
         return false;
-    app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    // A group box places its title otherwise when no rule of the sheet matches it, as the rule
+    // for every widget did; it keeps one.
+    const QString group_box_rule =
+        QStringLiteral("QGroupBox { color: %1; }\n").arg(theme_text(name)->colour.name());
+    app.setStyleSheet(group_box_rule + QString::fromUtf8(sheet.readAll()));
     return true;
 }
