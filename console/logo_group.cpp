@@ -10,12 +10,10 @@
 #include <QLabel>
 #include <QPixmap>
 
-LogoGroup::LogoGroup(bool dpi_aware)
+namespace {
+
+void show_logo(QLabel& logo, bool dpi_aware)
 {
-    setObjectName(QStringLiteral("logo_group"));
-    auto* logo_column = column(this);
-    auto* logo = new QLabel;
-    logo->setObjectName(QStringLiteral("logo"));
     const QString logo_path = resource_path(QStringLiteral("Quellwave_RGB_820x185.png"));
     // Read as an image, not a pixmap: a pixmap read from a file stays in Qt's pixmap cache at
     // its full size, while the window only ever shows it small. Read as a PNG by name: a reader
@@ -26,9 +24,23 @@ LogoGroup::LogoGroup(bool dpi_aware)
     if (drawing.isNull())
         trace::line({"logo not found:", logo_path});
     else
-        logo->setPixmap(QPixmap::fromImage(
+        logo.setPixmap(QPixmap::fromImage(
             drawing.scaled(logo_size(dpi_aware), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
+
+} // namespace
+
+LogoGroup::LogoGroup(bool dpi_aware)
+{
+    setObjectName(QStringLiteral("logo_group"));
+    auto* logo_column = column(this);
+    auto* logo = new QLabel;
+    logo->setObjectName(QStringLiteral("logo"));
     logo->setFixedSize(logo_size(dpi_aware));
+    // Read from the event loop's first pass, so that the window is shown without waiting for
+    // the drawing to be decoded and scaled; its place is kept by the fixed size.
+    QMetaObject::invokeMethod(
+        logo, [logo, dpi_aware] { show_logo(*logo, dpi_aware); }, Qt::QueuedConnection);
     auto* save_button = make_button(QStringLiteral("Save\nReceived"), "save_button", false);
     logo_column->addWidget(padded(logo, 5, 25));
     logo_column->addStretch(1);

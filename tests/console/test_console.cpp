@@ -358,7 +358,9 @@ private slots:
         QCOMPARE(logo_size(true), QSize(136, 30));
         ConsoleFixture console;
         const QLabel* logo = console.find<QLabel>("logo");
-        QCOMPARE(logo->pixmap().size(), QSize(102, 23));
+        QCOMPARE(logo->size(), QSize(102, 23));
+        // Read from the event loop, once the window is up.
+        QTRY_COMPARE(logo->pixmap().size(), QSize(102, 23));
     }
 
     void display_modes()
