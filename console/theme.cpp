@@ -75,7 +75,7 @@ struct ThemeText {
 
 std::optional<ThemeText> theme_text(const QString& name)
 {
-    if (name == QLatin1String("quellwave"))
+    if (name == console_theme)
         return ThemeText{QColor(0x1d, 0x27, 0x33), 10};
     return std::nullopt;
 }
