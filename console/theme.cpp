@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleFactory>
+#include <QToolTip>
 
 #include <optional>
 
@@ -80,15 +82,14 @@ std::optional<ThemeText> theme_text(const QString& name)
     return std::nullopt;
 }
 
-// The colours a style sheet's `color` gives a widget, in every state: its text (a tooltip's
-// too), and its placeholder text at half the opacity.
+// The colours a style sheet's `color` gives a widget, in every state: its text, and its
+// placeholder text at half the opacity.
 void set_text_colour(QPalette& palette, const QColor& colour)
 {
     QColor placeholder = colour;
     placeholder.setAlpha((colour.alpha() + 1) / 2);
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        for (const auto role :
-             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText})
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             palette.setColor(group, role, colour);
         palette.setColor(group, QPalette::PlaceholderText, placeholder);
     }
@@ -144,5 +145,9 @@ bool apply_theme(QApplication& app, const QString& name)
     const QString group_box_rule =
         QStringLiteral("QGroupBox { color: %1; }\n").arg(theme_text(name)->colour.name());
     app.setStyleSheet(group_box_rule + QString::fromUtf8(sheet.readAll()));
+    // Tooltips keep the system's font, as under the sheet's rule for every widget, which left
+    // the font and colours Qt gives them alone. Set after the sheet, whose style forgets the
+    // fonts set for classes of widget.
+    QToolTip::setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     return true;
 }
