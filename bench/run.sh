@@ -48,7 +48,7 @@ cs=$(figure startup_ms 1); ms=$(figure startup_ms 2)
 cm=$(figure peak_rss_mib 1); mm=$(figure peak_rss_mib 2)
 row "start-up to first window, console (median of $runs)" "$cs" ms ""
 row "start-up to first window, minimal Qt window" "$ms" ms ""
-row "start-up ratio console / minimal" "$(awk -v a="$cs" -v b="$ms" 'BEGIN { printf "%.2f", a / b }')" "" "<= 1.1"
+row "start-up ratio console / minimal" "$(awk -v a="$cs" -v b="$ms" 'BEGIN { printf "%.2f", a / b }')" "" "<= 1.0"
 row "peak resident memory at idle, console" "$cm" MiB ""
 row "peak resident memory at idle, minimal Qt window" "$mm" MiB ""
 row "memory ratio console / minimal" "$(awk -v a="$cm" -v b="$mm" 'BEGIN { printf "%.2f", a / b }')" "" "<= 1.10"

@@ -82,7 +82,11 @@ int main(int argc, char* argv[])
 
     if (asks_for_text_only(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "minimal");
+    // The menu bar stays in the window, as on Windows: asking the desktop for a global one costs
+    // a round trip on the session bus at every start.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
+    apply_theme_text(app, console_theme);
     TerminationSignals ending_signals;
     QApplication::setApplicationName(QStringLiteral("TAVRO Serial Console"));
     QApplication::setApplicationVersion(QLatin1String(tavro_version));
@@ -107,7 +111,7 @@ int main(int argc, char* argv[])
     ConsoleServices services;
     services.line = &line;
     services.ports_mark = serial_ports_mark;
-    services.apply_theme = [&app] { apply_theme(app, QStringLiteral("quellwave")); };
+    services.apply_theme = [&app] { apply_theme(app, console_theme); };
     services.ask_log_path = [](QWidget* parent, std::function<void(const QString&)> chosen) {
         ask_save_path(parent,
                       {"Create Log File", root_of_current_drive(), "txt", "text files (*.txt)"},

@@ -1,9 +1,9 @@
 // The main window: start values, geometry, the Received pane and its display modes, the keys,
 // and Update Ports.
 
-#include "placement/geometry.h"
 #include "console/layout_helpers.h"
 #include "console/theme.h"
+#include "placement/geometry.h"
 #include "support/console_fixture.h"
 #include "support/trace_capture.h"
 
@@ -25,20 +25,26 @@ class Theme {
 public:
     explicit Theme(bool on)
         : style_(QApplication::style()->name())
+        , font_(QApplication::font())
+        , palette_(QApplication::palette())
     {
-        if (on && !apply_theme(*qApp, QStringLiteral("quellwave")))
+        if (on && !apply_theme(*qApp, console_theme))
             qFatal("theme not built in");
     }
     ~Theme()
     {
         qApp->setStyleSheet(QString());
         QApplication::setStyle(style_);
+        QApplication::setFont(font_);
+        QApplication::setPalette(palette_);
     }
     Theme(const Theme&) = delete;
     Theme& operator=(const Theme&) = delete;
 
 private:
     QString style_;
+    QFont font_;
+    QPalette palette_;
 };
 
 void add_theme_rows()
@@ -352,7 +358,9 @@ private slots:
         QCOMPARE(logo_size(true), QSize(136, 30));
         ConsoleFixture console;
         const QLabel* logo = console.find<QLabel>("logo");
-        QCOMPARE(logo->pixmap().size(), QSize(102, 23));
+        QCOMPARE(logo->size(), QSize(102, 23));
+        // Read from the event loop, once the window is up.
+        QTRY_COMPARE(logo->pixmap().size(), QSize(102, 23));
     }
 
     void display_modes()
@@ -495,6 +503,35 @@ private slots:
         QCOMPARE(console.window->selected_port(), QString());
         QCOMPARE(console.received(),
                  QStringLiteral("Error while trying to retrieve COM port list: no bus\n"));
+    }
+
+    // The console's style reads some icons only when they are first drawn; each draws as
+    // Fusion's own, in every size and mode.
+    void style_icons_data()
+    {
+        QTest::addColumn<int>("icon");
+        QTest::newRow("menu bar overflow") << int(QStyle::SP_ToolBarHorizontalExtensionButton);
+        QTest::newRow("vertical overflow") << int(QStyle::SP_ToolBarVerticalExtensionButton);
+        QTest::newRow("read at once") << int(QStyle::SP_ArrowDown);
+    }
+
+    void style_icons()
+    {
+        QFETCH(int, icon);
+        const auto which = QStyle::StandardPixmap(icon);
+        ConsoleStyle style;
+        const QIcon fusion = style.baseStyle()->standardIcon(which);
+        const QIcon console_icon = style.standardIcon(which);
+        QVERIFY(!fusion.isNull());
+        QCOMPARE(console_icon.isNull(), fusion.isNull());
+        QCOMPARE(console_icon.availableSizes(), fusion.availableSizes());
+        for (const QSize size : {QSize(8, 8), QSize(16, 16), QSize(32, 32)}) {
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
+                QCOMPARE(console_icon.actualSize(size, mode), fusion.actualSize(size, mode));
+                QCOMPARE(console_icon.pixmap(size, mode).toImage(),
+                         fusion.pixmap(size, mode).toImage());
+            }
+        }
     }
 };
 
