@@ -114,7 +114,8 @@ void SendRun::begin()
         return next_snapshot_query();
     }
     if (!options_.restore.isEmpty()) {
-        // The restore's exchanges end the run at once on a stop signal, as every other's.
+        // The restore's exchanges end the run at once on a stop signal, as every other's. They
+        // come back to back until the run ends, and the port stays open between them.
         restore_ = std::make_unique<RestoreRun>(
             options_,
             [this](const QString& command, RestoreRun::Then then) {
@@ -124,7 +125,7 @@ void SendRun::begin()
                         if (!stopping())
                             then(outcome);
                     },
-                    ChosenBy::Program);
+                    ChosenBy::Program, true);
             },
             [this](int status) { finish(status); });
         return restore_->start();
@@ -133,7 +134,7 @@ void SendRun::begin()
     next_command();
 }
 
-void SendRun::exchange(const QString& command, Then then, ChosenBy chosen_by)
+void SendRun::exchange(const QString& command, Then then, ChosenBy chosen_by, bool another_follows)
 {
     then_ = std::move(then);
     first_try_ = QDateTime::currentDateTimeUtc();
@@ -141,6 +142,7 @@ void SendRun::exchange(const QString& command, Then then, ChosenBy chosen_by)
     request.command = command;
     request.settings = settings_;
     request.requester = Requester::Script;
+    request.another_follows = another_follows;
     if ((chosen_by == ChosenBy::Program || options_.poll_timing) &&
         catalogue_.answers_in_one_line(command))
         request.settings.one_line = options_.one_line;
@@ -150,9 +152,8 @@ void SendRun::exchange(const QString& command, Then then, ChosenBy chosen_by)
 
 void SendRun::send_pending()
 {
-    pending_ = line_.request_exchange(pending_request_, this, [this](const ExchangeOutcome& outcome) {
-        take_outcome(outcome);
-    });
+    pending_ = line_.request_exchange(
+        pending_request_, this, [this](const ExchangeOutcome& outcome) { take_outcome(outcome); });
 }
 
 bool SendRun::stopping()
@@ -227,9 +228,8 @@ void SendRun::take_command_outcome(const QString& command, const QString& sent,
 {
     // A query of the catalogue answers with its own name: another label is a reply that was
     // meant for someone else.
-    const std::optional<ReplyFault> fault = catalogue_.queries.contains(sent)
-                                                ? other_query_fault(sent, outcome)
-                                                : std::nullopt;
+    const std::optional<ReplyFault> fault =
+        catalogue_.queries.contains(sent) ? other_query_fault(sent, outcome) : std::nullopt;
     if (!report_.record(settings_.port, command, outcome, RecordKind::Command, fault))
         return finish(broken_output_status());
     if (stopping())
@@ -240,7 +240,9 @@ void SendRun::take_command_outcome(const QString& command, const QString& sent,
         reply_lines(outcome.lines).lines == QStringList{QStringLiteral("done")}) {
         return exchange(
             name + u'?',
-            [this, command](const ExchangeOutcome& read_back) { take_read_back(command, read_back); },
+            [this, command](const ExchangeOutcome& read_back) {
+                take_read_back(command, read_back);
+            },
             ChosenBy::Program);
     }
     after_command(status);
@@ -311,7 +313,7 @@ void SendRun::next_snapshot_query()
             note_failure(exit_status(outcome));
             next_snapshot_query();
         },
-        ChosenBy::Program);
+        ChosenBy::Program, next_query_ < queries_.size());
 }
 
 void SendRun::read_input()
