@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -182,6 +183,9 @@ SerialLine::RequestId SerialLine::Shared::queue(std::variant<ExchangeRequest, Po
         waiting.push_back({id, std::move(what)});
     }
     wake.notify_one();
+    // The system often wakes the line's thread on this thread's processor, where it would wait
+    // until the requester is done with what it does next (a window repaints): it starts now.
+    std::this_thread::yield();
     return id;
 }
 
