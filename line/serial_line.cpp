@@ -90,10 +90,13 @@ struct SerialLine::Shared {
     // The line's thread: serves the queue until the line closes.
     void serve();
     ExchangeOutcome run_exchange(const ExchangeRequest& request);
-    // The exchange on the held port when it serves the request, else on one opened for it.
+    // The operator's exchange on a port of its own; the program's own on the held port, else on
+    // one opened for it and held after it.
     ExchangeOutcome exchange_on_line(const ExchangeRequest& request);
     // Closes the held port, if any.
     void release_port();
+    // The request first in the queue can use the held port.
+    bool next_waiting_served();
     // Keeps a result for the owner and wakes it, unless the line is closing.
     void post_result(Result result, const std::lock_guard<std::mutex>& lock);
 
@@ -304,7 +307,8 @@ ExchangeOutcome SerialLine::Shared::run_exchange(const ExchangeRequest& request)
     try {
         outcome = exchange_on_line(request);
     } catch (const std::exception& e) {
-        // What the facility does not foresee; the port is closed on the way out.
+        // What the facility does not foresee; the exchange closed its own port on its way out,
+        // and a held one is closed here.
         release_port();
         const QString reason = QString::fromStdString(e.what());
         trace::line({"exception caught: ", reason});
@@ -319,11 +323,13 @@ ExchangeOutcome SerialLine::Shared::run_exchange(const ExchangeRequest& request)
 
 ExchangeOutcome SerialLine::Shared::exchange_on_line(const ExchangeRequest& request)
 {
+    const StopCheck stop = [this] { return stop_running.load(); };
+    if (request.requester == Requester::Operator) // its own port, opened and closed for it
+        return exchange(*facility, request.command, request.settings, stop);
     if (held && !still_answers(*held->port))
         release_port();
     if (!held) {
-        auto opened =
-            open_for_exchange(*facility, request.settings, [this] { return stop_running.load(); });
+        auto opened = open_for_exchange(*facility, request.settings, stop);
         if (auto* failed = std::get_if<ExchangeOutcome>(&opened))
             return std::move(*failed);
         held = HeldPort{std::move(std::get<std::unique_ptr<SerialPort>>(opened)),
@@ -331,13 +337,11 @@ ExchangeOutcome SerialLine::Shared::exchange_on_line(const ExchangeRequest& requ
                         request.requester, std::chrono::milliseconds::zero()};
     }
     ExchangeOutcome outcome = exchange_on_port(*held->port, request.command, request.settings);
-    if (request.requester == Requester::Operator || !leaves_port_fit(outcome)) {
+    held->requester = request.requester;
+    held->follow_wait = request.another_follows ? follow_wait : std::chrono::milliseconds::zero();
+    // Closed before the outcome is told, unless another exchange is to use it.
+    if (!leaves_port_fit(outcome) || (!request.another_follows && !next_waiting_served()))
         release_port();
-    } else {
-        held->requester = request.requester;
-        held->follow_wait =
-            request.another_follows ? follow_wait : std::chrono::milliseconds::zero();
-    }
     return outcome;
 }
 
@@ -348,4 +352,10 @@ void SerialLine::Shared::release_port()
     const trace::Muted poll_untraced(held->requester == Requester::Monitor);
     close_port(*held->port);
     held.reset();
+}
+
+bool SerialLine::Shared::next_waiting_served()
+{
+    const std::lock_guard lock(mutex);
+    return !waiting.empty() && held->serves(waiting.front());
 }

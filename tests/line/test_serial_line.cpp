@@ -223,10 +223,16 @@ private slots:
             }
             return next;
         };
+        if (!announced)
+            facility->hold(1ms); // the first exchange runs until all the others wait behind it
         for (qsizetype i = 0; i < ports.size(); ++i) {
             done.ask(request(i));
             if (announced)
                 QVERIFY(done.wait_for(i + 1));
+        }
+        if (!announced) {
+            QVERIFY(QTest::qWaitFor([&] { return facility->held(); }, 10000));
+            facility->release();
         }
         QVERIFY(done.wait_for(ports.size()));
         QCOMPARE(facility->opened.size(), size_t(opens));
