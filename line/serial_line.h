@@ -37,11 +37,10 @@ struct ExchangeRequest {
 // The program's own exchanges (the Monitor's, a script's) keep their port open for the next
 // one on the same port with the same link settings, when it is waiting in the queue or
 // announced by another_follows; the port is closed as soon as none follows, or another
-// request, a failure or a stop comes. Each
-// outcome goes to its own requester only, on the thread the line was made on, which is also
-// the thread that calls the line's functions. The line's thread shares with that one only a
-// state of its own (the queues under their lock, and the stop flag), which, like the facility,
-// it keeps alive for as long as it runs.
+// request, a failure or a stop comes. Each outcome goes to its own requester only, on the thread
+// the line was made on, which is also the thread that calls the line's functions. The line's
+// thread shares with that one only a state of its own (the queues under their lock, and the stop
+// flag), which, like the facility, it keeps alive for as long as it runs.
 class SerialLine : public QObject {
     Q_OBJECT
 
