@@ -273,12 +273,15 @@ void exchange_overheads()
         return;
     }
     const double pyserial_ms = median(pyserial);
+    const double poll_ms = median(polls);
     print_row(QStringLiteral("exchange above the floor, pyserial (median of %1)").arg(count),
               pyserial_ms, "ms", "");
     print_row(QStringLiteral("exchange ratio window / pyserial"), window_ms / pyserial_ms, "",
               "<= 0.5");
     print_row(QStringLiteral("exchange ratio tavro-send / pyserial"), send_ms / pyserial_ms, "",
               "<= 0.5");
+    print_row(QStringLiteral("poll ratio monitor / pyserial exchange"), poll_ms / pyserial_ms, "",
+              "");
 }
 
 double longest_paint_gap_ms()

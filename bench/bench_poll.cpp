@@ -3,7 +3,7 @@
 // floor, the time its bytes need on the line (10 bits a byte at the link's baud rate: the
 // query with its carriage return and the reply with its line end); and how many times over the
 // Monitor's default interval holds its default round. The snapshot's queries are also taken one
-// by one, so that the table says where its time goes.
+// by one on the line, as tavro-send asks for them, so that the table says where its time goes.
 
 #include "base/platform.h"
 #include "base/trace.h"
@@ -87,13 +87,16 @@ RoundFigures monitor_rounds(const QString& device, SerialLine& line)
     return figures;
 }
 
-// One exchange on the line, as tavro-send --snapshot asks for it.
-ExchangeOutcome snapshot_exchange(SerialLine& line, const QString& device, const QString& query)
+// One exchange on the line, as tavro-send --snapshot asks for it: the port stays open for the
+// next query when another follows.
+ExchangeOutcome snapshot_exchange(SerialLine& line, const QString& device, const QString& query,
+                                  bool another_follows)
 {
     ExchangeRequest request;
     request.command = query;
     request.requester = Requester::Script;
     request.settings.port = device;
+    request.another_follows = another_follows;
     if (command_catalogue().answers_in_one_line(query)) {
         request.settings.one_line = OneLineReply{};
     } else {
@@ -123,9 +126,11 @@ SnapshotParts snapshot_parts(const QString& device, SerialLine& line)
 {
     SnapshotParts parts;
     qsizetype bytes = 0;
-    for (const QString& query : command_catalogue().queries) {
+    const QStringList& queries = command_catalogue().queries;
+    for (const QString& query : queries) {
         const auto start = Clock::now();
-        const ExchangeOutcome outcome = snapshot_exchange(line, device, query);
+        const ExchangeOutcome outcome =
+            snapshot_exchange(line, device, query, &query != &queries.constLast());
         const double took = ms_since(start);
         if (outcome.status != ExchangeStatus::Ok)
             qFatal("unexpected reply to %s", qPrintable(query));
@@ -178,6 +183,7 @@ int main(int argc, char* argv[])
     print_row(QStringLiteral("Monitor round, 4 default queries (median of %1)").arg(rounds),
               round_ms / 1000.0, "s", "<= 0.1 s");
     std::printf("    %s\n", qPrintable(floor_text(monitor.floor_ms)));
+    print_row(QStringLiteral("Monitor round / its floor"), round_ms / monitor.floor_ms, "", "");
     const double interval_ms = PollSettings{}.interval.count();
     print_row(QStringLiteral("default interval / default round"), interval_ms / round_ms, "",
               ">= 10");
@@ -189,6 +195,8 @@ int main(int argc, char* argv[])
                   .arg(snapshots),
               median(runs) / 1000.0, "s", "<= 1 s");
     std::printf("    %s\n", qPrintable(floor_text(parts.floor_ms)));
+    print_row(QStringLiteral("tavro-send --snapshot / its floor"), median(runs) / parts.floor_ms,
+              "", "");
     print_row(
         QStringLiteral("  of which %1 one-line queries, one by one").arg(parts.one_line_count),
         parts.one_line_ms / 1000.0, "s", "");

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Builds in Release and prints every benchmark figure in one table, each beside its target.
 # Needs about twelve minutes, mostly the soak run; --startup-only prints the start-up and memory
-# rows alone, in about a minute. Usage: bench/run.sh [--startup-only] [--runs N] [soak cycles]
+# rows alone, in about a minute; --no-soak leaves the soak run out.
+# Usage: bench/run.sh [--startup-only] [--no-soak] [--runs N] [soak cycles]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 startup_only=false
+soak=true
 runs=15
 while [[ $# -gt 0 ]]; do
   case $1 in
     --startup-only) startup_only=true ;;
+    --no-soak) soak=false ;;
     --runs) runs=${2:?--runs needs a number}; shift ;;
     *) break ;;
   esac
@@ -62,8 +65,9 @@ export QT_QPA_PLATFORM=offscreen
 "$bin/bench_exchange" 2>/dev/null | grep -v '^This plugin'
 # Qt SerialPort writes a lock file in /run/lock at every opening of a port and syncs it to disk.
 # On a Debian 12 host /run is a tmpfs, where that costs nothing; where the folder is on a disk
-# (in some containers) the figures above carry a journal commit per exchange, so the poll and
-# exchange figures are taken again with a tmpfs on /run/lock, private to the benchmark.
+# (in some containers) the figures above carry a journal commit per opening (an operator's
+# exchange, or a burst of the program's own), so the poll and exchange figures are taken again
+# with a tmpfs on /run/lock, private to the benchmark.
 if [[ $(stat -f -c %T /run/lock) != tmpfs && $(id -u) -eq 0 ]] && unshare --mount true 2>/dev/null
 then
   echo "poll and exchange figures again, with /run/lock on a tmpfs as on a Debian 12 host:"
@@ -73,4 +77,6 @@ then
 fi
 "$bin/bench_send" 2>/dev/null
 "$bin/bench_save" 2>/dev/null | grep -v '^This plugin'
-"$bin/bench_soak" "${1:-300}" 2>/dev/null | grep -v '^This plugin'
+if $soak; then
+  "$bin/bench_soak" "${1:-300}" 2>/dev/null | grep -v '^This plugin'
+fi

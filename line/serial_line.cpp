@@ -10,6 +10,8 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -33,14 +35,53 @@ struct Result {
     std::variant<ExchangeOutcome, PortListing> what;
 };
 
+// A port kept open after an exchange, for the next one that may use it.
+struct HeldPort {
+    std::unique_ptr<SerialPort> port;
+    QString name;
+    LinkSettings settings;
+    Requester requester;
+    std::chrono::milliseconds follow_wait; // how long the next request is waited for
+
+    // The operator's exchange opens a port of its own; the program's own may go on here.
+    bool serves(const Request& next) const
+    {
+        const auto* exchange = std::get_if<ExchangeRequest>(&next.what);
+        return exchange && exchange->requester != Requester::Operator &&
+               exchange->settings.port == name &&
+               exchange_link_settings(exchange->settings) == settings;
+    }
+};
+
+// An outcome after which the port is fit for the next exchange: the device answered, or said
+// nothing. A failure, a stop or a cut reply closes it.
+bool leaves_port_fit(const ExchangeOutcome& outcome)
+{
+    return outcome.status == ExchangeStatus::Ok || outcome.status == ExchangeStatus::Silent;
+}
+
+// A port that vanished while held fails at once, before anything is written: the exchange then
+// opens it afresh, so that its requester hears what an opening says.
+bool still_answers(SerialPort& port)
+{
+    try {
+        port.discard_input();
+        return true;
+    } catch (const SerialError&) {
+        return false;
+    }
+}
+
 } // namespace
 
 // What the line's thread uses. The thread holds it, and the facility with it, until it ends,
 // which may be after the line is gone.
 struct SerialLine::Shared {
-    Shared(std::shared_ptr<SerialFacility> facility, QStringList pinned_ports, SerialLine* owner)
+    Shared(std::shared_ptr<SerialFacility> facility, QStringList pinned_ports,
+           std::chrono::milliseconds follow_wait, SerialLine* owner)
         : facility(std::move(facility))
         , pinned_ports(std::move(pinned_ports))
+        , follow_wait(follow_wait)
         , owner(owner)
     {
     }
@@ -49,12 +90,21 @@ struct SerialLine::Shared {
     // The line's thread: serves the queue until the line closes.
     void serve();
     ExchangeOutcome run_exchange(const ExchangeRequest& request);
+    // The operator's exchange on a port of its own; the program's own on the held port, else on
+    // one opened for it and held after it.
+    ExchangeOutcome exchange_on_line(const ExchangeRequest& request);
+    // Closes the held port, if any.
+    void release_port();
+    // The request first in the queue can use the held port.
+    bool next_waiting_served();
     // Keeps a result for the owner and wakes it, unless the line is closing.
     void post_result(Result result, const std::lock_guard<std::mutex>& lock);
 
     const std::shared_ptr<SerialFacility> facility;
     const QStringList pinned_ports;
-    SerialLine* const owner; // woken while the line is not closing
+    const std::chrono::milliseconds follow_wait;
+    SerialLine* const owner;      // woken while the line is not closing
+    std::optional<HeldPort> held; // the line's thread's alone
 
     std::atomic<bool> stop_running{false}; // the stop check of the running exchange
     std::mutex mutex;                      // guards what follows
@@ -68,8 +118,10 @@ struct SerialLine::Shared {
     std::deque<Result> results;
 };
 
-SerialLine::SerialLine(std::shared_ptr<SerialFacility> facility, QStringList pinned_ports)
-    : shared_(std::make_shared<Shared>(std::move(facility), std::move(pinned_ports), this))
+SerialLine::SerialLine(std::shared_ptr<SerialFacility> facility, QStringList pinned_ports,
+                       std::chrono::milliseconds follow_wait)
+    : shared_(
+          std::make_shared<Shared>(std::move(facility), std::move(pinned_ports), follow_wait, this))
     , thread_(QThread::create([shared = shared_] {
         shared->serve();
         // The last the thread does with what it shares, under the lock.
@@ -134,6 +186,9 @@ SerialLine::RequestId SerialLine::Shared::queue(std::variant<ExchangeRequest, Po
         waiting.push_back({id, std::move(what)});
     }
     wake.notify_one();
+    // The system often wakes the line's thread on this thread's processor, where it would wait
+    // until the requester is done with what it does next (a window repaints): it starts now.
+    std::this_thread::yield();
     return id;
 }
 
@@ -170,7 +225,14 @@ void SerialLine::Shared::serve()
         Request request;
         {
             std::unique_lock lock(mutex);
-            wake.wait(lock, [this] { return closing || !waiting.empty(); });
+            const auto came = [this] { return closing || !waiting.empty(); };
+            if (held && (!wake.wait_for(lock, held->follow_wait, came) || closing ||
+                         !held->serves(waiting.front()))) {
+                lock.unlock();
+                release_port();
+                continue;
+            }
+            wake.wait(lock, came);
             if (closing)
                 return;
             request = std::move(waiting.front());
@@ -243,10 +305,11 @@ ExchangeOutcome SerialLine::Shared::run_exchange(const ExchangeRequest& request)
     }
     ExchangeOutcome outcome;
     try {
-        outcome = exchange(*facility, request.command, request.settings,
-                           [this] { return stop_running.load(); });
+        outcome = exchange_on_line(request);
     } catch (const std::exception& e) {
-        // What the facility does not foresee; the exchange closed the port on its way out.
+        // What the facility does not foresee; the exchange closed its own port on its way out,
+        // and a held one is closed here.
+        release_port();
         const QString reason = QString::fromStdString(e.what());
         trace::line({"exception caught: ", reason});
         outcome = {};
@@ -256,4 +319,43 @@ ExchangeOutcome SerialLine::Shared::run_exchange(const ExchangeRequest& request)
     }
     outcome.failures = listing_failures + outcome.failures;
     return outcome;
+}
+
+ExchangeOutcome SerialLine::Shared::exchange_on_line(const ExchangeRequest& request)
+{
+    const StopCheck stop = [this] { return stop_running.load(); };
+    if (request.requester == Requester::Operator) // its own port, opened and closed for it
+        return exchange(*facility, request.command, request.settings, stop);
+    if (held && !still_answers(*held->port))
+        release_port();
+    if (!held) {
+        auto opened = open_for_exchange(*facility, request.settings, stop);
+        if (auto* failed = std::get_if<ExchangeOutcome>(&opened))
+            return std::move(*failed);
+        held = HeldPort{std::move(std::get<std::unique_ptr<SerialPort>>(opened)),
+                        request.settings.port, exchange_link_settings(request.settings),
+                        request.requester, std::chrono::milliseconds::zero()};
+    }
+    ExchangeOutcome outcome = exchange_on_port(*held->port, request.command, request.settings);
+    held->requester = request.requester;
+    held->follow_wait = request.another_follows ? follow_wait : std::chrono::milliseconds::zero();
+    // Closed before the outcome is told, unless another exchange is to use it.
+    if (!leaves_port_fit(outcome) || (!request.another_follows && !next_waiting_served()))
+        release_port();
+    return outcome;
+}
+
+void SerialLine::Shared::release_port()
+{
+    if (!held)
+        return;
+    const trace::Muted poll_untraced(held->requester == Requester::Monitor);
+    close_port(*held->port);
+    held.reset();
+}
+
+bool SerialLine::Shared::next_waiting_served()
+{
+    const std::lock_guard lock(mutex);
+    return !waiting.empty() && held->serves(waiting.front());
 }

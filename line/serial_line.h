@@ -26,14 +26,21 @@ struct ExchangeRequest {
     // The window's Send lists the ports first: Error 5 when there is none, and a failed
     // listing is told but does not stop the exchange.
     bool list_ports_first = false;
+    // The requester asks for another exchange on the same port as soon as this one's outcome is
+    // in (the next query of a Monitor round or of a snapshot): the line keeps the port open for
+    // it, at most the line's follow_wait.
+    bool another_follows = false;
 };
 
 // The one owner of the serial line. It serves a first-in, first-out queue of requests on a
-// thread of its own, one at a time; every exchange opens its port and closes it again. Each
-// outcome goes to its own requester only, on the thread the line was made on, which is also
-// the thread that calls the line's functions. The line's thread shares with that one only a
-// state of its own (the queues under their lock, and the stop flag), which, like the facility,
-// it keeps alive for as long as it runs.
+// thread of its own, one at a time. The operator's exchange opens its port and closes it again.
+// The program's own exchanges (the Monitor's, a script's) keep their port open for the next
+// one on the same port with the same link settings, when it is waiting in the queue or
+// announced by another_follows; the port is closed as soon as none follows, or another
+// request, a failure or a stop comes. Each outcome goes to its own requester only, on the thread
+// the line was made on, which is also the thread that calls the line's functions. The line's
+// thread shares with that one only a state of its own (the queues under their lock, and the stop
+// flag), which, like the facility, it keeps alive for as long as it runs.
 class SerialLine : public QObject {
     Q_OBJECT
 
@@ -45,10 +52,14 @@ public:
     // How long the end of the line waits for its thread to close the port. A thread held up
     // longer (a driver that never returns from an open) is left to end on its own.
     static constexpr std::chrono::seconds end_wait{1};
+    // How long a port is kept open for an exchange announced to follow: the requester's thread
+    // asks for it as soon as it has the outcome, well within this even on a loaded machine.
+    static constexpr std::chrono::milliseconds default_follow_wait{100};
 
     // The facility is used on the line's thread only. The pinned ports come first in every
     // port list.
-    SerialLine(std::shared_ptr<SerialFacility> facility, QStringList pinned_ports);
+    SerialLine(std::shared_ptr<SerialFacility> facility, QStringList pinned_ports,
+               std::chrono::milliseconds follow_wait = default_follow_wait);
     // Drops what waits, stops what runs and waits until its port is closed, at most end_wait.
     ~SerialLine() override;
     SerialLine(const SerialLine&) = delete;

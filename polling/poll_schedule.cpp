@@ -59,6 +59,7 @@ void PollSchedule::poll_next()
     request.command = query;
     request.requester = Requester::Monitor;
     request.settings.port = port_();
+    request.another_follows = !round_left_.isEmpty(); // the round's port stays open for it
     if (command_catalogue().answers_in_one_line(query)) {
         request.settings.one_line = settings_.reply;
     } else {

@@ -119,7 +119,8 @@ void SendRun::begin()
         return next_snapshot_query();
     }
     if (!options_.restore.isEmpty()) {
-        // The restore's exchanges end the run at once on a stop signal, as every other's.
+        // The restore's exchanges end the run at once on a stop signal, as every other's. They
+        // come back to back until the run ends, and the port stays open between them.
         restore_ = std::make_unique<RestoreRun>(
             options_,
             [this](const QString& command, RestoreRun::Then then) {
@@ -129,7 +130,7 @@ void SendRun::begin()
                         if (!stopping())
                             then(outcome);
                     },
-                    ChosenBy::Program);
+                    ChosenBy::Program, true);
             },
             [this](int status) { finish(status); });
         return restore_->start();
@@ -138,7 +139,7 @@ void SendRun::begin()
     next_command();
 }
 
-void SendRun::exchange(const QString& command, Then then, ChosenBy chosen_by)
+void SendRun::exchange(const QString& command, Then then, ChosenBy chosen_by, bool another_follows)
 {
     then_ = std::move(then);
     first_try_ = QDateTime::currentDateTimeUtc();
@@ -146,6 +147,7 @@ void SendRun::exchange(const QString& command, Then then, ChosenBy chosen_by)
     request.command = command;
     request.settings = settings_;
     request.requester = Requester::Script;
+    request.another_follows = another_follows;
     if ((chosen_by == ChosenBy::Program || options_.poll_timing) &&
         catalogue_.answers_in_one_line(command))
         request.settings.one_line = options_.one_line;
@@ -346,7 +348,7 @@ void SendRun::next_snapshot_query()
             note_failure(exit_status(outcome));
             next_snapshot_query();
         },
-        ChosenBy::Program);
+        ChosenBy::Program, next_query_ < queries_.size());
 }
 
 void SendRun::read_input()

@@ -48,8 +48,10 @@ private:
     void take_port_list(const PortListing& listing);
     void begin();
     // Puts the command in the line's queue; `then` takes its outcome. A port another program
-    // holds is tried again until the busy wait runs out.
-    void exchange(const QString& command, Then then, ChosenBy chosen_by = ChosenBy::Operator);
+    // holds is tried again until the busy wait runs out. `another_follows`: the run asks for its
+    // next exchange as soon as this one's outcome is in, and the port stays open for it.
+    void exchange(const QString& command, Then then, ChosenBy chosen_by = ChosenBy::Operator,
+                  bool another_follows = false);
     void send_pending();
     void take_outcome(const ExchangeOutcome& outcome);
     // Ends the run when a stop signal came.

@@ -2,9 +2,9 @@
 
 #include "base/messages.h"
 #include "base/trace.h"
-#include "serial_link/reading.h"
 #include "serial_link/link_settings.h"
 #include "serial_link/link_text.h"
+#include "serial_link/reading.h"
 #include "serial_link/reply.h"
 #include "serial_link/reply_text.h"
 
@@ -20,14 +20,7 @@ public:
         : port_(port)
     {
     }
-    ~PortCloser()
-    {
-        try {
-            port_.close();
-        } catch (const SerialError& e) {
-            trace::line({"exception caught: ", e.text()});
-        }
-    }
+    ~PortCloser() { close_port(port_); }
     PortCloser(const PortCloser&) = delete;
     PortCloser& operator=(const PortCloser&) = delete;
 
@@ -44,11 +37,11 @@ int whole_seconds_up(std::chrono::milliseconds silence)
 // The open port, or why it could not be opened.
 std::variant<std::unique_ptr<SerialPort>, SerialError> open_serial(SerialFacility& facility,
                                                                    const QString& port_name,
-                                                                   int timeout_s,
+                                                                   const LinkSettings& settings,
                                                                    const StopCheck& stop)
 {
     try {
-        return facility.open(port_name, link_settings(timeout_s), stop);
+        return facility.open(port_name, settings, stop);
     } catch (const SerialError& e) {
         trace::line({"exception caught1: ", e.text()});
         return e;
@@ -161,28 +154,57 @@ QString ExchangeOutcome::message() const
     return {};
 }
 
+void close_port(SerialPort& port)
+{
+    try {
+        port.close();
+    } catch (const SerialError& e) {
+        trace::line({"exception caught: ", e.text()});
+    }
+}
+
+LinkSettings exchange_link_settings(const ExchangeSettings& settings)
+{
+    return link_settings(
+        whole_seconds_up(settings.one_line ? settings.one_line->reply_timeout : settings.silence));
+}
+
+std::variant<std::unique_ptr<SerialPort>, ExchangeOutcome>
+open_for_exchange(SerialFacility& facility, const ExchangeSettings& settings, const StopCheck& stop)
+{
+    auto opened = open_serial(facility, settings.port, exchange_link_settings(settings), stop);
+    if (auto* port = std::get_if<std::unique_ptr<SerialPort>>(&opened))
+        return std::move(*port);
+    const SerialError& failure = std::get<SerialError>(opened);
+    ExchangeOutcome outcome;
+    outcome.status = failure.kind() == SerialError::Kind::Busy ? ExchangeStatus::Busy
+                                                               : ExchangeStatus::PortError;
+    outcome.failures.append(open_failure_message(failure, settings.port));
+    outcome.written_at = QDateTime::currentDateTimeUtc();
+    return outcome;
+}
+
 ExchangeOutcome exchange(SerialFacility& facility, const QString& command,
                          const ExchangeSettings& settings, const StopCheck& stop)
 {
-    ExchangeOutcome outcome;
-    const auto& one_line = settings.one_line;
-    ReplyLimits limits = one_line
-        ? ReplyLimits{one_line->grace, reply_limit_bytes, one_line->reply_timeout}
-        : reply_limits(settings.silence);
-    if (settings.reply_time_limit)
-        limits.time = std::min(limits.time, *settings.reply_time_limit);
-    auto opened = open_serial(facility, settings.port,
-                              whole_seconds_up(one_line ? one_line->reply_timeout : settings.silence),
-                              stop);
-    if (auto* failure = std::get_if<SerialError>(&opened)) {
-        outcome.status = failure->kind() == SerialError::Kind::Busy ? ExchangeStatus::Busy
-                                                                    : ExchangeStatus::PortError;
-        outcome.failures.append(open_failure_message(*failure, settings.port));
-        outcome.written_at = QDateTime::currentDateTimeUtc();
-        return outcome;
-    }
+    auto opened = open_for_exchange(facility, settings, stop);
+    if (auto* failed = std::get_if<ExchangeOutcome>(&opened))
+        return std::move(*failed);
     SerialPort& port = *std::get<std::unique_ptr<SerialPort>>(opened);
     const PortCloser closer(port);
+    return exchange_on_port(port, command, settings);
+}
+
+ExchangeOutcome exchange_on_port(SerialPort& port, const QString& command,
+                                 const ExchangeSettings& settings)
+{
+    ExchangeOutcome outcome;
+    const auto& one_line = settings.one_line;
+    ReplyLimits limits =
+        one_line ? ReplyLimits{one_line->grace, reply_limit_bytes, one_line->reply_timeout}
+                 : reply_limits(settings.silence);
+    if (settings.reply_time_limit)
+        limits.time = std::min(limits.time, *settings.reply_time_limit);
     outcome.properties = port_properties_text(port.settings());
 
     const SendResult sent = send_command(port, command);

@@ -9,7 +9,9 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 #include <optional>
+#include <variant>
 
 // How one command fared, as a script records it.
 enum class ExchangeStatus {
@@ -80,3 +82,14 @@ struct ExchangeSettings {
 // outcome and go to the trace; anything else the facility throws goes on to the caller.
 ExchangeOutcome exchange(SerialFacility& facility, const QString& command,
                          const ExchangeSettings& settings, const StopCheck& stop = {});
+
+// The road in its parts, for a caller that keeps a port open across exchanges of the same link
+// settings: the opening, or the outcome of an opening that failed; the steps between opening and
+// closing on a port that stays open; and the closing, whose failure goes to the trace only.
+LinkSettings exchange_link_settings(const ExchangeSettings& settings);
+std::variant<std::unique_ptr<SerialPort>, ExchangeOutcome>
+open_for_exchange(SerialFacility& facility, const ExchangeSettings& settings,
+                  const StopCheck& stop);
+ExchangeOutcome exchange_on_port(SerialPort& port, const QString& command,
+                                 const ExchangeSettings& settings);
+void close_port(SerialPort& port);

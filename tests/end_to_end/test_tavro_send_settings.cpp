@@ -1,5 +1,6 @@
-// tavro-send's snapshots, their comparison and restoring, settings read back, and replies split
-// at line feeds, against the controller simulator on a pseudo-terminal.
+// tavro-send's snapshots, their comparison and restoring, settings read back, replies split at
+// line feeds, and the one opening of the port for all of a snapshot's or a restore's exchanges,
+// against the controller simulator on a pseudo-terminal.
 
 #include "base/messages.h"
 #include "support/simulator_process.h"
@@ -7,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +16,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -83,6 +90,53 @@ class TestTavroSendSettings : public QObject {
     Q_OBJECT
 
 private slots:
+#ifdef Q_OS_LINUX
+    // A snapshot and a restore each open the port once for all their exchanges: Qt SerialPort
+    // makes its lock file for the device once a run.
+    void one_opening_for_all_exchanges()
+    {
+        const QString lock_folder = QFileInfo(QStringLiteral("/var/lock")).canonicalFilePath();
+        if (lock_folder.isEmpty() || !QFileInfo(lock_folder).isWritable())
+            QSKIP("Qt SerialPort keeps its lock files elsewhere here");
+        SimulatorProcess sim({"--steady"});
+        QVERIFY(sim.started());
+        // Qt names the lock file after the device's path below /dev, its slashes made '_'.
+        const QByteArray lock_name =
+            "LCK.." +
+            QFile::encodeName(QFileInfo(sim.device()).canonicalFilePath().mid(5)).replace('/', '_');
+        QTemporaryDir dir;
+        const QString snapshot = dir.filePath("snapshot.json");
+        for (const bool restore : {false, true}) {
+            const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            QVERIFY(watch >= 0);
+            // Its removals watched too, so that no two creations in a row are told as one.
+            QVERIFY(inotify_add_watch(watch, QFile::encodeName(lock_folder),
+                                      IN_CREATE | IN_DELETE) >= 0);
+            const Run run =
+                run_tavro_send(restore ? QStringList{"--port", sim.device(), "--restore", snapshot}
+                                       : QStringList{"--port", sim.device(), "--snapshot"});
+            QCOMPARE(run.exit_code, 0);
+            if (!restore) {
+                QFile file(snapshot);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(run.out.toUtf8());
+            }
+            int made = 0;
+            alignas(inotify_event) char events[4096];
+            for (ssize_t size; (size = ::read(watch, events, sizeof events)) > 0;) {
+                for (const char* at = events; at < events + size;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(at);
+                    if ((event->mask & IN_CREATE) && event->len > 0 && lock_name == event->name)
+                        ++made;
+                    at += sizeof(inotify_event) + event->len;
+                }
+            }
+            ::close(watch);
+            QCOMPARE(made, 1);
+        }
+    }
+#endif
+
     // A snapshot, settings changed, the snapshot restored and another taken: the nine settings
     // hold their values again, and the steady temperatures theirs.
     void snapshot_restore_snapshot()

@@ -1,7 +1,8 @@
 // The one owner of the serial line, over a fake facility on a fake clock: requests served one at
 // a time in the order made, each outcome back to its own requester on the requester's thread,
-// cancels of running and waiting requests, the port listing a Send makes first, and the end of
-// the line, also when the facility never returns from an open.
+// cancels of running and waiting requests, the port listing a Send makes first, the port kept
+// open across a burst of the program's own exchanges, and the end of the line, also when the
+// facility never returns from an open.
 
 #include "base/messages.h"
 #include "line/serial_line.h"
@@ -17,6 +18,7 @@
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(ExchangeStatus)
+Q_DECLARE_METATYPE(Requester)
 
 namespace {
 
@@ -28,6 +30,19 @@ ExchangeRequest request_for(const QString& command, bool list_ports_first = fals
     request.list_ports_first = list_ports_first;
     return request;
 }
+
+// A Monitor's poll of a query that answers in one line.
+ExchangeRequest poll_of(const QString& query, bool another_follows = false)
+{
+    ExchangeRequest request = request_for(query);
+    request.requester = Requester::Monitor;
+    request.settings.one_line = OneLineReply{};
+    request.another_follows = another_follows;
+    return request;
+}
+
+// Long enough that an announced exchange is never missed, however loaded the machine.
+constexpr std::chrono::milliseconds patient_follow_wait = 10s;
 
 // One requester: the outcomes of its exchanges, in the order they came, with the thread they
 // came on.
@@ -160,6 +175,192 @@ private slots:
         QCOMPARE(facility->opened.size(), size_t(1));
         QCOMPARE(facility->opened[0]->closes, 1);
         QVERIFY(facility->opened[0]->destroyed);
+    }
+
+    // The program's own exchanges on one port with one link settings keep it open between
+    // them, whether they wait in the queue or are announced one by one; the operator's open
+    // their own, and a change of port or link settings opens afresh. The port is closed once
+    // the last is done.
+    void burst_opens_once_data()
+    {
+        QTest::addColumn<Requester>("requester");
+        QTest::addColumn<QStringList>("ports");
+        QTest::addColumn<QList<int>>("silences_s"); // 0: a one-line reply
+        QTest::addColumn<bool>("announced");        // each asked once the one before is in
+        QTest::addColumn<int>("opens");
+        const QStringList four(4, "/dev/fake0");
+        const QList<int> one_line(4, 0);
+        QTest::newRow("a round queued") << Requester::Monitor << four << one_line << false << 1;
+        QTest::newRow("a round announced") << Requester::Monitor << four << one_line << true << 1;
+        QTest::newRow("a script's") << Requester::Script << four << one_line << true << 1;
+        QTest::newRow("the operator's") << Requester::Operator << four << one_line << false << 4;
+        QTest::newRow("another port")
+            << Requester::Monitor << QStringList{"/dev/fake0", "/dev/fake0", "/dev/fake1"}
+            << QList<int>{0, 0, 0} << true << 2;
+        QTest::newRow("other link settings")
+            << Requester::Monitor << QStringList(3, "/dev/fake0") << QList<int>{0, 1, 3} << false
+            << 2; // a one-line reply's timeout of 1 s is the link's read timeout of 1 s
+    }
+    void burst_opens_once()
+    {
+        QFETCH(Requester, requester);
+        QFETCH(QStringList, ports);
+        QFETCH(QList<int>, silences_s);
+        QFETCH(bool, announced);
+        QFETCH(int, opens);
+        TraceCapture trace;
+        auto facility = std::make_shared<FakeFacility>();
+        facility->answer = answer_by_name;
+        SerialLine line(facility, {}, patient_follow_wait);
+        Outcomes done(line);
+        const auto request = [&](qsizetype i) {
+            ExchangeRequest next = poll_of("te?", announced && i + 1 < ports.size());
+            next.requester = requester;
+            next.settings.port = ports[i];
+            if (silences_s[i] != 0) {
+                next.settings.one_line.reset();
+                next.settings.silence = std::chrono::seconds(silences_s[i]);
+            }
+            return next;
+        };
+        if (!announced)
+            facility->hold(1ms); // the first exchange runs until all the others wait behind it
+        for (qsizetype i = 0; i < ports.size(); ++i) {
+            done.ask(request(i));
+            if (announced)
+                QVERIFY(done.wait_for(i + 1));
+        }
+        if (!announced) {
+            QVERIFY(QTest::qWaitFor([&] { return facility->held(); }, 10000));
+            facility->release();
+        }
+        QVERIFY(done.wait_for(ports.size()));
+        QCOMPARE(facility->opened.size(), size_t(opens));
+        qsizetype writes = 0;
+        for (const auto& port : facility->opened) {
+            QCOMPARE(port->closes, 1); // the last one closed its port before its outcome came
+            writes += port->writes.size();
+        }
+        QCOMPARE(writes, ports.size());
+        for (const ExchangeOutcome& outcome : done.outcomes)
+            QCOMPARE(outcome.lines, QByteArrayList{"te\t25.0\xb0"
+                                                   "C\r\n"});
+    }
+
+    // A byte that comes while the port is held between two exchanges is discarded before the
+    // next request is written: it is in neither reply.
+    void stray_byte_between_exchanges_is_discarded()
+    {
+        TraceCapture trace;
+        auto facility = std::make_shared<FakeFacility>();
+        facility->answer = answer_by_name;
+        facility->next_script = {{40ms, "x", std::nullopt}}; // after ld? and its grace
+        SerialLine line(facility, {}, patient_follow_wait);
+        Outcomes done(line);
+        done.ask(poll_of("ld?", true));
+        QVERIFY(done.wait_for(1));
+        facility->clock.now += 50ms; // the line is idle: the stray byte comes meanwhile
+        done.ask(poll_of("te?"));
+        QVERIFY(done.wait_for(2));
+        QCOMPARE(facility->opened.size(), size_t(1));
+        QCOMPARE(done.outcomes[0].lines, QByteArrayList{"ld\t1\r\n"});
+        QCOMPARE(done.outcomes[1].lines, QByteArrayList{"te\t25.0\xb0"
+                                                        "C\r\n"});
+        QCOMPARE(facility->opened[0]->writes, (QByteArrayList{"ld?\r", "te?\r"}));
+    }
+
+    // A failure in the middle of a burst closes the port, and the next exchange opens it
+    // afresh. A device that vanished while its port was held is met as an opening meets it.
+    void failure_mid_burst_reopens_data()
+    {
+        QTest::addColumn<bool>("vanishes"); // else the second write fails
+        QTest::addColumn<QList<ExchangeStatus>>("statuses");
+        QTest::addColumn<int>("opens");
+        QTest::newRow("write fails")
+            << false
+            << QList<ExchangeStatus>{ExchangeStatus::Ok, ExchangeStatus::IoError,
+                                     ExchangeStatus::Ok}
+            << 2;
+        QTest::newRow("device vanishes")
+            << true
+            << QList<ExchangeStatus>{ExchangeStatus::Ok, ExchangeStatus::PortError,
+                                     ExchangeStatus::PortError}
+            << 1;
+    }
+    void failure_mid_burst_reopens()
+    {
+        QFETCH(bool, vanishes);
+        QFETCH(QList<ExchangeStatus>, statuses);
+        QFETCH(int, opens);
+        TraceCapture trace;
+        auto facility = std::make_shared<FakeFacility>();
+        facility->answer = answer_by_name;
+        auto gone = std::make_shared<std::atomic<bool>>(false);
+        facility->on_open = [gone](const QString&) {
+            if (*gone)
+                throw SerialError(SerialError::Kind::NotFound, "gone");
+        };
+        facility->prepare_port = [gone, writes = std::make_shared<int>(0),
+                                  vanishes](FakePort& port) {
+            port.fail_on_discard = [gone] {
+                if (*gone)
+                    throw SerialError(SerialError::Kind::NotFound, "gone");
+            };
+            if (!vanishes) {
+                port.fail_on_write = [writes] {
+                    if (++*writes == 2)
+                        throw SerialError(SerialError::Kind::Other, "write failed");
+                };
+            }
+        };
+        SerialLine line(facility, {}, patient_follow_wait);
+        Outcomes done(line);
+        done.ask(poll_of("ld?", true));
+        QVERIFY(done.wait_for(1));
+        *gone = vanishes;
+        done.ask(poll_of("te?"));
+        done.ask(poll_of("lht?"));
+        QVERIFY(done.wait_for(3));
+        QList<ExchangeStatus> came;
+        for (const ExchangeOutcome& outcome : done.outcomes)
+            came.append(outcome.status);
+        QCOMPARE(came, statuses);
+        QCOMPARE(facility->opened.size(), size_t(opens));
+        QCOMPARE(facility->opened[0]->closes, 1);
+        if (vanishes) {
+            // As the opening of a port that is gone says it, the second as the third.
+            QCOMPARE(done.outcomes[1].failures, done.outcomes[2].failures);
+            QCOMPARE(done.outcomes[1].failures, QStringList{message::port_gone("/dev/fake0")});
+        }
+    }
+
+    // A port kept for an announced exchange is closed when none comes within the line's
+    // follow_wait, and when another request comes first: the operator's opens its own.
+    void held_port_closed_when_none_follows_data()
+    {
+        QTest::addColumn<bool>("operator_next");
+        QTest::newRow("none follows") << false;
+        QTest::newRow("the operator's comes") << true;
+    }
+    void held_port_closed_when_none_follows()
+    {
+        QFETCH(bool, operator_next);
+        TraceCapture trace;
+        auto facility = std::make_shared<FakeFacility>();
+        facility->answer = answer_by_name;
+        SerialLine line(facility, {}, operator_next ? patient_follow_wait : 1ms);
+        Outcomes done(line);
+        done.ask(poll_of("ld?", true));
+        QVERIFY(done.wait_for(1));
+        if (operator_next) {
+            done.ask(request_for("te?"));
+            QVERIFY(done.wait_for(2));
+            QCOMPARE(facility->opened.size(), size_t(2));
+            QCOMPARE(facility->opened[1]->closes, 1);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return facility->closings >= int(facility->opened.size()); },
+                                10000));
+        QCOMPARE(facility->opened[0]->closes, 1);
     }
 
     // A driver that never returns from an open does not keep the program from ending: the line

@@ -310,11 +310,14 @@ private slots:
         fixture.port.set_port("/dev/fake1");
         QVERIFY(fixture.next_round());
         QVERIFY(fixture.round_ended());
-        QStringList opened;
-        for (const auto& record : fixture.facility.opened)
-            opened.append(record->name);
-        QCOMPARE(opened, (QStringList{"/dev/fake0", "/dev/fake0", "/dev/fake0", "/dev/fake1",
+        QStringList polled; // the port of each poll, a round's polls on one opening
+        for (const auto& record : fixture.facility.opened) {
+            for (qsizetype i = 0; i < record->writes.size(); ++i)
+                polled.append(record->name);
+        }
+        QCOMPARE(polled, (QStringList{"/dev/fake0", "/dev/fake0", "/dev/fake0", "/dev/fake1",
                                       "/dev/fake1", "/dev/fake1"}));
+        QCOMPARE(fixture.facility.opened.size(), size_t(2));
     }
     // On and off only from a fresh ld 1 or ld 0; anything else is unknown, with its reason.
     void lamp_follows_ld_data()

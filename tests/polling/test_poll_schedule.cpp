@@ -185,7 +185,8 @@ private slots:
         }
         QCOMPARE(lost.size(), 1);
         QCOMPARE(lost[0][0].toString(), message::port_gone("/dev/fake0").trimmed());
-        QCOMPARE(poll.facility.opened.size(), size_t(3)); // the failed rounds asked nothing more
+        // The first round's three polls on one opening; the failed rounds asked nothing more.
+        QCOMPARE(poll.facility.opened.size(), size_t(1));
         poll.gone = false;
         poll.clock->advance(1000ms);
         QVERIFY(poll.wait_for_readings(8));
@@ -235,8 +236,8 @@ private slots:
         QVERIFY(lost.isEmpty());
     }
 
-    // Stop ends the poll under way at once, while it waits for its reply, and tells no reading of it;
-    // nothing else is asked. Start goes on from there.
+    // Stop ends the poll under way at once, while it waits for its reply, and tells no reading of
+    // it; nothing else is asked. Start goes on from there.
     void stop_ends_the_poll_under_way()
     {
         PollFixture poll;
@@ -268,8 +269,8 @@ private slots:
     {
         const std::pair<QString, std::chrono::milliseconds> cases[] = {
             {"te?", OneLineReply{}.reply_timeout},
-            {"state?", std::chrono::round<std::chrono::milliseconds>(monitor_wait_s * 1s) +
-                           poll_time_limit},
+            {"state?",
+             std::chrono::round<std::chrono::milliseconds>(monitor_wait_s * 1s) + poll_time_limit},
         };
         for (const auto& [query, bound] : cases) {
             PollFixture poll;

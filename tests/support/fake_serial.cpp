@@ -1,5 +1,6 @@
 #include "fake_serial.h"
 
+#include <algorithm>
 #include <thread>
 
 FakePort::FakePort(FakeFacility& facility, std::shared_ptr<FakePortRecord> record,
@@ -24,9 +25,17 @@ std::chrono::steady_clock::time_point FakePort::now() const
 
 void FakePort::discard_input()
 {
+    if (fail_on_discard)
+        fail_on_discard();
     ++record_->input_discards;
     deliver_due();
     buffered_.clear();
+}
+
+void FakePort::close()
+{
+    ++record_->closes;
+    ++facility_.closings;
 }
 
 void FakePort::discard_output()
@@ -47,8 +56,14 @@ void FakePort::write(const QByteArray& bytes, std::chrono::milliseconds limit)
         advance_to(clock_.now + line_takes);
     }
     record_->writes.append(bytes);
-    if (facility_.answer)
-        script_.push_back({clock_.now + std::chrono::milliseconds(5), facility_.answer(bytes), {}});
+    if (facility_.answer) {
+        // In its place in time, after what the script sends as early or earlier.
+        ScriptedBytes reply{clock_.now + std::chrono::milliseconds(5), facility_.answer(bytes), {}};
+        const auto later =
+            std::find_if(script_.begin(), script_.end(),
+                         [&](const ScriptedBytes& step) { return step.at > reply.at; });
+        script_.insert(later, std::move(reply));
+    }
 }
 
 void FakePort::wait_begins()

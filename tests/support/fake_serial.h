@@ -55,10 +55,12 @@ public:
     bool wait_for_bytes(std::chrono::milliseconds timeout) override;
     QByteArray read_buffered(qsizetype max_bytes) override;
     bool pause(std::chrono::duration<double> duration) override;
-    void close() override { ++record_->closes; }
+    void close() override;
 
     // Makes write fail with this error (a SerialError, or any other exception).
     std::function<void()> fail_on_write;
+    // Makes discard_input fail, as on a device that vanished while the port was open.
+    std::function<void()> fail_on_discard;
     // How long the line takes to take a write; past the write's limit it never does.
     std::chrono::milliseconds line_takes{0};
     // Runs at every wait, before the clock moves.
@@ -95,6 +97,7 @@ public:
     FakeClock clock;
     QStringList ports;
     std::atomic<int> listings{0}; // the port listings made
+    std::atomic<int> closings{0}; // the ports closed, for a test to wait on
     std::optional<SerialError> list_failure;
     std::optional<SerialError> open_failure;
     std::vector<ScriptedBytes> next_script;
