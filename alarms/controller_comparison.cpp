@@ -31,8 +31,9 @@ std::optional<SettingChange> ControllerComparison::take(const QString& query,
         return std::nullopt;
     std::optional<SettingChange> change;
     const auto last = last_.find(query);
-    if (awaited_.removeOne(query) && last != last_.end() && !same_reading(last->second, reading))
-        change = SettingChange{query, shown(last->second), shown(reading)};
+    const bool after_port_loss = awaited_.removeOne(query);
+    if (last != last_.end() && !same_reading(last->second, reading))
+        change = SettingChange{query, shown(last->second), shown(reading), after_port_loss};
     last_[query] = reading;
     return change;
 }
@@ -42,4 +43,10 @@ void ControllerComparison::port_lost()
     awaited_.clear();
     for (const auto& [query, reading] : last_)
         awaited_.append(query);
+}
+
+void ControllerComparison::forget()
+{
+    last_.clear();
+    awaited_.clear();
 }

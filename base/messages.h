@@ -288,4 +288,13 @@ inline QString controller_came_back_changed(const QString& change)
     return QStringLiteral("controller came back changed: %1").arg(change);
 }
 
+// The same for a setting that changed while the port stayed and no command was sent: "controller
+// changed with no command sent: te? 28.0 °C → 25.0 °C".
+inline const QString changed_unasked = QStringLiteral("changed with no command sent");
+
+inline QString controller_changed_unasked(const QString& change)
+{
+    return QStringLiteral("controller changed with no command sent: %1").arg(change);
+}
+
 } // namespace message

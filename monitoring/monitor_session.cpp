@@ -58,6 +58,7 @@ void MonitorSession::start()
         return;
     }
     emit poll_status_changed({}, false);
+    controller_comparison_.forget(); // what was sent while no one polled is not known
     schedule_.start();
     record_event(EventKind::PollingStarted, {},
                  message::polling_started(seconds_text(settings().interval)));
@@ -250,6 +251,7 @@ void MonitorSession::silence()
 
 void MonitorSession::record_command(const QString& command, const QString& reply_first_line)
 {
+    controller_comparison_.forget(); // the settings may change now, as asked
     record_event(EventKind::Command, command,
                  message::command_sent(command, one_line(reply_first_line)));
 }
@@ -277,10 +279,13 @@ void MonitorSession::check_alarms(const QString& query, qint64 time_ms, const Re
     if (const std::optional<SettingChange> change = controller_comparison_.take(query, reading)) {
         const QString text = setting_change_text(*change);
         AlarmTable& table = alarm_watch_.table();
-        table.raise_cleared(controller_source, Severity::Warning, text, message::came_back_changed,
+        const bool came_back = change->after_port_loss;
+        table.raise_cleared(controller_source, Severity::Warning, text,
+                            came_back ? message::came_back_changed : message::changed_unasked,
                             clock_.now_ms(), QDateTime::currentDateTime());
         record_event(EventKind::ControllerChanged, query,
-                     message::controller_came_back_changed(text));
+                     came_back ? message::controller_came_back_changed(text)
+                               : message::controller_changed_unasked(text));
         set_sounding(true);
         emit alarm_raised(table.records().back());
         emit alarms_changed();

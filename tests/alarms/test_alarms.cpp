@@ -353,41 +353,48 @@ private slots:
         QCOMPARE(Pair().key(), "te? → ldtemp?");
     }
 
-    // Before a loss, after it: each "query=reply text"; the changes told.
-    void controller_came_back_changed_data()
+    // Settings polled, then what came between ("lost": the port, "command": one sent, "nothing"),
+    // then more: each "query=reply text"; the changes told, "after a loss" where the port went.
+    void controller_changed_data()
     {
         QTest::addColumn<QStringList>("before");
-        QTest::addColumn<bool>("lost");
+        QTest::addColumn<QString>("between");
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<QStringList>("changes");
         QTest::newRow("set temperature reset")
-            << QStringList{"te?=te\t28.0°C", "ld?=ld\t0"} << true
-            << QStringList{"te?=te\t25.0°C", "ld?=ld\t0"} << QStringList{"te? 28.0 °C → 25.0 °C"};
+            << QStringList{"te?=te\t28.0°C", "ld?=ld\t0"} << "lost"
+            << QStringList{"te?=te\t25.0°C", "ld?=ld\t0"}
+            << QStringList{"te? 28.0 °C → 25.0 °C after a loss"};
         QTest::newRow("laser off after being on")
-            << QStringList{"ld?=ld\t1", "te?=te\t25.0°C"} << true
-            << QStringList{"ld?=ld\t0", "te?=te\t25.0°C"} << QStringList{"ld? 1 → 0"};
+            << QStringList{"ld?=ld\t1", "te?=te\t25.0°C"} << "lost"
+            << QStringList{"ld?=ld\t0", "te?=te\t25.0°C"} << QStringList{"ld? 1 → 0 after a loss"};
         QTest::newRow("the same after")
-            << QStringList{"te?=te\t28.0°C", "ld?=ld\t1"} << true
+            << QStringList{"te?=te\t28.0°C", "ld?=ld\t1"} << "lost"
             << QStringList{"te?=te\t28.0°C", "ld?=ld\t1"} << QStringList{};
-        QTest::newRow("a change without a loss is the operator's")
-            << QStringList{"te?=te\t28.0°C"} << false << QStringList{"te?=te\t25.0°C"}
-            << QStringList{};
-        QTest::newRow("compared once after the loss")
-            << QStringList{"te?=te\t28.0°C"} << true
-            << QStringList{"te?=te\t28.0°C", "te?=te\t25.0°C"} << QStringList{};
-        QTest::newRow("a failure after is not a value")
-            << QStringList{"te?=te\t28.0°C"} << true << QStringList{"te?=", "te?=te\t25.0°C"}
+        // A power cycle between two polls of an RS-232 port that never went away.
+        QTest::newRow("a change with the port kept and no command")
+            << QStringList{"te?=te\t28.0°C"} << "nothing" << QStringList{"te?=te\t25.0°C"}
             << QStringList{"te? 28.0 °C → 25.0 °C"};
+        QTest::newRow("a change after a command is the operator's")
+            << QStringList{"te?=te\t28.0°C"} << "command" << QStringList{"te?=te\t25.0°C"}
+            << QStringList{};
+        QTest::newRow("after the loss, a later change is one of its own")
+            << QStringList{"te?=te\t28.0°C"} << "lost"
+            << QStringList{"te?=te\t28.0°C", "te?=te\t25.0°C"}
+            << QStringList{"te? 28.0 °C → 25.0 °C"};
+        QTest::newRow("a failure after is not a value")
+            << QStringList{"te?=te\t28.0°C"} << "lost" << QStringList{"te?=", "te?=te\t25.0°C"}
+            << QStringList{"te? 28.0 °C → 25.0 °C after a loss"};
         QTest::newRow("measurements drift and are not compared")
-            << QStringList{"ldtemp?=ldtemp\t28.0°C"} << true
+            << QStringList{"ldtemp?=ldtemp\t28.0°C"} << "lost"
             << QStringList{"ldtemp?=ldtemp\t25.0°C"} << QStringList{};
         QTest::newRow("a setting first read after the loss")
-            << QStringList{} << true << QStringList{"te?=te\t25.0°C"} << QStringList{};
+            << QStringList{} << "lost" << QStringList{"te?=te\t25.0°C"} << QStringList{};
     }
-    void controller_came_back_changed()
+    void controller_changed()
     {
         QFETCH(QStringList, before);
-        QFETCH(bool, lost);
+        QFETCH(QString, between);
         QFETCH(QStringList, after);
         QFETCH(QStringList, changes);
         ControllerComparison comparison({"te?", "ld?", "f?"});
@@ -401,13 +408,16 @@ private slots:
             const auto [query, value] = reading(step);
             QVERIFY(!comparison.take(query, value));
         }
-        if (lost)
+        if (between == "lost")
             comparison.port_lost();
+        else if (between == "command")
+            comparison.forget();
         QStringList got;
         for (const QString& step : after) {
             const auto [query, value] = reading(step);
             if (const auto change = comparison.take(query, value))
-                got.append(setting_change_text(*change));
+                got.append(setting_change_text(*change) +
+                           (change->after_port_loss ? " after a loss" : ""));
         }
         QCOMPARE(got, changes);
     }

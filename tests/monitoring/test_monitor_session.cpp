@@ -609,6 +609,37 @@ private slots:
         QVERIFY(!session.sounding());
     }
 
+    // A controller power-cycled between two polls on a port that stayed: the set temperature
+    // changed with no command sent, which is the same warning. A change the operator asked for
+    // is none.
+    void controller_changed_with_the_port_kept()
+    {
+        SessionFixture fixture;
+        MonitorSession& session = *fixture.session;
+        fixture.answer("te?", "te\t28.0\xb0"
+                              "C");
+        session.start();
+        QVERIFY(fixture.round_ended());
+
+        session.record_command("te=30", "done");
+        fixture.answer("te?", "te\t30.0\xb0"
+                              "C");
+        QVERIFY(fixture.next_round());
+        QVERIFY(fixture.round_ended());
+        QVERIFY(session.alarms().empty());
+
+        fixture.answer("te?", "te\t25.0\xb0"
+                              "C");
+        QVERIFY(fixture.next_round());
+        QVERIFY(fixture.round_ended());
+        QCOMPARE(fixture.alarm_rows(),
+                 (QStringList{"controller warning cleared, unacknowledged: te? 30.0 °C → 25.0 °C, "
+                              "changed with no command sent"}));
+        QCOMPARE(fixture.event_texts().first(),
+                 "controller changed with no command sent: te? 30.0 °C → 25.0 °C");
+        QVERIFY(session.sounding());
+    }
+
     // Polling started and stopped, the interval changed, the port lost and back and the main
     // window's commands are events: newest first, each with its times and query, told, and
     // logged as rows of status event.
