@@ -10,6 +10,7 @@
 #include "alarms/limits_file.h"
 #include "alarms/pair_check.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -552,10 +553,13 @@ private slots:
         QTemporaryDir dir;
         const LimitsRead missing = read_limits_file(dir.filePath("none.json"));
         QVERIFY(!missing.settings);
-        QVERIFY2(missing.error.startsWith(dir.filePath("none.json") + " is not a limits file: "),
+        // The error names the file as the system writes paths.
+        QVERIFY2(missing.error.startsWith(QDir::toNativeSeparators(dir.filePath("none.json")) +
+                                          " is not a limits file: "),
                  qPrintable(missing.error));
         QCOMPARE(read_limits_file(dir.path()).error,
-                 dir.path() + " is not a limits file: it is not a regular file or a pipe");
+                 QDir::toNativeSeparators(dir.path()) +
+                     " is not a limits file: it is not a regular file or a pipe");
         QFile big(dir.filePath("big.json"));
         QVERIFY(big.open(QIODevice::WriteOnly));
         big.write(QByteArray(limits_size_max + 1, ' '));
