@@ -4,6 +4,7 @@
 
 #include "commands/command_list.h"
 #include "monitor/flow_layout.h"
+#include "monitor/kept_settings.h"
 #include "monitor/trend_plot.h"
 
 #include <QCheckBox>
@@ -52,7 +53,8 @@ QWidget* MonitorWindow::build_query_choice()
     auto* group = new QGroupBox(QStringLiteral("Queries to watch"));
     group->setObjectName(QStringLiteral("query_choice"));
     auto* flow = new FlowLayout(group);
-    const QStringList first_watched = PollSettings().queries;
+    const QStringList first_watched =
+        load_monitor_settings().queries.value_or(PollSettings().queries);
     for (const QString& query : command_catalogue().queries) {
         auto* box = new QCheckBox(query);
         box->setObjectName(QStringLiteral("watch ") + query);

@@ -5,6 +5,7 @@
 #include "base/platform.h"
 #include "commands/command_list.h"
 #include "monitor/flow_layout.h"
+#include "monitor/kept_settings.h"
 #include "monitor/laser_lamp_view.h"
 #include "monitor/readout.h"
 #include "monitor/style_flag.h"
@@ -82,6 +83,8 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
     layout->addWidget(build_plot_controls());
     layout->addWidget(plot_scroller, 1);
 
+    restore_kept();
+
     ticker_.setInterval(tick_period);
     connect(&ticker_, &QTimer::timeout, this, &MonitorWindow::tick);
     connect_session();
@@ -127,6 +130,28 @@ void MonitorWindow::connect_session()
             [this](const QString& text, bool failed) { show_status(*log_status_, text, failed); });
 }
 
+void MonitorWindow::restore_kept()
+{
+    const KeptMonitorSettings kept = load_monitor_settings();
+    const std::pair<QDoubleSpinBox*, const std::optional<double>&> boxes[] = {
+        {interval_box_, kept.interval_s},
+        {reply_timeout_box_, kept.reply_timeout_s},
+        {grace_box_, kept.grace_s}};
+    for (const auto& [box, value] : boxes)
+        if (value) {
+            const QSignalBlocker blocker(box);
+            box->setValue(*value);
+        }
+    if (kept.span_s)
+        if (const int index = span_box_->findData(*kept.span_s); index >= 0)
+            span_box_->setCurrentIndex(index);
+    connect(span_box_, &QComboBox::currentIndexChanged, this, [this] {
+        KeptMonitorSettings kept;
+        kept.span_s = span_box_->currentData().toLongLong();
+        keep_monitor_settings(kept);
+    });
+}
+
 void MonitorWindow::set_controls_enabled(bool polling)
 {
     start_button_->setEnabled(!polling);
@@ -140,6 +165,12 @@ void MonitorWindow::settings_changed()
     settings.interval = std::chrono::milliseconds(qRound64(interval_box_->value() * 1000));
     settings.reply = {std::chrono::milliseconds(qRound64(reply_timeout_box_->value() * 1000)),
                       std::chrono::milliseconds(qRound64(grace_box_->value() * 1000))};
+    KeptMonitorSettings kept;
+    kept.queries = settings.queries;
+    kept.interval_s = interval_box_->value();
+    kept.reply_timeout_s = reply_timeout_box_->value();
+    kept.grace_s = grace_box_->value();
+    keep_monitor_settings(kept);
     session_->set_settings(std::move(settings));
 }
 
@@ -283,5 +314,8 @@ void MonitorWindow::showEvent(QShowEvent* event)
 void MonitorWindow::hideEvent(QHideEvent* event)
 {
     ticker_.stop();
+    KeptMonitorSettings kept;
+    kept.geometry = QRect(pos(), size());
+    keep_monitor_settings(kept);
     QWidget::hideEvent(event);
 }

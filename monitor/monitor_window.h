@@ -62,6 +62,8 @@ private:
     QWidget* build_poll_controls();
     QWidget* build_plot_controls();
     void connect_session();
+    // The controls as the operator left them at the last run; their changes kept from now on.
+    void restore_kept();
     void settings_changed();
     // Readouts and traces follow the ticked queries.
     void show_watched();

@@ -7,6 +7,7 @@
 #include "monitor/readout.h"
 #include "monitor/trend_plot.h"
 #include "support/console_fixture.h"
+#include "support/settings_sandbox.h"
 #include "support/trace_capture.h"
 
 #include <QAbstractSpinBox>
@@ -206,6 +207,9 @@ private slots:
         QCOMPARE(scroller->verticalScrollBar()->maximum(),
                  std::max(0, plot->height() - scroller->viewport()->height()));
     }
+
+private:
+    SettingsSandbox settings_; // the Monitor keeps what the operator set
 };
 
 QTEST_MAIN(TestScreens)

@@ -6,6 +6,7 @@
 #include "monitor/monitor_window.h"
 #include "monitor/readout.h"
 #include "support/real_console.h"
+#include "support/settings_sandbox.h"
 #include "support/simulator_process.h"
 
 #include <QAction>
@@ -86,6 +87,9 @@ private slots:
         QCOMPARE(statuses.last(), "ok");
         QVERIFY(statuses.count("ok") >= 3);
     }
+
+private:
+    SettingsSandbox settings_; // the Monitor keeps what the operator set
 };
 
 QTEST_MAIN(TestMonitorLive)

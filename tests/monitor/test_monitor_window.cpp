@@ -7,8 +7,10 @@
 #include "console/theme.h"
 #include "monitor/monitor_window.h"
 #include "monitor/readout.h"
+#include "monitor/trend_plot.h"
 #include "monitoring/query_names.h"
 #include "support/console_fixture.h"
+#include "support/settings_sandbox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,8 +18,8 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -72,8 +74,8 @@ class TestMonitorWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    // Names the operator gives go to a place of the tests' own, never the user's settings.
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // Each test starts as at the program's first run.
+    void init() { settings_.clear(); }
 
     // A fourth command of the menu bar opens the window; asked again, it shows the same one.
     void opened_once_from_the_menu_bar()
@@ -476,6 +478,67 @@ private slots:
                      "Logging stopped: No space left on device: /dev/full. Polling goes on.");
         QVERIFY(monitor->session().polling());
     }
+
+    // Ticked queries, interval, timing, span and the window's place and size are as the
+    // operator left them the next time the Monitor opens.
+    void settings_kept_between_openings()
+    {
+        const QRect placed(60, 40, 1150, 660);
+        {
+            ConsoleFixture console;
+            MonitorWindow* monitor = open_monitor(console);
+            watch_only(*monitor, {"te?", "f?", "cwl?"});
+            monitor->findChild<QDoubleSpinBox*>("interval_box")->setValue(7.5);
+            monitor->findChild<QDoubleSpinBox*>("reply_timeout_box")->setValue(0.65);
+            monitor->findChild<QDoubleSpinBox*>("grace_box")->setValue(0.035);
+            monitor->findChild<QComboBox*>("span_box")->setCurrentIndex(2);
+            monitor->move(placed.topLeft());
+            monitor->resize(placed.size());
+            monitor->close();
+        }
+        ConsoleFixture console;
+        MonitorWindow* monitor = open_monitor(console);
+        QCOMPARE(monitor->watched_queries(), (QStringList{"te?", "f?", "cwl?"}));
+        QCOMPARE(monitor->session().settings().queries, (QStringList{"te?", "f?", "cwl?"}));
+        QCOMPARE(monitor->findChildren<Readout*>().size(), 3);
+        QCOMPARE(monitor->findChild<QDoubleSpinBox*>("interval_box")->value(), 7.5);
+        QCOMPARE(monitor->session().settings().interval, std::chrono::milliseconds(7500));
+        QCOMPARE(monitor->findChild<QDoubleSpinBox*>("reply_timeout_box")->value(), 0.65);
+        QCOMPARE(monitor->findChild<QDoubleSpinBox*>("grace_box")->value(), 0.035);
+        QCOMPARE(monitor->findChild<QComboBox*>("span_box")->currentText(), "1 h");
+        QCOMPARE(monitor->findChild<TrendPlot*>("trend_plot")->span(), std::chrono::hours(1));
+        QCOMPARE(QRect(monitor->pos(), monitor->size()), placed);
+    }
+
+    // A place kept on a screen no longer there, or a size larger than the screen has, opens
+    // wholly on the screen there is.
+    void kept_geometry_clamped_to_the_screen_data()
+    {
+        QTest::addColumn<QRect>("kept");
+        QTest::newRow("right of the screen") << QRect(3000, 100, 1100, 650);
+        QTest::newRow("above and left") << QRect(-2000, -900, 1100, 650);
+        QTest::newRow("larger than the screen") << QRect(0, 0, 4000, 3000);
+    }
+    void kept_geometry_clamped_to_the_screen()
+    {
+        QFETCH(QRect, kept);
+        QSettings().setValue("monitor/geometry", kept);
+        ConsoleFixture console;
+        MonitorWindow* monitor = open_monitor(console);
+        QVERIFY(QTest::qWaitForWindowExposed(monitor));
+        const QRect available = monitor->screen()->availableGeometry();
+        QVERIFY2(available.contains(monitor->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(monitor->x())
+                                .arg(monitor->y())
+                                .arg(monitor->width())
+                                .arg(monitor->height())));
+        if (kept.width() <= available.width())
+            QCOMPARE(monitor->size(), kept.size());
+    }
+
+private:
+    SettingsSandbox settings_;
 };
 
 QTEST_MAIN(TestMonitorWindow)
