@@ -11,3 +11,10 @@ const CommandCatalogue& command_catalogue()
     };
     return catalogue;
 }
+
+QStringList restored_settings()
+{
+    return {QStringLiteral("te"),  QStringLiteral("ts"), QStringLiteral("tl"),
+            QStringLiteral("tm"),  laser_setting,        QStringLiteral("cw"),
+            QStringLiteral("cwl"), QStringLiteral("f"),  QStringLiteral("tune")};
+}

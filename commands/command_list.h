@@ -5,9 +5,9 @@
 
 // The controller's command catalogue for one firmware.
 struct CommandCatalogue {
-    QString fw;           // firmware tag the catalogue belongs to
-    QStringList queries;  // matched exactly, case-sensitively
-    QStringList settings; // setting and action commands, matched anywhere in the input
+    QString fw;                     // firmware tag the catalogue belongs to
+    QStringList queries;            // matched exactly, case-sensitively
+    QStringList settings;           // setting and action commands, matched anywhere in the input
     QStringList multi_line_queries; // the queries whose reply runs over several lines
 
     // Every other query answers in exactly one line.
@@ -19,3 +19,10 @@ struct CommandCatalogue {
 
 // The one catalogue of the program, built at the first call.
 const CommandCatalogue& command_catalogue();
+
+// The settings a snapshot puts back: those with a query of the same name, in the order they
+// are set. load, save and store are never sent: they would replace what is restored.
+QStringList restored_settings();
+
+// The setting that switches the laser's emission: a value other than 0 is on.
+inline const QString laser_setting = QStringLiteral("ld");

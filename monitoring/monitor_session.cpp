@@ -1,15 +1,27 @@
 #include "monitoring/monitor_session.h"
 
+#include "alarms/alarm_text.h"
 #include "base/messages.h"
+#include "commands/command_list.h"
+#include "monitoring/reading_text.h"
 #include "polling/poll_timing.h"
 #include "serial_link/port_selection.h"
 
 #include <QDir>
 
+#include <algorithm>
+
 MonitorSession::MonitorSession(SerialLine& line, const PortSelection& port,
                                std::unique_ptr<PollClock> poll_clock)
-    : schedule_(
+    : poll_clock_(poll_clock.get())
+    , schedule_(
           line, [&port] { return port.port(); }, std::move(poll_clock))
+    , controller_comparison_([] {
+        QStringList queries;
+        for (const QString& setting : restored_settings())
+            queries.append(setting + u'?');
+        return queries;
+    }())
 {
     connect(&schedule_, &PollSchedule::reading_taken, this, &MonitorSession::take_reading);
     connect(&schedule_, &PollSchedule::rounds_skipped, this,
@@ -19,18 +31,27 @@ MonitorSession::MonitorSession(SerialLine& line, const PortSelection& port,
             });
     connect(&schedule_, &PollSchedule::port_lost, this, [this](const QString& reason) {
         mark_gap();
+        controller_comparison_.port_lost();
+        record_event(EventKind::PortLost, {}, QStringLiteral("port lost: ") + reason);
         emit poll_status_changed(
             message::polls_lost_port(reason, seconds_text(settings().interval)), true);
     });
-    connect(&schedule_, &PollSchedule::port_back, this,
-            [this] { emit poll_status_changed(message::polls_port_back, false); });
+    connect(&schedule_, &PollSchedule::port_back, this, [this] {
+        record_event(EventKind::PortBack, {}, QStringLiteral("port back"));
+        emit poll_status_changed(message::polls_port_back, false);
+    });
 }
 
 MonitorSession::~MonitorSession() = default;
 
 void MonitorSession::set_settings(PollSettings settings)
 {
+    const bool interval_changed = settings.interval != this->settings().interval;
     schedule_.set_settings(std::move(settings));
+    if (polling() && interval_changed)
+        record_event(
+            EventKind::IntervalChanged, {},
+            QStringLiteral("interval changed to %1").arg(seconds_text(this->settings().interval)));
 }
 
 void MonitorSession::start()
@@ -41,6 +62,9 @@ void MonitorSession::start()
     }
     emit poll_status_changed({}, false);
     schedule_.start();
+    record_event(
+        EventKind::PollingStarted, {},
+        QStringLiteral("polling started, every %1").arg(seconds_text(settings().interval)));
     emit polling_changed(true);
 }
 
@@ -48,6 +72,7 @@ void MonitorSession::stop()
 {
     schedule_.stop();
     mark_gap(); // the time until the next start is no data
+    record_event(EventKind::PollingStopped, {}, QStringLiteral("polling stopped"));
     emit polling_changed(false);
 }
 
@@ -107,11 +132,15 @@ void MonitorSession::take_reading(const QString& query, const QDateTime& wall_ti
     const QDateTime time = clock_.now();
     add_to_series(query, time.toMSecsSinceEpoch(), reading);
     log_reading(query, wall_time, reading);
+    const qint64 check_ms = poll_clock_->now().count();
     if (reading.status == ReadingStatus::PortError || reading.status == ReadingStatus::Busy) {
         // The round ends here, and no query has a current value while the port is gone.
         for (const QString& watched : settings().queries)
+            check_alarms(watched, check_ms, reading);
+        for (const QString& watched : settings().queries)
             emit latest_reading(watched, time, reading);
     } else if (settings().queries.contains(query)) {
+        check_alarms(query, check_ms, reading);
         emit latest_reading(query, time, reading);
     }
 }
@@ -140,4 +169,215 @@ void MonitorSession::mark_gap()
     const qint64 now_ms = clock_.now_ms();
     for (auto& [query, series] : series_)
         series.add_gap(now_ms);
+}
+
+void MonitorSession::set_limits(const QString& query, const Limits& limits)
+{
+    if (limits.any()) {
+        limit_checks_[query].set_limits(limits);
+        return;
+    }
+    // Without limits nothing is passed: its alarm clears.
+    if (limit_checks_.erase(query) != 0)
+        update_alarm(query, {});
+}
+
+Limits MonitorSession::limits(const QString& query) const
+{
+    const auto found = limit_checks_.find(query);
+    return found == limit_checks_.end() ? Limits{} : found->second.limits();
+}
+
+void MonitorSession::set_pairs(std::vector<Pair> pairs)
+{
+    for (const Pair& old : pairs_)
+        if (std::find(pairs.begin(), pairs.end(), old) == pairs.end())
+            update_alarm(old.key(), {});
+    pairs_ = std::move(pairs);
+    pair_checks_.clear();
+    for (const Pair& pair : pairs_)
+        pair_checks_.emplace_back(pair);
+    emit pairs_changed();
+}
+
+void MonitorSession::set_alarm_settings(const AlarmSettings& settings)
+{
+    std::vector<QString> dropped;
+    for (const auto& [query, check] : limit_checks_)
+        if (settings.limits.find(query) == settings.limits.end())
+            dropped.push_back(query);
+    for (const QString& query : dropped)
+        set_limits(query, {});
+    for (const auto& [query, limits] : settings.limits)
+        set_limits(query, limits);
+    set_pairs(settings.pairs);
+}
+
+AlarmSettings MonitorSession::alarm_settings() const
+{
+    AlarmSettings settings;
+    for (const auto& [query, check] : limit_checks_)
+        settings.limits.emplace(query, check.limits());
+    settings.pairs = pairs_;
+    return settings;
+}
+
+Severity MonitorSession::severity(const QString& query) const
+{
+    const auto found = severities_.find(query);
+    return found == severities_.end() ? Severity::Normal : found->second;
+}
+
+QString MonitorSession::severity_description(const QString& query) const
+{
+    const auto found = severity_descriptions_.find(query);
+    return found == severity_descriptions_.end() ? QString() : found->second;
+}
+
+std::vector<PairState> MonitorSession::pair_states() const
+{
+    std::vector<PairState> states;
+    for (const PairCheck& check : pair_checks_)
+        states.push_back(check.state(poll_clock_->now().count()));
+    return states;
+}
+
+void MonitorSession::acknowledge(AlarmId id)
+{
+    const AlarmRecord* record = alarms_.find(id);
+    if (!record)
+        return;
+    const QString source = record->source;
+    if (!alarms_.acknowledge(id))
+        return;
+    record_event(EventKind::AlarmAcknowledged, source,
+                 QStringLiteral("acknowledged: %1").arg(source));
+    set_sounding(sounding_ && alarms_.any_unacknowledged());
+    emit alarms_changed();
+}
+
+void MonitorSession::acknowledge_all()
+{
+    std::vector<QString> sources;
+    for (const AlarmRecord& record : alarms_.records())
+        if (!record.acknowledged())
+            sources.push_back(record.source);
+    if (alarms_.acknowledge_all().empty())
+        return;
+    for (const QString& source : sources)
+        record_event(EventKind::AlarmAcknowledged, source,
+                     QStringLiteral("acknowledged: %1").arg(source));
+    set_sounding(false);
+    emit alarms_changed();
+}
+
+void MonitorSession::silence()
+{
+    if (!sounding_)
+        return;
+    record_event(EventKind::Silenced, {}, QStringLiteral("alarms silenced"));
+    set_sounding(false);
+}
+
+void MonitorSession::record_command(const QString& command, const QString& reply_first_line)
+{
+    record_event(EventKind::Command, command,
+                 QStringLiteral("sent %1, reply: %2").arg(command, one_line(reply_first_line)));
+}
+
+void MonitorSession::check_alarms(const QString& query, qint64 time_ms, const Reading& reading)
+{
+    Severity severity = Severity::Normal;
+    QString description;
+    if (const auto found = limit_checks_.find(query); found != limit_checks_.end()) {
+        const LimitResult& result = found->second.take(time_ms, reading);
+        severity = result.severity;
+        const QString limit = limit_text(result, found->second.limits(), reading);
+        const QString value =
+            severity == Severity::Invalid ? failure_text(reading) : reading_value_text(reading);
+        description = ::severity_description(severity, limit, value);
+        update_alarm(query, {severity, reading_value_text(reading), limit});
+    } else if (const QString failure = failure_text(reading); !failure.isEmpty()) {
+        severity = Severity::Invalid;
+        description = ::severity_description(severity, {}, failure);
+    }
+    if (description.isEmpty())
+        severity_descriptions_.erase(query);
+    else
+        severity_descriptions_[query] = description;
+    if (const auto [old, added] = severities_.try_emplace(query, severity);
+        added ? severity != Severity::Normal : old->second != severity) {
+        old->second = severity;
+        emit severity_changed(query, severity);
+    }
+
+    bool pair_taken = false;
+    for (PairCheck& check : pair_checks_) {
+        if (!check.take(time_ms, query, reading))
+            continue;
+        pair_taken = true;
+        const PairState state = check.state(time_ms);
+        const QString difference =
+            state.difference
+                ? QStringLiteral("Δ %1%2 %3")
+                      .arg(*state.difference > 0 ? QStringLiteral("+") : QString(),
+                           number_text(*state.difference, reading.value_text), state.unit)
+                      .trimmed()
+                : QString();
+        update_alarm(check.pair().key(), {state.severity, difference,
+                                          QStringLiteral("out of tolerance ±%1 %2")
+                                              .arg(number_text(check.pair().tolerance), state.unit)
+                                              .trimmed()});
+    }
+    if (pair_taken)
+        emit pairs_changed();
+
+    if (const std::optional<SettingChange> change = controller_comparison_.take(query, reading)) {
+        const QString text = setting_change_text(*change);
+        alarms_.raise_cleared(controller_source, Severity::Warning, text,
+                              QStringLiteral("came back changed"), clock_.now_ms(),
+                              QDateTime::currentDateTime());
+        record_event(EventKind::ControllerChanged, query,
+                     QStringLiteral("controller came back changed: ") + text);
+        set_sounding(true);
+        emit alarm_raised(alarms_.records().back());
+        emit alarms_changed();
+    }
+}
+
+void MonitorSession::update_alarm(const QString& source, const AlarmCondition& condition)
+{
+    const AlarmChange change =
+        alarms_.update(source, condition, clock_.now_ms(), QDateTime::currentDateTime());
+    if (change == AlarmChange::None)
+        return;
+    if (change == AlarmChange::Raised) {
+        const AlarmRecord& record = *alarms_.find_source(source);
+        record_event(EventKind::AlarmRaised, source,
+                     QStringLiteral("%1 raised: %2 %3; %4")
+                         .arg(severity_name(record.severity), source, record.limit, record.value));
+        set_sounding(true);
+        emit alarm_raised(record);
+    } else if (change == AlarmChange::Cleared) {
+        record_event(EventKind::AlarmCleared, source, QStringLiteral("cleared: ") + source);
+        set_sounding(sounding_ && alarms_.any_unacknowledged());
+    }
+    emit alarms_changed();
+}
+
+void MonitorSession::set_sounding(bool sounding)
+{
+    if (sounding == sounding_)
+        return;
+    sounding_ = sounding;
+    emit sounding_changed(sounding);
+}
+
+void MonitorSession::record_event(EventKind kind, const QString& query, const QString& text)
+{
+    Event event{clock_.now_ms(), QDateTime::currentDateTime(), kind, query, text};
+    if (log_)
+        log_->append_event(event.wall_time, query, text);
+    events_.add(event);
+    emit event_recorded(events_.newest(0));
 }

@@ -1,5 +1,12 @@
 #pragma once
 
+#include "alarms/alarm_table.h"
+#include "alarms/controller_comparison.h"
+#include "alarms/limit_check.h"
+#include "alarms/limits_file.h"
+#include "alarms/pair_check.h"
+#include "alarms/severity.h"
+#include "monitoring/event_record.h"
 #include "polling/poll_schedule.h"
 #include "saving/reading_log.h"
 #include "serial_link/reading.h"
@@ -24,9 +31,11 @@ class SerialLine;
 inline constexpr int stale_intervals = 3;
 
 // What the Monitor knows, without a window: the schedule of polls on the chosen port, each
-// query's series and unit, the CSV log, and the state of the polls. A window shows what its
-// signals tell and forwards the operator's actions here. Times of the series and of the
-// readings told are on the steady TrendClock; the log gets the wall time of each poll.
+// query's series and unit, the CSV log, the state of the polls, the limits and alarms, the
+// pairs and the events. A window shows what its signals tell and forwards the operator's
+// actions here. Times of the series, of the readings told and of the events are on the steady
+// TrendClock; the log gets the wall time of each poll. Limit delays and settle times go by the
+// poll clock.
 class MonitorSession : public QObject {
     Q_OBJECT
 
@@ -74,6 +83,41 @@ public:
     // The watched queries that have a value, in the order they are watched.
     std::vector<PlottedQuery> plotted() const;
 
+    // Limits, taken from the next reading on; limits without any limit set remove a query's.
+    void set_limits(const QString& query, const Limits& limits);
+    // A query's limits; none set by default.
+    Limits limits(const QString& query) const;
+    // The pairs in the order shown; the default pair te? → ldtemp? to begin with.
+    void set_pairs(std::vector<Pair> pairs);
+    const std::vector<Pair>& pairs() const { return pairs_; }
+    // Every query's limits and the pairs at once, as the limits file holds them.
+    void set_alarm_settings(const AlarmSettings& settings);
+    AlarmSettings alarm_settings() const;
+
+    // A query's severity from its latest reading: normal before any.
+    Severity severity(const QString& query) const;
+    // What its readout's accessible description says of it: empty when normal, else such as
+    // "alarm: above 30.0 °C high alarm; 31.2 °C" or "invalid: no reply".
+    QString severity_description(const QString& query) const;
+    // The pairs' states now, in the order of pairs().
+    std::vector<PairState> pair_states() const;
+
+    // The active and unacknowledged alarms, oldest first.
+    const std::vector<AlarmRecord>& alarms() const { return alarms_.records(); }
+    void acknowledge(AlarmId id);
+    void acknowledge_all();
+    // Stops the sound until the next alarm is raised; acknowledges nothing.
+    void silence();
+    // Whether an alarm waits to be acknowledged and the sound has not been silenced since it
+    // was raised: the window beeps while it is.
+    bool sounding() const { return sounding_; }
+
+    // The events so far; newest(0) is the latest.
+    const EventRecord& events() const { return events_; }
+    // A command the main window sent while the Monitor runs, and its reply's first line (or
+    // the failure).
+    void record_command(const QString& command, const QString& reply_first_line);
+
 signals:
     // The latest reading of a watched query: its own, or the port's failure, which leaves no
     // query with a current value. `time` is on the TrendClock.
@@ -87,6 +131,19 @@ signals:
     // Where the log goes, or why it stopped; empty: no log.
     void log_status_changed(const QString& text, bool failed);
 
+    // The alarm table changed: raised, updated, cleared, acknowledged or gone.
+    void alarms_changed();
+    // A new alarm, or one that came back or grew worse: the window beeps, asks for attention
+    // and notifies.
+    void alarm_raised(const AlarmRecord& alarm);
+    void sounding_changed(bool sounding);
+    // A query's severity changed.
+    void severity_changed(const QString& query, Severity severity);
+    // A pair's state may have changed, or the pairs did.
+    void pairs_changed();
+    // An event was added to events() and the log.
+    void event_recorded(const Event& event);
+
 private:
     // A reading came in: it goes into its series and the log, then to the window.
     void take_reading(const QString& query, const QDateTime& wall_time, const Reading& reading);
@@ -94,10 +151,26 @@ private:
     void log_reading(const QString& query, const QDateTime& wall_time, const Reading& reading);
     // The line of every series breaks here: what follows is not joined to what came before.
     void mark_gap();
+    // Limits, pairs and the controller's comparison from one reading.
+    void check_alarms(const QString& query, qint64 time_ms, const Reading& reading);
+    void update_alarm(const QString& source, const AlarmCondition& condition);
+    void set_sounding(bool sounding);
+    void record_event(EventKind kind, const QString& query, const QString& text);
 
+    PollClock* poll_clock_; // owned by the schedule
     PollSchedule schedule_;
     TrendClock clock_;
     std::unique_ptr<ReadingLog> log_;
     std::map<QString, TrendSeries> series_;
     std::map<QString, QString> units_; // of each query's values, once one came
+
+    std::map<QString, LimitCheck> limit_checks_; // of the queries with limits
+    std::map<QString, Severity> severities_;
+    std::map<QString, QString> severity_descriptions_; // of the queries not normal
+    std::vector<Pair> pairs_{Pair{}};
+    std::vector<PairCheck> pair_checks_{PairCheck{}};
+    ControllerComparison controller_comparison_;
+    AlarmTable alarms_;
+    bool sounding_ = false;
+    EventRecord events_;
 };

@@ -4,13 +4,6 @@
 
 #include <QLocale>
 
-QStringList restored_settings()
-{
-    return {QStringLiteral("te"),  QStringLiteral("ts"), QStringLiteral("tl"),
-            QStringLiteral("tm"),  laser_setting,        QStringLiteral("cw"),
-            QStringLiteral("cwl"), QStringLiteral("f"),  QStringLiteral("tune")};
-}
-
 QStringList serial_queries()
 {
     return {QStringLiteral("EIGserial?"), QStringLiteral("LHserial?")};

@@ -1,19 +1,13 @@
 #pragma once
 
-#include "serial_link/reading.h"
+#include "commands/command_list.h"
 #include "send/snapshot.h"
+#include "serial_link/reading.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-// The settings a snapshot puts back: those with a query of the same name, in the order they
-// are set. load, save and store are never sent: they would replace what is restored.
-QStringList restored_settings();
-
-// The setting that switches the laser's emission: a value other than 0 is on.
-inline const QString laser_setting = QStringLiteral("ld");
 
 // The queries whose replies name the controller a snapshot was taken from.
 QStringList serial_queries();

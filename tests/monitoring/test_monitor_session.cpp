@@ -221,7 +221,8 @@ private slots:
         QVERIFY(!fixture.session->polling());
     }
 
-    // Each reading is a row of the log; a log that can take no more stops, and polling goes on.
+    // Each reading is a row of the log, after the event of the start; a log that can take no
+    // more stops, and polling goes on.
     void log_gets_a_row_per_reading()
     {
         QTemporaryDir dir;
@@ -239,10 +240,11 @@ private slots:
             return log.open(QIODevice::ReadOnly) ? log.readAll().trimmed().split('\n')
                                                  : QList<QByteArray>();
         };
-        QTRY_COMPARE(rows_written().size(), 4);
+        QTRY_COMPARE(rows_written().size(), 5);
         const QList<QByteArray> rows = rows_written();
-        QVERIFY(rows[1].contains(",te?,25,\u00b0C,ok,"));
-        QVERIFY(rows[3].contains(",lht?,31.5,\u00b0C,ok,"));
+        QVERIFY(rows[1].contains(",,,,event,\"polling started, every 1 s\""));
+        QVERIFY(rows[2].contains(",te?,25,\u00b0C,ok,"));
+        QVERIFY(rows[4].contains(",lht?,31.5,\u00b0C,ok,"));
 
         const FileSizeLimit full(rlim_t(log.size()) + 10);
         QVERIFY(fixture.next_round());

@@ -1,0 +1,110 @@
+#include "alarms/alarm_table.h"
+
+#include <algorithm>
+
+QString alarm_state_text(AlarmState state)
+{
+    switch (state) {
+    case AlarmState::ActiveUnacknowledged:
+        return QStringLiteral("active, unacknowledged");
+    case AlarmState::ActiveAcknowledged:
+        return QStringLiteral("active, acknowledged");
+    case AlarmState::ClearedUnacknowledged:
+        break;
+    }
+    return QStringLiteral("cleared, unacknowledged");
+}
+
+AlarmChange AlarmTable::update(const QString& source, const AlarmCondition& condition,
+                               qint64 time_ms, const QDateTime& wall_time)
+{
+    const auto found = std::find_if(records_.begin(), records_.end(),
+                                    [&](const AlarmRecord& r) { return r.source == source; });
+    if (condition.severity == Severity::Invalid)
+        return AlarmChange::None;
+    if (condition.severity == Severity::Normal) {
+        if (found == records_.end() || !found->active())
+            return AlarmChange::None;
+        found->current = Severity::Normal;
+        if (found->acknowledged())
+            records_.erase(found);
+        else
+            found->state = AlarmState::ClearedUnacknowledged;
+        return AlarmChange::Cleared;
+    }
+    if (found == records_.end()) {
+        records_.push_back({next_id_++, source, time_ms, wall_time, condition.severity,
+                            condition.severity, condition.value, condition.limit,
+                            AlarmState::ActiveUnacknowledged});
+        return AlarmChange::Raised;
+    }
+    AlarmRecord& record = *found;
+    const bool worse = static_cast<int>(condition.severity) > static_cast<int>(record.severity);
+    const bool returned = !record.active();
+    record.current = condition.severity;
+    bool shown_changed = false;
+    // The value shown is that of the worst, or the latest at the same severity.
+    if (worse || record.severity == condition.severity) {
+        shown_changed = record.value != condition.value || record.limit != condition.limit;
+        record.value = condition.value;
+        record.limit = condition.limit;
+        record.severity = condition.severity;
+    }
+    if (worse || returned) {
+        record.state = AlarmState::ActiveUnacknowledged;
+        return AlarmChange::Raised;
+    }
+    return shown_changed ? AlarmChange::Updated : AlarmChange::None;
+}
+
+AlarmId AlarmTable::raise_cleared(const QString& source, Severity severity, const QString& value,
+                                  const QString& limit, qint64 time_ms, const QDateTime& wall_time)
+{
+    records_.push_back({next_id_, source, time_ms, wall_time, severity, Severity::Normal, value,
+                        limit, AlarmState::ClearedUnacknowledged});
+    return next_id_++;
+}
+
+bool AlarmTable::acknowledge(AlarmId id)
+{
+    const auto found = std::find_if(records_.begin(), records_.end(),
+                                    [id](const AlarmRecord& r) { return r.id == id; });
+    if (found == records_.end() || found->acknowledged())
+        return false;
+    if (found->active())
+        found->state = AlarmState::ActiveAcknowledged;
+    else
+        records_.erase(found);
+    return true;
+}
+
+std::vector<AlarmId> AlarmTable::acknowledge_all()
+{
+    std::vector<AlarmId> waiting;
+    for (const AlarmRecord& record : records_)
+        if (!record.acknowledged())
+            waiting.push_back(record.id);
+    for (AlarmId id : waiting)
+        acknowledge(id);
+    return waiting;
+}
+
+const AlarmRecord* AlarmTable::find(AlarmId id) const
+{
+    const auto found = std::find_if(records_.begin(), records_.end(),
+                                    [id](const AlarmRecord& r) { return r.id == id; });
+    return found == records_.end() ? nullptr : &*found;
+}
+
+const AlarmRecord* AlarmTable::find_source(const QString& source) const
+{
+    const auto found = std::find_if(records_.begin(), records_.end(),
+                                    [&](const AlarmRecord& r) { return r.source == source; });
+    return found == records_.end() ? nullptr : &*found;
+}
+
+bool AlarmTable::any_unacknowledged() const
+{
+    return std::any_of(records_.begin(), records_.end(),
+                       [](const AlarmRecord& r) { return !r.acknowledged(); });
+}

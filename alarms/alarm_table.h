@@ -1,0 +1,81 @@
+#pragma once
+
+#include "alarms/severity.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+#include <vector>
+
+using AlarmId = quint64;
+
+// Where an alarm stands. An alarm stays in the table until it has been both acknowledged and
+// cleared, in either order; acknowledged and cleared, it is gone.
+enum class AlarmState {
+    ActiveUnacknowledged, // its condition holds, and no one has acknowledged it
+    ActiveAcknowledged,   // its condition still holds
+    ClearedUnacknowledged // its condition has gone, and no one has acknowledged it
+};
+
+// "active, unacknowledged", "active, acknowledged", "cleared, unacknowledged".
+QString alarm_state_text(AlarmState state);
+
+// What raised an alarm, now: the severity of its source, the value read and the limit passed.
+struct AlarmCondition {
+    Severity severity = Severity::Normal;
+    QString value; // "31.2 °C"
+    QString limit; // "above 30.0 °C high alarm"
+};
+
+// One alarm of the table.
+struct AlarmRecord {
+    AlarmId id = 0;
+    QString source;                        // the query, a pair's key or controller_source
+    qint64 raised_ms = 0;                  // when it was raised, on the caller's steady clock
+    QDateTime raised_at;                   // and on the wall clock
+    Severity severity = Severity::Warning; // the worst since it was raised
+    Severity current = Severity::Warning;  // its source's now: normal once cleared
+    QString value;                         // at the worst, or the latest while active
+    QString limit;
+    AlarmState state = AlarmState::ActiveUnacknowledged;
+
+    bool active() const { return state != AlarmState::ClearedUnacknowledged; }
+    bool acknowledged() const { return state == AlarmState::ActiveAcknowledged; }
+};
+
+// What a source's condition did to the table.
+enum class AlarmChange {
+    None,    // nothing the operator need hear
+    Raised,  // a new alarm, or one that came back or grew worse: it waits to be acknowledged
+    Updated, // the value of an active alarm changed
+    Cleared, // its condition has gone: it stays until acknowledged, or is gone if it was
+};
+
+// The latching alarms, one at most for each source.
+class AlarmTable {
+public:
+    // The condition of `source` now. Warning or alarm raises its alarm, or updates it; normal
+    // clears it; invalid leaves it as it stands: a reading that failed proves nothing.
+    AlarmChange update(const QString& source, const AlarmCondition& condition, qint64 time_ms,
+                       const QDateTime& wall_time);
+    // An alarm raised and cleared at once (the controller came back changed): it stays until
+    // acknowledged.
+    AlarmId raise_cleared(const QString& source, Severity severity, const QString& value,
+                          const QString& limit, qint64 time_ms, const QDateTime& wall_time);
+
+    // Whether it changed anything: an active alarm becomes acknowledged, a cleared one goes.
+    bool acknowledge(AlarmId id);
+    // The alarms it acknowledged, in the table's order.
+    std::vector<AlarmId> acknowledge_all();
+
+    // The alarms in the order they were raised, oldest first.
+    const std::vector<AlarmRecord>& records() const { return records_; }
+    const AlarmRecord* find(AlarmId id) const;
+    const AlarmRecord* find_source(const QString& source) const;
+    bool any_unacknowledged() const;
+
+private:
+    std::vector<AlarmRecord> records_;
+    AlarmId next_id_ = 1;
+};
