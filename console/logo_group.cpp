@@ -22,8 +22,8 @@ LogoGroup::LogoGroup(bool dpi_aware)
     if (drawing.isNull())
         trace::line({"logo not found:", logo_path});
     else
-        logo->setPixmap(QPixmap::fromImage(drawing.scaled(
-            logo_size(dpi_aware), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        logo->setPixmap(QPixmap::fromImage(
+            drawing.scaled(logo_size(dpi_aware), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     logo->setFixedSize(logo_size(dpi_aware));
     auto* save_button = make_button(QStringLiteral("Save\nReceived"), "save_button", false);
     logo_column->addWidget(padded(logo, 5, 25));

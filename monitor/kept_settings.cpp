@@ -11,6 +11,7 @@ const QString reply_timeout_key = QStringLiteral("reply_timeout_s");
 const QString grace_key = QStringLiteral("grace_s");
 const QString span_key = QStringLiteral("span_s");
 const QString geometry_key = QStringLiteral("geometry");
+const QString alarms_key = QStringLiteral("limits");
 
 std::optional<double> read_number(const QSettings& settings, const QString& key)
 {
@@ -37,6 +38,11 @@ KeptMonitorSettings load_monitor_settings()
     const QRect geometry = settings.value(geometry_key).toRect();
     if (geometry.isValid())
         kept.geometry = geometry;
+    // Settings that no longer read are left for the defaults.
+    if (settings.contains(alarms_key))
+        kept.alarms = parse_limits_json(settings.value(alarms_key).toString().toUtf8(),
+                                        QStringLiteral("settings"))
+                          .settings;
     return kept;
 }
 
@@ -57,4 +63,6 @@ void keep_monitor_settings(const KeptMonitorSettings& kept)
         settings.setValue(span_key, *kept.span_s);
     if (kept.geometry)
         settings.setValue(geometry_key, *kept.geometry);
+    if (kept.alarms)
+        settings.setValue(alarms_key, QString::fromUtf8(limits_json(*kept.alarms)));
 }

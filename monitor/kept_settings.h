@@ -1,5 +1,7 @@
 #pragma once
 
+#include "alarms/limits_file.h"
+
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -18,6 +20,8 @@ struct KeptMonitorSettings {
     // The frame's top-left corner and the size inside it, in Qt's global device-independent
     // pixels, as QWidget::move and QWidget::resize take them.
     std::optional<QRect> geometry;
+    // Every query's limits and the pairs, kept in the limits file's format.
+    std::optional<AlarmSettings> alarms;
 
     friend bool operator==(const KeptMonitorSettings&, const KeptMonitorSettings&) = default;
 };

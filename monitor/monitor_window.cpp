@@ -2,20 +2,29 @@
 
 #include "monitor/monitor_window.h"
 
+#include "alarms/alarm_text.h"
 #include "base/platform.h"
 #include "commands/command_list.h"
+#include "monitor/alarm_alert.h"
+#include "monitor/alarm_list.h"
+#include "monitor/event_list.h"
 #include "monitor/flow_layout.h"
 #include "monitor/kept_settings.h"
 #include "monitor/laser_lamp_view.h"
+#include "monitor/limits_dialog.h"
+#include "monitor/pair_readout.h"
 #include "monitor/readout.h"
+#include "monitor/severity_style.h"
 #include "monitor/style_flag.h"
 #include "monitor/trend_plot.h"
 #include "monitoring/laser_lamp.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -72,14 +81,22 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
     log_status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     lamp_ = new LaserLampView;
+    pairs_ = new PairReadouts(*session_,
+                              [this](const QString& query) { return query_names_.name(query); });
+    alert_ = std::make_unique<AlarmAlert>(*this);
 
+    // The lamp first and widest; the pairs beside it, as they are read together.
+    auto* top_row = new QHBoxLayout;
+    top_row->addWidget(lamp_, 3);
+    top_row->addWidget(pairs_, 2);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(lamp_);
+    layout->addLayout(top_row);
     layout->addWidget(build_query_choice());
     layout->addWidget(build_poll_controls());
     layout->addWidget(poll_status_);
     layout->addWidget(log_status_);
     layout->addWidget(readouts);
+    layout->addWidget(build_alarm_area());
     layout->addWidget(build_plot_controls());
     layout->addWidget(plot_scroller, 1);
 
@@ -111,8 +128,11 @@ void MonitorWindow::connect_session()
     connect(session_.get(), &MonitorSession::latest_reading, this,
             [this](const QString& query, const QDateTime& time, const Reading& reading) {
                 // The ages, the statistics and the plot follow at the next tick.
-                if (const auto readout = readouts_.find(query); readout != readouts_.end())
+                if (const auto readout = readouts_.find(query); readout != readouts_.end()) {
                     readout->second->show_reading(time, reading);
+                    readout->second->show_severity(session_->severity(query),
+                                                   session_->severity_description(query));
+                }
                 if (query == laser_query) {
                     laser_reading_ = reading;
                     laser_reading_time_ = time;
@@ -122,6 +142,20 @@ void MonitorWindow::connect_session()
                 }
             });
     connect(session_.get(), &MonitorSession::plotted_changed, this, &MonitorWindow::set_traces);
+    connect(session_.get(), &MonitorSession::severity_changed, this,
+            &MonitorWindow::show_severities);
+    connect(session_.get(), &MonitorSession::pairs_changed, this, [this] {
+        pairs_->refresh();
+        set_traces();
+    });
+    connect(session_.get(), &MonitorSession::event_recorded, this, &MonitorWindow::show_events);
+    connect(session_.get(), &MonitorSession::alarm_raised, this, [this](const AlarmRecord& alarm) {
+        alert_->raised(
+            QStringLiteral("%1: %2").arg(severity_name(alarm.severity), source_name(alarm.source)),
+            QStringList{alarm.limit, alarm.value}.join(QStringLiteral("; ")));
+    });
+    connect(session_.get(), &MonitorSession::sounding_changed, alert_.get(),
+            &AlarmAlert::set_sounding);
     connect(session_.get(), &MonitorSession::polling_changed, this,
             &MonitorWindow::set_controls_enabled);
     connect(session_.get(), &MonitorSession::poll_status_changed, this,
@@ -133,6 +167,8 @@ void MonitorWindow::connect_session()
 void MonitorWindow::restore_kept()
 {
     const KeptMonitorSettings kept = load_monitor_settings();
+    if (kept.alarms)
+        session_->set_alarm_settings(*kept.alarms);
     const std::pair<QDoubleSpinBox*, const std::optional<double>&> boxes[] = {
         {interval_box_, kept.interval_s},
         {reply_timeout_box_, kept.reply_timeout_s},
@@ -221,12 +257,16 @@ void MonitorWindow::set_traces()
     std::map<QString, int> traces_of_unit; // colours repeat only across strips
     for (const auto& [query, unit, series] : session_->plotted()) {
         const int index = traces_of_unit[unit]++;
+        const auto& pairs = session_->pairs();
+        const bool set_point = std::any_of(
+            pairs.begin(), pairs.end(), [&](const Pair& pair) { return pair.set_query == query; });
         traces.push_back({query, unit, series, plot_->trace_colour(index), index >= kTraceColours,
-                          is_state_query(query)});
+                          is_state_query(query), set_point});
         if (!units.contains(unit))
             units.append(unit);
     }
     plot_->set_traces(std::move(traces));
+    show_severities();
     const QString chosen = range_unit_box_->currentText();
     const QSignalBlocker blocker(range_unit_box_);
     range_unit_box_->clear();
@@ -257,7 +297,97 @@ void MonitorWindow::tick()
         readout->show_statistics(session_->statistics(query, from_ms, to_ms), plot_->paused());
     }
     show_lamp();
+    pairs_->refresh();
+    show_events();
     plot_->refresh();
+}
+
+void MonitorWindow::show_severities()
+{
+    std::map<QString, Severity> of_unit;
+    for (const auto& [query, unit, series] : session_->plotted()) {
+        Severity& worst = of_unit.try_emplace(unit, Severity::Normal).first->second;
+        worst = ::worse(worst, session_->severity(query));
+    }
+    for (const auto& [unit, severity] : of_unit)
+        plot_->set_strip_severity(
+            unit,
+            severity == Severity::Normal ? std::nullopt : std::optional(severity_colour(severity)),
+            severity_mark(severity));
+    for (const auto& [query, readout] : readouts_)
+        readout->show_severity(session_->severity(query), session_->severity_description(query));
+    plot_->refresh();
+}
+
+void MonitorWindow::show_events()
+{
+    const auto view = plot_->view_window();
+    const EventRecord& record = session_->events();
+    if (static_cast<std::size_t>(record.size()) == events_shown_ && view == events_window_)
+        return;
+    events_shown_ = static_cast<std::size_t>(record.size());
+    events_window_ = view;
+    std::vector<PlotEvent> markers;
+    for (const Event* event : record.between(view.first, view.second))
+        markers.push_back({event->time_ms,
+                           event->wall_time.toString(QStringLiteral("HH:mm:ss  ")) + event->text});
+    plot_->set_events(std::move(markers));
+}
+
+QString MonitorWindow::source_name(const QString& source) const
+{
+    if (source == controller_source)
+        return QStringLiteral("Controller");
+    if (command_catalogue().queries.contains(source))
+        return QStringLiteral("%1 (%2)").arg(query_names_.name(source), source);
+    return source; // a pair's key
+}
+
+QWidget* MonitorWindow::build_alarm_area()
+{
+    alarm_list_ =
+        new AlarmList(*session_, [this](const QString& source) { return source_name(source); });
+    auto* limits_button = new QPushButton(QStringLiteral("Li&mits…"));
+    limits_button->setObjectName(QStringLiteral("limits_button"));
+    connect(limits_button, &QPushButton::clicked, this, &MonitorWindow::edit_limits);
+    alarm_list_->add_button(limits_button);
+    event_list_ = new EventList(*session_);
+    auto* area = new QWidget;
+    area->setObjectName(QStringLiteral("alarm_area"));
+    auto* row = new QHBoxLayout(area);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(alarm_list_, 3);
+    row->addWidget(event_list_, 2);
+    // A few rows each: the plot keeps the height.
+    const int rows_high = fontMetrics().height() * 7;
+    area->setMaximumHeight(rows_high);
+    return area;
+}
+
+void MonitorWindow::edit_limits()
+{
+    QStringList numeric;
+    for (const QString& query : watched_queries())
+        if (!command_catalogue().multi_line_queries.contains(query))
+            numeric.append(query);
+    auto* dialog = new LimitsDialog(session_->alarm_settings(), numeric, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &LimitsDialog::applied, this, &MonitorWindow::apply_alarm_settings);
+    dialog->open();
+}
+
+void MonitorWindow::apply_alarm_settings(const AlarmSettings& settings)
+{
+    session_->set_alarm_settings(settings);
+    KeptMonitorSettings kept;
+    kept.alarms = settings;
+    keep_monitor_settings(kept);
+}
+
+void MonitorWindow::record_command(const QString& command, const QString& reply_first_line)
+{
+    if (session_->polling())
+        session_->record_command(command, reply_first_line);
 }
 
 void MonitorWindow::log_to_file()

@@ -10,8 +10,12 @@
 #include <map>
 #include <memory>
 
+class AlarmAlert;
+class AlarmList;
+class EventList;
 class FlowLayout;
 class LaserLampView;
+class PairReadouts;
 class PortSelection;
 class QCheckBox;
 class QComboBox;
@@ -29,9 +33,10 @@ struct MonitorServices {
     std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)> ask_log_path;
 };
 
-// The Monitor window: polls the ticked queries on a schedule, shows each one's latest value in
-// a readout, plots their trend and logs every reading to a CSV file. Closing it stops the polls
-// and the log; what was read stays for the next time it opens.
+// The Monitor window: polls the ticked queries on a schedule, shows the laser's lamp, each
+// query's latest value in a readout with its severity, the pairs of set and actual values, the
+// alarms and events, plots their trend and logs every reading to a CSV file. Closing it stops the
+// polls and the log; what was read stays for the next time it opens.
 class MonitorWindow : public QWidget {
     Q_OBJECT
 
@@ -47,6 +52,12 @@ public:
     // The queries ticked, in the catalogue's order.
     QStringList watched_queries() const;
     const MonitorSession& session() const { return *session_; }
+
+    // "Limits…": the limits and pairs dialog, applied to the session and kept when OK'd.
+    void edit_limits();
+    void apply_alarm_settings(const AlarmSettings& settings);
+    // A command the main window sent, with its reply's first line: an event while polling.
+    void record_command(const QString& command, const QString& reply_first_line);
 
     // The height its content asks for at `width`, never more than its screen has room for.
     int heightForWidth(int width) const override;
@@ -74,6 +85,13 @@ private:
     void set_controls_enabled(bool polling);
     // The lamp from the latest ld? reading, its age and whether ld? is watched.
     void show_lamp();
+    // Each readout and strip in the severity of its queries.
+    void show_severities();
+    // The events within the plotted span, as markers.
+    void show_events();
+    // An alarm's source as the operator knows it: "Diode temperature (ldtemp?)".
+    QString source_name(const QString& source) const;
+    QWidget* build_alarm_area();
     // Rows of readouts and wrapped lines get the height they need at the window's width: the
     // plot gives way first, scrolling, then the window grows, never past its screen.
     void fit_height();
@@ -86,6 +104,12 @@ private:
     std::optional<Reading> laser_reading_; // the latest of ld?, while it is watched
     QDateTime laser_reading_time_;
     QTimer ticker_;
+    PairReadouts* pairs_ = nullptr;
+    AlarmList* alarm_list_ = nullptr;
+    EventList* event_list_ = nullptr;
+    std::unique_ptr<AlarmAlert> alert_;
+    std::size_t events_shown_ = 0; // the events in the record when the markers were last set
+    std::pair<qint64, qint64> events_window_;
 
     std::map<QString, QCheckBox*> query_boxes_;
     QPushButton* start_button_ = nullptr;

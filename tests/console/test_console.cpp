@@ -1,9 +1,9 @@
 // The main window: start values, geometry, the Received pane and its display modes, the keys,
 // and Update Ports.
 
-#include "placement/geometry.h"
 #include "console/layout_helpers.h"
 #include "console/theme.h"
+#include "placement/geometry.h"
 #include "support/console_fixture.h"
 #include "support/trace_capture.h"
 

@@ -182,6 +182,9 @@ private slots:
         QVERIFY(area.contains(monitor->frameGeometry()));
         QList<QWidget*> parts;
         for (QWidget* part : monitor->findChildren<QWidget*>()) {
+            // Those hidden on purpose aside, such as a table's corner button without headers.
+            if (part->isHidden())
+                continue;
             if (qobject_cast<QAbstractButton*>(part) || qobject_cast<QAbstractSpinBox*>(part) ||
                 qobject_cast<QComboBox*>(part) || qobject_cast<Readout*>(part))
                 parts.append(part);

@@ -116,22 +116,25 @@ private slots:
         QCOMPARE(readout(*monitor, "te?")->accessibleDescription(), "25.0 \u00b0C");
         QCOMPARE(readout(*monitor, "ld?")->accessibleDescription(), "1");
         QCOMPARE(readout(*monitor, "version?")->accessibleDescription(), "version V11AEe");
-        QCOMPARE(readout(*monitor, "ldtemp?")->accessibleDescription(), "invalid command!");
+        QCOMPARE(readout(*monitor, "ldtemp?")->accessibleDescription(),
+                 "invalid: invalid command!");
         QCOMPARE(readout(*monitor, "ldtemp?")->findChild<QLabel*>("readout_value")->text(),
                  "invalid command!");
 
-        // The log's thread writes the rows a moment later: the header and the round's five.
+        // The log's thread writes the rows a moment later: the header, the start's event and the
+        // round's five.
         const auto log_rows = [&] {
             QFile log(console.reading_log_path);
             return log.open(QIODevice::ReadOnly) ? log.readAll().split('\n') : QList<QByteArray>();
         };
-        QTRY_VERIFY(log_rows().size() >= 7);
+        QTRY_VERIFY(log_rows().size() >= 8);
         const QList<QByteArray> rows = log_rows();
         QCOMPARE(rows[0], QByteArray(reading_log_header) + '\r');
-        QVERIFY(rows[1].contains(",version?,,,unparsed,version\tV11AEe"));
-        QVERIFY(rows[2].contains(",ld?,1,,ok,"));
-        QVERIFY(rows[3].contains(",te?,25,\u00b0C,ok,"));
-        QVERIFY(rows[4].contains(",ldtemp?,,,device-error,invalid command!"));
+        QVERIFY(rows[1].contains(",,,,event,\"polling started, every "));
+        QVERIFY(rows[2].contains(",version?,,,unparsed,version\tV11AEe"));
+        QVERIFY(rows[3].contains(",ld?,1,,ok,"));
+        QVERIFY(rows[4].contains(",te?,25,\u00b0C,ok,"));
+        QVERIFY(rows[5].contains(",ldtemp?,,,device-error,invalid command!"));
         QVERIFY(monitor->findChild<QLabel*>("log_status")->text().startsWith("Logging to "));
 
         QCOMPARE(console.received(), received);
@@ -234,7 +237,7 @@ private slots:
             }
             QCOMPARE(value_label(query)->text(), shown);
             QVERIFY(value_label(query)->property("failed").toBool());
-            QCOMPARE(description, shown + "; last " + live[query]);
+            QCOMPARE(description, "invalid: " + shown + "; last " + live[query]);
             const QRegularExpression last_value("^last " + QRegularExpression::escape(live[query]) +
                                                 ", \\d+ s ago$");
             QVERIFY(QTest::qWaitFor(
