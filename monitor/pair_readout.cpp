@@ -51,23 +51,24 @@ PairReadout::PairReadout(const Pair& pair, const QString& actual_name)
     layout->addLayout(beside, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(condition_label_, 2, 0, 1, 3);
     layout->setColumnStretch(2, 1);
-    show_state({}, {});
+    show_state({}, {}, {});
 }
 
-void PairReadout::show_state(const PairState& state, const QString& decimals_like)
+void PairReadout::show_state(const PairState& state, const QString& decimals_like,
+                             const QString& set_unit)
 {
+    const QString& unit = state.unit.isEmpty() ? set_unit : state.unit;
     const auto number = [&](double value) { return number_text(value, decimals_like); };
     value_label_->setText(state.actual ? number(*state.actual) : QStringLiteral("–"));
     unit_label_->setText(state.actual ? state.unit : QString());
-    set_label_->setText(QStringLiteral("set ") + (state.set
-                                                      ? with_unit(number(*state.set), state.unit)
-                                                      : QStringLiteral("–")));
+    set_label_->setText(QStringLiteral("set ") +
+                        (state.set ? with_unit(number(*state.set), unit) : QStringLiteral("–")));
     QString difference;
     if (state.difference) {
         // The sign always, so that above and below read apart; U+2212 for minus.
         const QString magnitude = number(std::abs(*state.difference));
         const QChar sign = *state.difference < 0 ? QChar(0x2212) : u'+';
-        difference = QStringLiteral("Δ ") + sign + with_unit(magnitude, state.unit);
+        difference = QStringLiteral("Δ ") + sign + with_unit(magnitude, unit);
     }
     difference_label_->setText(difference);
     QString condition = pair_condition_text(state.condition);
@@ -94,9 +95,10 @@ void PairReadout::show_state(const PairState& state, const QString& decimals_lik
           set_label_->text(), difference, condition})
         if (!part.isEmpty())
             description.append(part);
+    QString told = description.join(QStringLiteral("; "));
     if (severity_ != Severity::Normal)
-        description.prepend(severity_name(severity_));
-    setAccessibleDescription(description.join(QStringLiteral("; ")));
+        told.prepend(severity_name(severity_) + QStringLiteral(": "));
+    setAccessibleDescription(told);
 }
 
 PairReadouts::PairReadouts(MonitorSession& session, QueryName query_name, QWidget* parent)
@@ -114,8 +116,11 @@ PairReadouts::PairReadouts(MonitorSession& session, QueryName query_name, QWidge
     });
     connect(&session_, &MonitorSession::latest_reading, this,
             [this](const QString& query, const QDateTime&, const Reading& reading) {
-                if (reading.status == ReadingStatus::Ok)
-                    value_texts_[query] = reading.value_text;
+                // Told after the pairs changed with it: their decimals and units follow now.
+                if (reading.status == ReadingStatus::Ok) {
+                    latest_[query] = reading;
+                    refresh();
+                }
             });
     rebuild();
 }
@@ -138,6 +143,9 @@ void PairReadouts::rebuild()
 void PairReadouts::refresh()
 {
     const std::vector<PairState> states = session_.pair_states();
-    for (std::size_t index = 0; index < std::min(states.size(), readouts_.size()); ++index)
-        readouts_[index]->show_state(states[index], value_texts_[shown_pairs_[index].actual_query]);
+    for (std::size_t index = 0; index < std::min(states.size(), readouts_.size()); ++index) {
+        const Pair& pair = shown_pairs_[index];
+        readouts_[index]->show_state(states[index], latest_[pair.actual_query].value_text,
+                                     latest_[pair.set_query].unit);
+    }
 }

@@ -22,8 +22,9 @@ class PairReadout : public QFrame {
 public:
     PairReadout(const Pair& pair, const QString& actual_name);
 
-    // `decimals_like` is a value as the controller writes the actual query's ("24.31").
-    void show_state(const PairState& state, const QString& decimals_like);
+    // `decimals_like` is a value as the controller writes the actual query's ("24.31");
+    // `set_unit` the set value's unit, for when the actual one has none to tell.
+    void show_state(const PairState& state, const QString& decimals_like, const QString& set_unit);
 
 private:
     QLabel* value_label_;
@@ -55,5 +56,6 @@ private:
     QVBoxLayout* layout_;
     std::vector<Pair> shown_pairs_;
     std::vector<PairReadout*> readouts_;
-    std::map<QString, QString> value_texts_; // the latest of each query, for its decimals
+    // The latest good reading of each query, for its decimals and unit.
+    std::map<QString, Reading> latest_;
 };
