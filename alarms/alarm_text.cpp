@@ -47,3 +47,19 @@ QString severity_description(Severity severity, const QString& limit, const QStr
             parts.append(part);
     return severity_name(severity) + QStringLiteral(": ") + parts.join(QStringLiteral("; "));
 }
+
+QString alarm_raised_text(const AlarmRecord& alarm)
+{
+    return QStringLiteral("%1 raised: %2 %3; %4")
+        .arg(severity_name(alarm.severity), alarm.source, alarm.limit, alarm.value);
+}
+
+QString alarm_cleared_text(const QString& source)
+{
+    return QStringLiteral("cleared: ") + source;
+}
+
+QString alarm_acknowledged_text(const QString& source)
+{
+    return QStringLiteral("acknowledged: ") + source;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alarms/alarm_table.h"
 #include "alarms/limit_check.h"
 #include "alarms/limits.h"
 #include "alarms/severity.h"
@@ -26,3 +27,10 @@ QString reading_value_text(const Reading& reading);
 // What a readout's accessible description says of its severity: empty when normal,
 // "alarm: above 30.0 °C high alarm; 31.2 °C" for a limit passed, "invalid: no reply".
 QString severity_description(Severity severity, const QString& limit, const QString& value);
+
+// How a raised alarm is told in the events and on tavro-send's standard error:
+// "alarm raised: lht? above 30.0 °C high alarm; 31.5 °C".
+QString alarm_raised_text(const AlarmRecord& alarm);
+// "cleared: lht?", "acknowledged: lht?".
+QString alarm_cleared_text(const QString& source);
+QString alarm_acknowledged_text(const QString& source);

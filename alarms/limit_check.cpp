@@ -67,6 +67,8 @@ const LimitResult& LimitCheck::take_value(qint64 time_ms, double value)
 
 const LimitResult& LimitCheck::take_invalid()
 {
+    // A condition still waiting for its delay may not have held while nothing was read.
+    condition_ = counted_.limit;
     result_ = {Severity::Invalid, std::nullopt};
     return result_;
 }

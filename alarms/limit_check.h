@@ -19,7 +19,8 @@ struct LimitResult {
 // passed once its value has held at or beyond it for the delay, and as passed until the value is
 // back by more than the deadband; a return to a less severe condition counts at once. A reading
 // that holds no value is invalid at once, and leaves what the values before it counted: the
-// next value goes on from there. Times are on a steady clock.
+// next value goes on from there, but a condition still waiting for its delay starts again.
+// Times are on a steady clock.
 class LimitCheck {
 public:
     explicit LimitCheck(Limits limits = {});

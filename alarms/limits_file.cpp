@@ -1,9 +1,10 @@
 #include "alarms/limits_file.h"
 
+#include "base/messages.h"
 #include "saving/file_writer.h"
+#include "saving/small_file.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,8 +41,9 @@ QJsonObject pair_object(const Pair& pair)
 // Reads the members of one object, each checked; the first problem found is kept.
 class ObjectReader {
 public:
-    ObjectReader(const QJsonObject& object, QString where)
+    ObjectReader(const QJsonObject& object, QString file, QString where)
         : object_(object)
+        , file_(std::move(file))
         , where_(std::move(where))
     {
     }
@@ -77,12 +79,13 @@ public:
     void fail(const QString& problem)
     {
         if (problem_.isEmpty())
-            problem_ = where_ + QStringLiteral(": ") + problem;
+            problem_ = message::limits_refused(file_, where_, problem);
     }
     const QString& problem() const { return problem_; }
 
 private:
     QJsonObject object_;
+    QString file_;
     QString where_;
     QString problem_;
 };
@@ -129,10 +132,9 @@ LimitsRead parse_limits_json(const QByteArray& json, const QString& name)
         return not_limits(QStringLiteral("limits is not an object"));
     const QJsonObject limits_by_query = limits.toObject();
     for (auto it = limits_by_query.begin(); it != limits_by_query.end(); ++it) {
-        const QString where = QStringLiteral("%1: %2").arg(name, it.key());
+        ObjectReader reader(it.value().toObject(), name, it.key());
         if (!it.value().isObject())
-            return {std::nullopt, where + QStringLiteral(": its limits are not an object")};
-        ObjectReader reader(it.value().toObject(), where);
+            reader.fail(QStringLiteral("its limits are not an object"));
         Limits query_limits;
         for (LimitKind kind : limit_kinds)
             query_limits.set_limit(kind, reader.number(limit_kind_key(kind)));
@@ -150,10 +152,9 @@ LimitsRead parse_limits_json(const QByteArray& json, const QString& name)
         return not_limits(QStringLiteral("pairs is not a list"));
     const QJsonArray pair_list = pairs.toArray();
     for (qsizetype i = 0; i < pair_list.size(); ++i) {
-        const QString where = QStringLiteral("%1: pair %2").arg(name).arg(i + 1);
+        ObjectReader reader(pair_list[i].toObject(), name, QStringLiteral("pair %1").arg(i + 1));
         if (!pair_list[i].isObject())
-            return {std::nullopt, where + QStringLiteral(": it is not an object")};
-        ObjectReader reader(pair_list[i].toObject(), where);
+            reader.fail(QStringLiteral("it is not an object"));
         const Pair defaults;
         Pair pair;
         pair.set_query = reader.text(QStringLiteral("set"));
@@ -173,15 +174,10 @@ LimitsRead parse_limits_json(const QByteArray& json, const QString& name)
 LimitsRead read_limits_file(const QString& path)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, file_failure_text(file.errorString(), path)};
-    const QByteArray json = file.read(limits_size_max + 1);
-    if (json.size() > limits_size_max)
-        return {std::nullopt, QStringLiteral("%1 is not a limits file: it is larger than %2 bytes")
-                                  .arg(shown)
-                                  .arg(limits_size_max)};
-    return parse_limits_json(json, shown);
+    const SmallFile file = read_small_file(path, limits_size_max);
+    if (!file.bytes)
+        return {std::nullopt, message::not_a_limits_file(shown, file.why)};
+    return parse_limits_json(*file.bytes, shown);
 }
 
 std::optional<QString> write_limits_file(const QString& path, const AlarmSettings& settings)

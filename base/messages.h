@@ -194,6 +194,18 @@ inline QString not_a_snapshot(const QString& file, const QString& why)
     return QStringLiteral("%1 is not a snapshot: %2\n").arg(file, why);
 }
 
+// A limits file that holds none: "FILE is not a limits file: why".
+inline QString not_a_limits_file(const QString& file, const QString& why)
+{
+    return QStringLiteral("%1 is not a limits file: %2").arg(file, why);
+}
+
+// A limits file whose limits of a query, or a pair, cannot be used: "FILE: lht?: why".
+inline QString limits_refused(const QString& file, const QString& where, const QString& why)
+{
+    return QStringLiteral("%1: %2: %3").arg(file, where, why);
+}
+
 inline QString serial_differs(const QString& query, const QString& in_snapshot,
                               const QString& on_controller, bool forced)
 {

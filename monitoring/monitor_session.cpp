@@ -9,8 +9,6 @@
 
 #include <QDir>
 
-#include <algorithm>
-
 MonitorSession::MonitorSession(SerialLine& line, const PortSelection& port,
                                std::unique_ptr<PollClock> poll_clock)
     : poll_clock_(poll_clock.get())
@@ -173,53 +171,29 @@ void MonitorSession::mark_gap()
 
 void MonitorSession::set_limits(const QString& query, const Limits& limits)
 {
-    if (limits.any()) {
-        limit_checks_[query].set_limits(limits);
-        return;
-    }
-    // Without limits nothing is passed: its alarm clears.
-    if (limit_checks_.erase(query) != 0)
-        update_alarm(query, {});
+    tell(alarm_watch_.set_limits(query, limits));
 }
 
 Limits MonitorSession::limits(const QString& query) const
 {
-    const auto found = limit_checks_.find(query);
-    return found == limit_checks_.end() ? Limits{} : found->second.limits();
+    return alarm_watch_.limits(query);
 }
 
 void MonitorSession::set_pairs(std::vector<Pair> pairs)
 {
-    for (const Pair& old : pairs_)
-        if (std::find(pairs.begin(), pairs.end(), old) == pairs.end())
-            update_alarm(old.key(), {});
-    pairs_ = std::move(pairs);
-    pair_checks_.clear();
-    for (const Pair& pair : pairs_)
-        pair_checks_.emplace_back(pair);
+    tell(alarm_watch_.set_pairs(std::move(pairs)));
     emit pairs_changed();
 }
 
 void MonitorSession::set_alarm_settings(const AlarmSettings& settings)
 {
-    std::vector<QString> dropped;
-    for (const auto& [query, check] : limit_checks_)
-        if (settings.limits.find(query) == settings.limits.end())
-            dropped.push_back(query);
-    for (const QString& query : dropped)
-        set_limits(query, {});
-    for (const auto& [query, limits] : settings.limits)
-        set_limits(query, limits);
-    set_pairs(settings.pairs);
+    tell(alarm_watch_.set_settings(settings));
+    emit pairs_changed();
 }
 
 AlarmSettings MonitorSession::alarm_settings() const
 {
-    AlarmSettings settings;
-    for (const auto& [query, check] : limit_checks_)
-        settings.limits.emplace(query, check.limits());
-    settings.pairs = pairs_;
-    return settings;
+    return alarm_watch_.settings();
 }
 
 Severity MonitorSession::severity(const QString& query) const
@@ -236,37 +210,34 @@ QString MonitorSession::severity_description(const QString& query) const
 
 std::vector<PairState> MonitorSession::pair_states() const
 {
-    std::vector<PairState> states;
-    for (const PairCheck& check : pair_checks_)
-        states.push_back(check.state(poll_clock_->now().count()));
-    return states;
+    return alarm_watch_.pair_states(poll_clock_->now().count());
 }
 
 void MonitorSession::acknowledge(AlarmId id)
 {
-    const AlarmRecord* record = alarms_.find(id);
+    AlarmTable& table = alarm_watch_.table();
+    const AlarmRecord* record = table.find(id);
     if (!record)
         return;
     const QString source = record->source;
-    if (!alarms_.acknowledge(id))
+    if (!table.acknowledge(id))
         return;
-    record_event(EventKind::AlarmAcknowledged, source,
-                 QStringLiteral("acknowledged: %1").arg(source));
-    set_sounding(sounding_ && alarms_.any_unacknowledged());
+    record_event(EventKind::AlarmAcknowledged, source, alarm_acknowledged_text(source));
+    set_sounding(sounding_ && table.any_unacknowledged());
     emit alarms_changed();
 }
 
 void MonitorSession::acknowledge_all()
 {
+    AlarmTable& table = alarm_watch_.table();
     std::vector<QString> sources;
-    for (const AlarmRecord& record : alarms_.records())
+    for (const AlarmRecord& record : table.records())
         if (!record.acknowledged())
             sources.push_back(record.source);
-    if (alarms_.acknowledge_all().empty())
+    if (table.acknowledge_all().empty())
         return;
     for (const QString& source : sources)
-        record_event(EventKind::AlarmAcknowledged, source,
-                     QStringLiteral("acknowledged: %1").arg(source));
+        record_event(EventKind::AlarmAcknowledged, source, alarm_acknowledged_text(source));
     set_sounding(false);
     emit alarms_changed();
 }
@@ -287,82 +258,54 @@ void MonitorSession::record_command(const QString& command, const QString& reply
 
 void MonitorSession::check_alarms(const QString& query, qint64 time_ms, const Reading& reading)
 {
-    Severity severity = Severity::Normal;
-    QString description;
-    if (const auto found = limit_checks_.find(query); found != limit_checks_.end()) {
-        const LimitResult& result = found->second.take(time_ms, reading);
-        severity = result.severity;
-        const QString limit = limit_text(result, found->second.limits(), reading);
-        const QString value =
-            severity == Severity::Invalid ? failure_text(reading) : reading_value_text(reading);
-        description = ::severity_description(severity, limit, value);
-        update_alarm(query, {severity, reading_value_text(reading), limit});
-    } else if (const QString failure = failure_text(reading); !failure.isEmpty()) {
-        severity = Severity::Invalid;
-        description = ::severity_description(severity, {}, failure);
-    }
+    const AlarmWatch::Taken taken =
+        alarm_watch_.take(time_ms, query, reading, clock_.now_ms(), QDateTime::currentDateTime());
+    const QString value =
+        taken.severity == Severity::Invalid ? failure_text(reading) : reading_value_text(reading);
+    const QString description = ::severity_description(taken.severity, taken.limit, value);
     if (description.isEmpty())
         severity_descriptions_.erase(query);
     else
         severity_descriptions_[query] = description;
-    if (const auto [old, added] = severities_.try_emplace(query, severity);
-        added ? severity != Severity::Normal : old->second != severity) {
-        old->second = severity;
-        emit severity_changed(query, severity);
+    if (const auto [old, added] = severities_.try_emplace(query, taken.severity);
+        added ? taken.severity != Severity::Normal : old->second != taken.severity) {
+        old->second = taken.severity;
+        emit severity_changed(query, taken.severity);
     }
-
-    bool pair_taken = false;
-    for (PairCheck& check : pair_checks_) {
-        if (!check.take(time_ms, query, reading))
-            continue;
-        pair_taken = true;
-        const PairState state = check.state(time_ms);
-        const QString difference =
-            state.difference
-                ? QStringLiteral("Δ %1%2 %3")
-                      .arg(*state.difference > 0 ? QStringLiteral("+") : QString(),
-                           number_text(*state.difference, reading.value_text), state.unit)
-                      .trimmed()
-                : QString();
-        update_alarm(check.pair().key(), {state.severity, difference,
-                                          QStringLiteral("out of tolerance ±%1 %2")
-                                              .arg(number_text(check.pair().tolerance), state.unit)
-                                              .trimmed()});
-    }
-    if (pair_taken)
+    tell(taken.news);
+    if (taken.pair_taken)
         emit pairs_changed();
 
     if (const std::optional<SettingChange> change = controller_comparison_.take(query, reading)) {
         const QString text = setting_change_text(*change);
-        alarms_.raise_cleared(controller_source, Severity::Warning, text,
-                              QStringLiteral("came back changed"), clock_.now_ms(),
-                              QDateTime::currentDateTime());
+        AlarmTable& table = alarm_watch_.table();
+        table.raise_cleared(controller_source, Severity::Warning, text,
+                            QStringLiteral("came back changed"), clock_.now_ms(),
+                            QDateTime::currentDateTime());
         record_event(EventKind::ControllerChanged, query,
                      QStringLiteral("controller came back changed: ") + text);
         set_sounding(true);
-        emit alarm_raised(alarms_.records().back());
+        emit alarm_raised(table.records().back());
         emit alarms_changed();
     }
 }
 
-void MonitorSession::update_alarm(const QString& source, const AlarmCondition& condition)
+void MonitorSession::tell(const std::vector<AlarmNews>& news)
 {
-    const AlarmChange change =
-        alarms_.update(source, condition, clock_.now_ms(), QDateTime::currentDateTime());
-    if (change == AlarmChange::None)
-        return;
-    if (change == AlarmChange::Raised) {
-        const AlarmRecord& record = *alarms_.find_source(source);
-        record_event(EventKind::AlarmRaised, source,
-                     QStringLiteral("%1 raised: %2 %3; %4")
-                         .arg(severity_name(record.severity), source, record.limit, record.value));
-        set_sounding(true);
-        emit alarm_raised(record);
-    } else if (change == AlarmChange::Cleared) {
-        record_event(EventKind::AlarmCleared, source, QStringLiteral("cleared: ") + source);
-        set_sounding(sounding_ && alarms_.any_unacknowledged());
+    const AlarmTable& table = alarm_watch_.table();
+    for (const AlarmNews& one : news) {
+        if (one.change == AlarmChange::Raised) {
+            const AlarmRecord& record = *table.find_source(one.source);
+            record_event(EventKind::AlarmRaised, one.source, alarm_raised_text(record));
+            set_sounding(true);
+            emit alarm_raised(record);
+        } else if (one.change == AlarmChange::Cleared) {
+            record_event(EventKind::AlarmCleared, one.source, alarm_cleared_text(one.source));
+            set_sounding(sounding_ && table.any_unacknowledged());
+        }
     }
-    emit alarms_changed();
+    if (!news.empty())
+        emit alarms_changed();
 }
 
 void MonitorSession::set_sounding(bool sounding)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "alarms/alarm_table.h"
+#include "alarms/alarm_watch.h"
 #include "alarms/controller_comparison.h"
-#include "alarms/limit_check.h"
 #include "alarms/limits_file.h"
 #include "alarms/pair_check.h"
 #include "alarms/severity.h"
@@ -89,7 +89,7 @@ public:
     Limits limits(const QString& query) const;
     // The pairs in the order shown; the default pair te? → ldtemp? to begin with.
     void set_pairs(std::vector<Pair> pairs);
-    const std::vector<Pair>& pairs() const { return pairs_; }
+    const std::vector<Pair>& pairs() const { return alarm_watch_.pairs(); }
     // Every query's limits and the pairs at once, as the limits file holds them.
     void set_alarm_settings(const AlarmSettings& settings);
     AlarmSettings alarm_settings() const;
@@ -103,7 +103,7 @@ public:
     std::vector<PairState> pair_states() const;
 
     // The active and unacknowledged alarms, oldest first.
-    const std::vector<AlarmRecord>& alarms() const { return alarms_.records(); }
+    const std::vector<AlarmRecord>& alarms() const { return alarm_watch_.table().records(); }
     void acknowledge(AlarmId id);
     void acknowledge_all();
     // Stops the sound until the next alarm is raised; acknowledges nothing.
@@ -153,7 +153,7 @@ private:
     void mark_gap();
     // Limits, pairs and the controller's comparison from one reading.
     void check_alarms(const QString& query, qint64 time_ms, const Reading& reading);
-    void update_alarm(const QString& source, const AlarmCondition& condition);
+    void tell(const std::vector<AlarmNews>& news);
     void set_sounding(bool sounding);
     void record_event(EventKind kind, const QString& query, const QString& text);
 
@@ -164,13 +164,10 @@ private:
     std::map<QString, TrendSeries> series_;
     std::map<QString, QString> units_; // of each query's values, once one came
 
-    std::map<QString, LimitCheck> limit_checks_; // of the queries with limits
+    AlarmWatch alarm_watch_;
     std::map<QString, Severity> severities_;
     std::map<QString, QString> severity_descriptions_; // of the queries not normal
-    std::vector<Pair> pairs_{Pair{}};
-    std::vector<PairCheck> pair_checks_{PairCheck{}};
     ControllerComparison controller_comparison_;
-    AlarmTable alarms_;
     bool sounding_ = false;
     EventRecord events_;
 };

@@ -108,6 +108,14 @@ void PollSchedule::take_outcome(const ExchangeOutcome& outcome)
             clock_->call_after(poll_busy_retry, [this] { poll_next(); });
             return;
         }
+        // The port is told back before the reading that shows it, so that what follows from
+        // the reading (the controller came back changed) comes after.
+        const bool back = port_failed_ && reading.status != ReadingStatus::Busy &&
+                          reading.status != ReadingStatus::PortError;
+        if (back) {
+            port_failed_ = false;
+            emit port_back();
+        }
         emit reading_taken(query, outcome.written_at, reading);
         if (reading.status == ReadingStatus::Busy) {
             round_left_.clear(); // the round's time is up
@@ -116,9 +124,6 @@ void PollSchedule::take_outcome(const ExchangeOutcome& outcome)
                 emit port_lost(reading.text);
             port_failed_ = true;
             round_left_.clear(); // the rest of the round would fail the same way
-        } else if (port_failed_) {
-            port_failed_ = false;
-            emit port_back();
         }
     }
     poll_next();

@@ -4,8 +4,8 @@
 
 #include "base/messages.h"
 #include "base/termination_signals.h"
-#include "serial_link/reading.h"
 #include "serial_link/exchange_reading.h"
+#include "serial_link/reading.h"
 #include "serial_link/reply_text.h"
 
 #include <QJsonArray>
@@ -80,7 +80,8 @@ std::optional<ReplyFault> other_query_fault(const QString& query, const Exchange
 
 QJsonObject exchange_record(const QString& port, const QString& command,
                             const ExchangeOutcome& outcome, RecordKind kind,
-                            const std::optional<ReplyFault>& fault)
+                            const std::optional<ReplyFault>& fault,
+                            std::optional<Severity> severity)
 {
     const ReplyLines reply = reply_lines(outcome.lines);
     const QString message = fault ? fault->message : script_message(outcome);
@@ -97,19 +98,22 @@ QJsonObject exchange_record(const QString& port, const QString& command,
     };
     if (kind == RecordKind::ReadBack)
         record.insert(QStringLiteral("verify"), true);
+    if (severity)
+        record.insert(QStringLiteral("severity"), severity_name(*severity));
     return record;
 }
 
 bool ExchangeReport::record(const QString& port, const QString& command,
                             const ExchangeOutcome& outcome, RecordKind kind,
-                            const std::optional<ReplyFault>& fault) const
+                            const std::optional<ReplyFault>& fault,
+                            std::optional<Severity> severity) const
 {
     bool written = true;
     if (json_) {
-        written =
-            write_to(stdout, QJsonDocument(exchange_record(port, command, outcome, kind, fault))
-                                     .toJson(QJsonDocument::Compact) +
-                                 '\n');
+        written = write_to(
+            stdout, QJsonDocument(exchange_record(port, command, outcome, kind, fault, severity))
+                            .toJson(QJsonDocument::Compact) +
+                        '\n');
     } else if (!outcome.lines.isEmpty()) {
         QString text = format_output(outcome.lines);
         if (!text.endsWith(u'\n'))

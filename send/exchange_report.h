@@ -1,7 +1,8 @@
 #pragma once
 
-#include "serial_link/reading.h"
+#include "alarms/severity.h"
 #include "serial_link/exchange.h"
+#include "serial_link/reading.h"
 #include "serial_link/reply_text.h"
 
 #include <QJsonObject>
@@ -32,11 +33,13 @@ struct ReplyFault {
 // The fault of a query's reply labelled with another query's name, if it is one.
 std::optional<ReplyFault> other_query_fault(const QString& query, const ExchangeOutcome& outcome);
 
-// The JSON record of one command: time, port, command, reply, partial, status and message, and
-// "verify": true for a read-back. A fault, when given, is the status and the message.
+// The JSON record of one command: time, port, command, reply, partial, status and message,
+// "verify": true for a read-back, and the severity of its reading when limits are checked. A
+// fault, when given, is the status and the message.
 QJsonObject exchange_record(const QString& port, const QString& command,
                             const ExchangeOutcome& outcome, RecordKind kind = RecordKind::Command,
-                            const std::optional<ReplyFault>& fault = {});
+                            const std::optional<ReplyFault>& fault = {},
+                            std::optional<Severity> severity = {});
 
 // Writes each command's outcome as it ends: the reply as the window shows it, or its JSON
 // record, on standard output, flushed at once; the operator's message on standard error.
@@ -48,8 +51,8 @@ public:
     }
     // False when standard output no longer takes anything (a closed pipe).
     bool record(const QString& port, const QString& command, const ExchangeOutcome& outcome,
-                RecordKind kind = RecordKind::Command,
-                const std::optional<ReplyFault>& fault = {}) const;
+                RecordKind kind = RecordKind::Command, const std::optional<ReplyFault>& fault = {},
+                std::optional<Severity> severity = {}) const;
 
 private:
     bool json_;

@@ -12,6 +12,8 @@ inline constexpr int port = 4;    // no port, or the port could not be opened or
 // The controller refused a command, a value read back differs from the one set, or two
 // snapshots differ.
 inline constexpr int differ = 5;
+// With --limits: an alarm or warning was raised during the run, and nothing else failed.
+inline constexpr int alarm = 6;
 } // namespace exit_code
 
 // The exit status for a command that ended so.

@@ -1,5 +1,6 @@
 // tavro-send: the window's exchange for scripts and lab automation.
 
+#include "alarms/limits_file.h"
 #include "base/platform.h"
 #include "base/termination_signals.h"
 #include "base/trace.h"
@@ -62,8 +63,18 @@ int main(int argc, char* argv[])
         return diff_snapshots(parsed.options->diff.at(0), parsed.options->diff.at(1),
                               parsed.options->diff_all);
 
+    std::optional<AlarmSettings> limits;
+    if (!parsed.options->limits_file.isEmpty()) {
+        const LimitsRead read = read_limits_file(parsed.options->limits_file);
+        if (!read.settings) {
+            write_error(QStringLiteral("tavro-send: ") + read.error);
+            return exit_code::usage;
+        }
+        limits = read.settings;
+    }
+
     SerialLine line(std::make_shared<QtSerialFacility>(), {});
-    SendRun run(line, *parsed.options);
+    SendRun run(line, *parsed.options, limits);
     // SIGINT, SIGTERM and SIGHUP stop the exchange under way within a wait slice, which closes
     // its port (and Qt's lock file with it) and reports the reply so far; then the program ends.
     TerminationSignals ending_signals;

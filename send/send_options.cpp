@@ -59,16 +59,18 @@ ParsedOptions parse_options(const QStringList& arguments)
             "arguments or, without any, from standard input, one a line; empty lines and lines "
             "starting with # are skipped. It stops at the first command that fails.\n\n"
             "Exit status: %1 every command got its reply, %2 usage error or a file that is not a "
-            "snapshot, %3 a command was refused (nothing sent), %4 the device stayed silent or did "
+            "snapshot or a limits file, %3 a command was refused (nothing sent), %4 the device "
+            "stayed silent or did "
             "not fall silent, %5 the port could not be opened or failed, %6 the controller refused "
-            "a command, a value read back differs or the snapshots differ; 130, 143 or 129 stopped "
-            "by SIGINT, SIGTERM or SIGHUP.")
+            "a command, a value read back differs or the snapshots differ, %7 an alarm or warning "
+            "was raised (--limits); 130, 143 or 129 stopped by SIGINT, SIGTERM or SIGHUP.")
             .arg(exit_code::ok)
             .arg(exit_code::usage)
             .arg(exit_code::refused)
             .arg(exit_code::silent)
             .arg(exit_code::port)
-            .arg(exit_code::differ));
+            .arg(exit_code::differ)
+            .arg(exit_code::alarm));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption port(
@@ -174,9 +176,18 @@ ParsedOptions parse_options(const QStringList& arguments)
         QStringLiteral("Sends the commands N times, N from 1: with --every on its schedule, "
                        "else back to back."),
         QStringLiteral("N"));
-    parser.addOptions({port, list_ports, debug, timeout, wait, reply_timeout, grace, poll_timing,
-                       json, keep_going, verify, snapshot,
-                       diff, all, restore, force, dry_run, laser_on, busy_wait, every, count});
+    const QCommandLineOption limits(
+        QStringLiteral("limits"),
+        QStringLiteral("Checks each reply against the limits and pairs of FILE, the Monitor's "
+                       "limits file: each JSON record gets \"severity\" (normal, warning, alarm "
+                       "or invalid), each alarm or warning raised or cleared is a line on "
+                       "standard error, and the exit status is %1 when any was raised.")
+            .arg(exit_code::alarm),
+        QStringLiteral("FILE"));
+    parser.addOptions({port,      list_ports,  debug,   timeout,    wait,    reply_timeout,
+                       grace,     poll_timing, json,    keep_going, verify,  snapshot,
+                       diff,      all,         restore, force,      dry_run, laser_on,
+                       busy_wait, every,       count,   limits});
     parser.addPositionalArgument(QStringLiteral("COMMAND"),
                                  QStringLiteral("The commands to send, in order."),
                                  QStringLiteral("[COMMAND...]"));
@@ -220,6 +231,9 @@ ParsedOptions parse_options(const QStringList& arguments)
         return {std::nullopt, QStringLiteral("--dry-run goes with --restore")};
     if (options.laser_on && options.restore.isEmpty())
         return {std::nullopt, QStringLiteral("--laser-on goes with --restore")};
+    options.limits_file = parser.value(limits);
+    if (parser.isSet(limits) && (modes == 1 || options.list_ports))
+        return {std::nullopt, QStringLiteral("--limits checks the replies of commands")};
     if ((parser.isSet(every) || parser.isSet(count)) &&
         (options.commands.isEmpty() || options.list_ports))
         return {std::nullopt,
@@ -264,9 +278,9 @@ ParsedOptions parse_options(const QStringList& arguments)
         return {std::nullopt, *error};
     if (auto error = read_seconds(parser, grace, grace_min_s, grace_max_s, grace_s))
         return {std::nullopt, *error};
-    options.one_line = {std::chrono::round<std::chrono::milliseconds>(
-                            std::chrono::duration<double>(reply_timeout_s)),
-                        std::chrono::round<std::chrono::milliseconds>(
-                            std::chrono::duration<double>(grace_s))};
+    options.one_line = {
+        std::chrono::round<std::chrono::milliseconds>(
+            std::chrono::duration<double>(reply_timeout_s)),
+        std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(grace_s))};
     return {options, {}};
 }

@@ -51,6 +51,8 @@ struct SendOptions {
     // schedule; zero: back to back.
     std::chrono::milliseconds every{0};
     std::optional<int> rounds = 1; // none: until a stop signal
+    // The limits file whose limits and pairs the replies are checked against (--limits).
+    QString limits_file;
 };
 
 // The options, or nothing and a one-line usage error. --help and --version print their text

@@ -1,5 +1,6 @@
 #include "send/send_run.h"
 
+#include "alarms/alarm_text.h"
 #include "base/messages.h"
 #include "base/termination_signals.h"
 #include "commands/command_list.h"
@@ -38,12 +39,16 @@ qsizetype read_input_bytes(char* buffer, unsigned size)
 
 } // namespace
 
-SendRun::SendRun(SerialLine& line, const SendOptions& options)
+SendRun::SendRun(SerialLine& line, const SendOptions& options, std::optional<AlarmSettings> limits)
     : line_(line)
     , options_(options)
     , report_(options.json)
     , commands_(options.commands)
 {
+    if (limits) {
+        alarm_watch_.emplace();
+        alarm_watch_->set_settings(*limits);
+    }
     settings_.port = options.port;
     settings_.silence = options.silence;
     settings_.wait = options.wait;
@@ -150,9 +155,8 @@ void SendRun::exchange(const QString& command, Then then, ChosenBy chosen_by)
 
 void SendRun::send_pending()
 {
-    pending_ = line_.request_exchange(pending_request_, this, [this](const ExchangeOutcome& outcome) {
-        take_outcome(outcome);
-    });
+    pending_ = line_.request_exchange(
+        pending_request_, this, [this](const ExchangeOutcome& outcome) { take_outcome(outcome); });
 }
 
 bool SendRun::stopping()
@@ -166,6 +170,33 @@ void SendRun::note_failure(int status)
 {
     if (status != exit_code::ok && first_failure_ == 0)
         first_failure_ = status;
+}
+
+std::optional<Severity> SendRun::check_limits(const QString& query, const ExchangeOutcome& outcome)
+{
+    if (!alarm_watch_)
+        return std::nullopt;
+    // A round's delays and settle times go by the run's monotonic clock.
+    const qint64 time_ms = since_first_round_.elapsed();
+    const AlarmWatch::Taken taken = alarm_watch_->take(
+        time_ms, query, exchange_reading(query, outcome), time_ms, QDateTime::currentDateTime());
+    for (const AlarmNews& news : taken.news) {
+        if (news.change == AlarmChange::Raised) {
+            alarm_raised_ = true;
+            write_error(QStringLiteral("tavro-send: ") +
+                        alarm_raised_text(*alarm_watch_->table().find_source(news.source)));
+        } else if (news.change == AlarmChange::Cleared) {
+            write_error(QStringLiteral("tavro-send: ") + alarm_cleared_text(news.source));
+        }
+    }
+    return taken.severity;
+}
+
+int SendRun::run_status() const
+{
+    if (first_failure_ != exit_code::ok)
+        return first_failure_;
+    return alarm_raised_ ? exit_code::alarm : exit_code::ok;
 }
 
 void SendRun::next_command()
@@ -227,10 +258,10 @@ void SendRun::take_command_outcome(const QString& command, const QString& sent,
 {
     // A query of the catalogue answers with its own name: another label is a reply that was
     // meant for someone else.
-    const std::optional<ReplyFault> fault = catalogue_.queries.contains(sent)
-                                                ? other_query_fault(sent, outcome)
-                                                : std::nullopt;
-    if (!report_.record(settings_.port, command, outcome, RecordKind::Command, fault))
+    const std::optional<ReplyFault> fault =
+        catalogue_.queries.contains(sent) ? other_query_fault(sent, outcome) : std::nullopt;
+    const std::optional<Severity> severity = check_limits(sent, outcome);
+    if (!report_.record(settings_.port, command, outcome, RecordKind::Command, fault, severity))
         return finish(broken_output_status());
     if (stopping())
         return;
@@ -240,7 +271,9 @@ void SendRun::take_command_outcome(const QString& command, const QString& sent,
         reply_lines(outcome.lines).lines == QStringList{QStringLiteral("done")}) {
         return exchange(
             name + u'?',
-            [this, command](const ExchangeOutcome& read_back) { take_read_back(command, read_back); },
+            [this, command](const ExchangeOutcome& read_back) {
+                take_read_back(command, read_back);
+            },
             ChosenBy::Program);
     }
     after_command(status);
@@ -255,7 +288,9 @@ void SendRun::take_read_back(const QString& command, const ExchangeOutcome& outc
     if (!fault && outcome.status == ExchangeStatus::Ok && !reads_as_set(reading, set))
         fault = ReplyFault{ReadingStatus::DeviceError,
                            message::read_back_differs(name, set, reading_shown(&reading))};
-    if (!report_.record(settings_.port, name + u'?', outcome, RecordKind::ReadBack, fault))
+    const std::optional<Severity> severity = check_limits(name + u'?', outcome);
+    if (!report_.record(settings_.port, name + u'?', outcome, RecordKind::ReadBack, fault,
+                        severity))
         return finish(broken_output_status());
     if (stopping())
         return;
@@ -274,7 +309,7 @@ void SendRun::end_round()
 {
     ++rounds_done_;
     if (options_.commands.isEmpty() || rounds_done_ == options_.rounds)
-        return finish(first_failure_);
+        return finish(run_status());
     commands_ = CommandSource(options_.commands);
     // Back to back, the next round still starts from the event loop: no call nests in the last.
     if (options_.every == std::chrono::milliseconds::zero())

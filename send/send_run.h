@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alarms/alarm_watch.h"
 #include "commands/command_list.h"
 #include "line/serial_line.h"
 #include "send/command_source.h"
@@ -28,7 +29,9 @@ class SendRun : public QObject {
     Q_OBJECT
 
 public:
-    SendRun(SerialLine& line, const SendOptions& options);
+    // With `limits`, each reply is checked against them (--limits).
+    SendRun(SerialLine& line, const SendOptions& options,
+            std::optional<AlarmSettings> limits = std::nullopt);
     ~SendRun() override;
 
     // Starts the run once the event loop runs.
@@ -52,6 +55,10 @@ private:
     // Ends the run when a stop signal came.
     bool stopping();
     void note_failure(int status);
+    // The severity of a query's reply with --limits, each alarm raised or cleared told.
+    std::optional<Severity> check_limits(const QString& query, const ExchangeOutcome& outcome);
+    // The first failure's status, else whether an alarm was raised.
+    int run_status() const;
 
     void next_command();
     // `command` as given, `sent` as checked and sent.
@@ -92,5 +99,7 @@ private:
     std::unique_ptr<RestoreRun> restore_;
     std::optional<int> stop_signal_;
     int first_failure_ = 0;
+    std::optional<AlarmWatch> alarm_watch_;
+    bool alarm_raised_ = false;
     bool finished_ = false;
 };

@@ -2,20 +2,14 @@
 
 #include "base/messages.h"
 #include "commands/character_names.h"
+#include "saving/small_file.h"
 #include "send/exchange_report.h"
 #include "send/restore.h"
 #include "serial_link/exchange_reading.h"
 #include "serial_link/reply_text.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonValue>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#else
-#include <QFileInfo>
-#endif
 
 QJsonObject snapshot_entry(const QString& query, const ExchangeOutcome& outcome)
 {
@@ -44,19 +38,6 @@ QJsonObject snapshot_document(const QDateTime& time, const QString& port, const 
 }
 
 namespace {
-
-// True too for a path that is not there: opening it says why.
-bool regular_file_or_pipe(const QString& path)
-{
-#ifdef Q_OS_UNIX
-    struct stat status;
-    return ::stat(QFile::encodeName(path).constData(), &status) != 0 || S_ISREG(status.st_mode) ||
-           S_ISFIFO(status.st_mode);
-#else
-    const QFileInfo info(path);
-    return !info.exists() || info.isFile();
-#endif
-}
 
 // A JSON value as the file holds it: 30, null, "K".
 QString json_text(const QJsonValue& value)
@@ -105,22 +86,10 @@ SnapshotFile read_snapshot(const QString& path)
     const auto not_one = [&path](const QString& why) {
         return SnapshotFile{std::nullopt, message::not_a_snapshot(path, why)};
     };
-    if (!regular_file_or_pipe(path))
-        return not_one(QStringLiteral("it is not a regular file or a pipe"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return not_one(file.errorString());
-    QByteArray bytes;
-    while (bytes.size() <= snapshot_size_max) {
-        const QByteArray more = file.read(snapshot_size_max + 1 - bytes.size());
-        if (more.isEmpty())
-            break;
-        bytes += more;
-    }
-    if (file.error() != QFileDevice::NoError)
-        return not_one(file.errorString());
-    if (bytes.size() > snapshot_size_max)
-        return not_one(QStringLiteral("it is larger than %1 MiB").arg(snapshot_size_max >> 20));
+    const SmallFile file = read_small_file(path, snapshot_size_max);
+    if (!file.bytes)
+        return not_one(file.why);
+    const QByteArray& bytes = *file.bytes;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)

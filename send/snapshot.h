@@ -1,7 +1,7 @@
 #pragma once
 
-#include "serial_link/reading.h"
 #include "serial_link/exchange.h"
+#include "serial_link/reading.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -43,7 +43,6 @@ std::optional<double> parse_number(std::string_view v)
     return std::strtod(std::string(v).c_str(), nullptr);
 }
 
-
 enum class Unit { Count, Percent, Hertz, Celsius };
 
 // A reading's levels are those it settles at with te at its power-on value.
@@ -215,15 +214,34 @@ Reply help_reply(const Controller&)
 
 } // namespace
 
+double drift_swing(std::string_view name)
+{
+    if (name == "ldtemp")
+        return 4.0;
+    if (name == "lht")
+        return 6.0;
+    return 0;
+}
+
 Controller::Controller(Readings readings, Clock::time_point power_on, unsigned seed)
     : readings_(readings)
     , temperatures_(std::size(kValues), kRoomTemperature)
+    , power_on_(power_on)
     , settled_at_(power_on)
     , noise_(seed)
 {
     for (const auto& value : kValues)
         settings_.push_back(value.initial);
     saved_ = settings_;
+}
+
+void Controller::power_cycle(Clock::time_point now)
+{
+    for (std::size_t i = 0; i < std::size(kValues); ++i)
+        settings_[i] = kValues[i].initial;
+    std::fill(temperatures_.begin(), temperatures_.end(), kRoomTemperature);
+    power_on_ = now;
+    settled_at_ = now;
 }
 
 std::vector<std::string> Controller::status_report() const
@@ -256,9 +274,16 @@ double Controller::value(std::string_view name) const
     const Value& v = *find_value(name);
     if (v.settable)
         return settings_[index_of(v)];
+    double drift = 0;
+    if (drift_period_ > Clock::duration::zero()) {
+        constexpr double two_pi = 6.283185307179586;
+        drift = drift_swing(name) *
+                std::sin(two_pi * std::chrono::duration<double>(settled_at_ - power_on_) /
+                         std::chrono::duration<double>(drift_period_));
+    }
     if (readings_ == Readings::Moving)
-        return temperatures_[index_of(v)];
-    return level(*this, v);
+        return temperatures_[index_of(v)] + drift;
+    return level(*this, v) + drift;
 }
 
 bool Controller::laser_on() const
@@ -273,13 +298,18 @@ std::string Controller::state_line() const
 
 void Controller::settle_until(Clock::time_point now)
 {
-    if (readings_ == Readings::Steady || now <= settled_at_)
+    if (now <= settled_at_)
         return;
+    if (readings_ == Readings::Steady) {
+        settled_at_ = now; // the drift goes by it
+        return;
+    }
     const double elapsed_s = std::chrono::duration<double>(now - settled_at_).count();
     for (const auto& v : kValues) {
         if (v.settable)
             continue;
         const double target = level(*this, v);
+        // The drift is added where the value is read, not settled toward.
         double& t = temperatures_[index_of(v)];
         t = target + (t - target) * std::exp(-elapsed_s / v.time_constant_s);
     }

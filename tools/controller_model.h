@@ -29,7 +29,8 @@ enum class FaultMode {
     Vanish,
     Bytes,
     Stall,
-    Stubborn
+    Stubborn,
+    Drift
 };
 
 struct FaultModeInfo {
@@ -41,6 +42,13 @@ struct FaultModeInfo {
 // Every fault mode, in the order --help lists them.
 std::span<const FaultModeInfo> fault_modes();
 
+// How far a reading swings either way in drift mode: 4 °C for ldtemp, 6 °C for lht; 0 for the
+// others.
+double drift_swing(std::string_view name);
+
+// The period of drift mode's swing, unless --drift-period says otherwise.
+inline constexpr std::chrono::seconds default_drift_period{60};
+
 // Answers commands as the instrument does, keeping its settings; switched on at `power_on`,
 // with the noise of moving readings drawn from a generator seeded with `seed`.
 class Controller {
@@ -48,6 +56,12 @@ public:
     Controller(Readings readings, Clock::time_point power_on, unsigned seed);
 
     std::vector<std::string> status_report() const;
+    // From now on ldtemp and lht swing across their usual limits and back, one cycle every
+    // `period` from power-on: ldtemp by drift_swing("ldtemp") around its level, lht by its own.
+    void drift(Clock::duration period) { drift_period_ = period; }
+    // Switched off and on again at `now`: every setting back at its power-on value (te 25 °C, the
+    // laser off), the temperatures near the room's; what save and store kept stays.
+    void power_cycle(Clock::time_point now);
     // The reply to a command that came at `now`; the temperatures have moved until then.
     std::vector<std::string> handle(const std::string& command, Clock::time_point now);
 
@@ -67,17 +81,22 @@ private:
     std::vector<double> saved_;
     Readings readings_;
     std::vector<double> temperatures_; // of the readings, in the order of the value table
+    Clock::time_point power_on_;
     Clock::time_point settled_at_;
+    Clock::duration drift_period_{}; // zero: no drift
     std::mt19937 noise_;
 };
 
 // The controller as the selected fault mode makes it behave on the line.
 class SimulatedDevice {
 public:
-    SimulatedDevice(FaultMode mode, Readings readings, Clock::time_point power_on, unsigned seed)
+    SimulatedDevice(FaultMode mode, Readings readings, Clock::time_point power_on, unsigned seed,
+                    Clock::duration drift_period = default_drift_period)
         : mode_(mode)
         , controller_(readings, power_on, seed)
     {
+        if (mode == FaultMode::Drift)
+            controller_.drift(drift_period);
     }
 
     FaultMode mode() const { return mode_; }
@@ -89,8 +108,10 @@ public:
     bool vanishing() const { return vanishing_; }
 
     // The vanished device is back on the line, answering as a normal controller; the controller
-    // itself stayed on, its settings and temperatures kept.
+    // itself stayed on, its settings and temperatures kept. A drifting one goes on drifting.
     void come_back();
+    // The controller is switched off and on again (SIGUSR1).
+    void power_cycle(Clock::time_point now) { controller_.power_cycle(now); }
 
     std::string status_report() const;
     // The bytes the device sends back for one command, which came without its CR at `now`.

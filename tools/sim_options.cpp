@@ -63,7 +63,11 @@ std::span<const Option> option_table()
          "when the device comes back"},
         {"--return-after", "", "SECONDS", &Options::return_after,
          "in vanish mode, be gone for SECONDS (the --link removed), then answer again as a "
-         "normal controller under the same name"},
+         "normal controller under the same name; after a power cycle, be gone this long "
+         "(default 1)"},
+        {"--drift-period", "", "SECONDS", &Options::drift_period,
+         "in drift mode, one swing of the temperatures every SECONDS (default " +
+             std::to_string(default_drift_period.count()) + ")"},
         {"--report-delay-ms", "", "N", &Options::report_delay_ms,
          "write the power-on status report N ms after start"},
         {"--no-report", "", "", &Options::no_report, "write no power-on status report"},
@@ -142,12 +146,13 @@ std::optional<std::chrono::milliseconds> parse_seconds(std::string_view s)
 // What the options mean together; prints why not.
 bool consistent(const Options& options)
 {
-    if (!options.return_after)
-        return true;
-    if (options.mode != FaultMode::Vanish) {
-        std::fprintf(stderr, "tavro-sim: --return-after needs --mode vanish\n");
+    if (options.drift_period && (options.mode != FaultMode::Drift ||
+                                 *options.drift_period == std::chrono::milliseconds(0))) {
+        std::fprintf(stderr, "tavro-sim: --drift-period needs --mode drift and more than 0 s\n");
         return false;
     }
+    if (!options.return_after)
+        return true;
     if (options.link.empty() && options.device.empty()) {
         std::fprintf(stderr, "tavro-sim: --return-after needs --link PATH: a new pseudo-terminal "
                              "may get another number\n");
@@ -188,6 +193,10 @@ void print_usage(std::FILE* to)
             head.assign(kHelpIndent, ' ');
         }
     }
+    text += "\n"
+            "SIGUSR1 switches the controller off and on again: the line goes for --return-after,\n"
+            "then the controller answers with its power-on settings (te 25.0 C, the laser off)\n"
+            "and writes its status report. It needs --link, whose name the new line keeps.\n";
     std::fputs(text.c_str(), to);
 }
 

@@ -23,6 +23,7 @@ struct Options {
     std::string device;
     std::string link;
     std::optional<std::chrono::milliseconds> return_after;
+    std::optional<std::chrono::milliseconds> drift_period;
     std::string line_log;
 };
 

@@ -23,6 +23,9 @@ constexpr FaultModeInfo kFaultModes[] = {
      "the line takes no byte from the console, as when its output is stopped (pseudo-terminal "
      "only)"},
     {FaultMode::Stubborn, "stubborn", "answers done to a setting but keeps the old value"},
+    {FaultMode::Drift, "drift",
+     "a normal controller whose ldtemp swings 4 degrees and lht 6 degrees either way, one "
+     "cycle every --drift-period, so that they cross their limits and come back"},
 };
 
 // Lines joined with CR LF; a cut reply leaves it out after the last one.
@@ -44,7 +47,6 @@ std::span<const FaultModeInfo> fault_modes()
     return kFaultModes;
 }
 
-
 std::string SimulatedDevice::status_report() const
 {
     return join_lines(controller_.status_report());
@@ -52,7 +54,8 @@ std::string SimulatedDevice::status_report() const
 
 void SimulatedDevice::come_back()
 {
-    mode_ = FaultMode::Normal;
+    if (mode_ != FaultMode::Drift)
+        mode_ = FaultMode::Normal;
     vanishing_ = false;
 }
 
@@ -87,6 +90,7 @@ std::string SimulatedDevice::answer(const std::string& command, Clock::time_poin
     case FaultMode::Normal:
     case FaultMode::Slow:
     case FaultMode::Partial:
+    case FaultMode::Drift:
         break;
     }
     return join_lines(controller_.handle(command, now), mode_ == FaultMode::Partial);

@@ -40,17 +40,35 @@ constexpr auto kBackoff = Ms(100);
 constexpr auto kStallPause = Ms(10);
 
 volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_power_cycle = 0;
 int g_wake_fd = -1;
+
+void wake()
+{
+    const char c = 1;
+    const ssize_t r = write(g_wake_fd, &c, 1);
+    (void)r;
+}
 
 void on_signal(int)
 {
     const int saved = errno;
     g_stop = 1;
-    const char c = 1;
-    const ssize_t r = write(g_wake_fd, &c, 1);
-    (void)r;
+    wake();
     errno = saved;
 }
+
+// SIGUSR1: the controller is switched off and on again.
+void on_power_cycle(int)
+{
+    const int saved = errno;
+    g_power_cycle = 1;
+    wake();
+    errno = saved;
+}
+
+// How long a power-cycled controller is gone, unless --return-after says otherwise.
+constexpr auto kPowerCycleGone = Ms(1000);
 
 std::string printable(std::string_view s)
 {
@@ -73,7 +91,7 @@ public:
     Simulator(Options o, int wake_fd)
         : opt_(std::move(o))
         , device_(opt_.mode, opt_.steady ? Readings::Steady : Readings::Moving, Clock::now(),
-                  std::random_device{}())
+                  std::random_device{}(), opt_.drift_period.value_or(default_drift_period))
         , wake_r_(wake_fd)
     {
         if (!opt_.link.empty())
@@ -111,6 +129,10 @@ public:
                 if (!opt_.return_after)
                     return 0;
                 back_at_ = now + *opt_.return_after;
+            }
+            if (g_power_cycle) {
+                g_power_cycle = 0;
+                power_cycle(now);
             }
             if (gone() && now >= *back_at_ && !come_back())
                 return 1;
@@ -307,6 +329,26 @@ private:
 
     bool gone() const { return back_at_.has_value(); }
 
+    // The line goes as the controller's power does, and comes back with the controller as at
+    // power-on, its status report first; under its --link name, which a new pseudo-terminal
+    // keeps.
+    void power_cycle(Clock::time_point now)
+    {
+        if (!link_ && opt_.device.empty()) {
+            std::fprintf(stderr, "tavro-sim: a power cycle needs --link PATH\n");
+            return;
+        }
+        if (!gone())
+            hang_up();
+        out_.clear();
+        fast_ = 0;
+        back_at_ = now + opt_.return_after.value_or(kPowerCycleGone);
+        device_.power_cycle(*back_at_);
+        report_pending_ = !opt_.no_report && device_.writes_status_report();
+        report_at_ = *back_at_;
+        say("power cycled");
+    }
+
     bool come_back()
     {
         back_at_.reset();
@@ -370,6 +412,10 @@ int main(int argc, char** argv)
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+    struct sigaction power {};
+    power.sa_handler = sim::on_power_cycle;
+    sigemptyset(&power.sa_mask);
+    sigaction(SIGUSR1, &power, nullptr);
     signal(SIGPIPE, SIG_IGN); // a closed stdout must not kill the simulator
 
     sim::Simulator simulator(std::move(opt), pipe_fds[0]);

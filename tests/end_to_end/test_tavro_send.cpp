@@ -1,7 +1,8 @@
 // tavro-send as a script runs it, against the controller simulator on a pseudo-terminal: its
 // commands from the arguments or standard input, its output plain and as JSON records, every
-// exit status, --keep-going, rounds repeated with --every and --count, bad option values, a busy
-// port waited for, and stop signals that close the port first.
+// exit status, --keep-going, rounds repeated with --every and --count, replies checked against a
+// limits file, bad option values, a busy port waited for, and stop signals that close the port
+// first.
 
 #include "base/messages.h"
 #include "base/version.h"
@@ -20,6 +21,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -426,6 +428,109 @@ private slots:
         QCOMPARE(seen, statuses);
     }
 
+    // The drifting simulator crosses the limits of ldtemp? and comes back: each record's
+    // severity is that of its value, each raise and clear is a line on standard error, and the
+    // run ends with status 6. Limits not passed leave every record normal and the status 0; a
+    // device that stays silent is invalid, not an alarm.
+    void limits_give_severities_and_exit_6_data()
+    {
+        QTest::addColumn<QStringList>("device_mode");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exit_code");
+        QTest::addColumn<bool>("crosses");
+        QTest::newRow("drift across the limits")
+            << QStringList{"--mode", "drift", "--drift-period", "2"}
+            << QStringList{"--every", "0.25", "--count", "10"} << 6 << true;
+        QTest::newRow("within the limits")
+            << QStringList{} << QStringList{"--count", "3"} << 0 << false;
+        QTest::newRow("silent: invalid")
+            << QStringList{"--mode", "silent"} << QStringList{"--timeout", "0.05"} << 3 << false;
+    }
+    void limits_give_severities_and_exit_6()
+    {
+        QFETCH(QStringList, device_mode);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exit_code);
+        QFETCH(bool, crosses);
+        QTemporaryDir dir;
+        QFile limits(dir.filePath("limits.json"));
+        QVERIFY(limits.open(QIODevice::WriteOnly));
+        limits.write(R"({"format": "tavro-limits", "version": 1,
+                         "limits": {"ldtemp?": {"high_warning": 26, "high_alarm": 27.5}},
+                         "pairs": []})");
+        limits.close();
+        SimulatorProcess sim(QStringList{"--steady"} + device_mode);
+        QVERIFY(sim.started());
+        const Run run = run_tavro_send(QStringList{"--port", sim.device(), "--json",
+                                                   "--poll-timing", "--limits", limits.fileName()} +
+                                       arguments + QStringList{"ldtemp?"});
+        QCOMPARE(run.exit_code, exit_code);
+        const auto records = json_records(run.out.toUtf8());
+        QVERIFY(records && !records->isEmpty());
+        QStringList severities;
+        for (const QJsonObject& record : *records) {
+            const QString severity = record.value("severity").toString();
+            severities.append(severity);
+            if (record.value("status") != "ok") {
+                QCOMPARE(severity, "invalid");
+                continue;
+            }
+            // ldtemp<TAB>27.7°C
+            const double value = record.value("reply")
+                                     .toArray()
+                                     .first()
+                                     .toString()
+                                     .section(u'\t', 1)
+                                     .chopped(2)
+                                     .toDouble();
+            QCOMPARE(severity, value >= 27.5 ? "alarm" : value >= 26 ? "warning" : "normal");
+        }
+        if (!crosses) {
+            QVERIFY(!severities.contains("warning") && !severities.contains("alarm"));
+            QCOMPARE(run.err.contains("raised"), false);
+            return;
+        }
+        QVERIFY2(severities.contains("alarm") && severities.contains("normal"),
+                 qPrintable(severities.join(u' ')));
+        const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
+        static const QRegularExpression told(
+            R"(^tavro-send: ((warning|alarm) raised: ldtemp\? above (26\.0|27\.5) °C high )"
+            R"((warning|alarm); \d+\.\d °C|cleared: ldtemp\?)$)");
+        for (const QString& line : lines)
+            QVERIFY2(told.match(line).hasMatch(), qPrintable(line));
+        QVERIFY(run.err.contains("tavro-send: alarm raised: ldtemp? above 27.5 °C high alarm; "));
+        QVERIFY(run.err.contains("tavro-send: cleared: ldtemp?\n"));
+    }
+
+    // A limits file that cannot be used ends the run before any port is opened.
+    void limits_file_refused_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no file
+        QTest::addColumn<QString>("err");
+        QTest::newRow("no file") << QByteArray()
+                                 << "tavro-send: {file} is not a limits file: No such file or "
+                                    "directory\n";
+        QTest::newRow("limits out of order")
+            << QByteArray(R"({"format": "tavro-limits", "version": 1,
+                              "limits": {"lht?": {"low_alarm": 30, "low_warning": 20}}})")
+            << "tavro-send: {file}: lht?: the low warning 20 is below the low alarm 30\n";
+    }
+    void limits_file_refused()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, err);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("limits.json");
+        if (!content.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        const Run run = run_tavro_send({"--port", "/dev/tavro-absent", "--limits", path, "lht?"});
+        QCOMPARE(run.exit_code, 1);
+        QCOMPARE(run.err, QString(err).replace("{file}", path));
+    }
+
     void bad_option_values_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -477,6 +582,9 @@ private slots:
             << QStringList{"--every", "1"} << repeat_arguments;
         QTest::newRow("count with a snapshot")
             << QStringList{"--count", "2", "--snapshot"} << repeat_arguments;
+        QTest::newRow("--limits with a snapshot")
+            << QStringList{"--limits", "limits.json", "--snapshot"}
+            << "tavro-send: --limits checks the replies of commands\n";
         QTest::newRow("--all without --diff")
             << QStringList{"--all", "ld=1"} << "tavro-send: --all goes with --diff\n";
         QTest::newRow("--laser-on without --restore")

@@ -2,7 +2,9 @@
 // the test moves: readings become series and units, a port that is lost or busy leaves no query
 // current and marks a gap, Stop and Start leave one, the log gets a row per reading, and the
 // port polled is the one selected. The laser lamp's state from ld?'s readings, the state?
-// text beneath it, and the readouts' names.
+// text beneath it, and the readouts' names. Limits raise and clear latching alarms on the
+// hand-moved clock, a failed poll is invalid and no alarm, pairs settle, the controller that came
+// back changed is a warning, and every event is recorded, newest first, and logged.
 
 #include "base/messages.h"
 #include "commands/command_list.h"
@@ -24,6 +26,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <mutex>
 
 using namespace std::chrono_literals;
 
@@ -33,7 +36,11 @@ namespace {
 struct SessionFixture {
     SessionFixture()
     {
-        facility.answer = answer_by_name;
+        facility.answer = [this](const QByteArray& request) {
+            const std::lock_guard lock(answers_mutex);
+            const auto found = answers.find(request);
+            return found == answers.end() ? answer_by_name(request) : found->second;
+        };
         facility.on_open = [this](const QString&) {
             if (gone)
                 throw SerialError(SerialError::Kind::NotFound, "gone");
@@ -61,6 +68,37 @@ struct SessionFixture {
     {
         session.reset();
         line.cancel_all();
+    }
+
+    // From now on the device answers `query` with `reply` (a line without its end).
+    void answer(const QByteArray& query, const QByteArray& reply)
+    {
+        const std::lock_guard lock(answers_mutex);
+        answers[query + '\r'] = reply + "\r\n";
+    }
+    void watch(const QStringList& queries)
+    {
+        PollSettings settings = session->settings();
+        settings.queries = queries;
+        session->set_settings(settings);
+    }
+    // The events' texts, newest first.
+    QStringList event_texts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < session->events().size(); ++i)
+            texts.append(session->events().newest(i).text);
+        return texts;
+    }
+    // Each alarm as "source severity state: value, limit".
+    QStringList alarm_rows() const
+    {
+        QStringList rows;
+        for (const AlarmRecord& alarm : session->alarms())
+            rows.append(QStringLiteral("%1 %2 %3: %4, %5")
+                            .arg(alarm.source, severity_name(alarm.severity),
+                                 alarm_state_text(alarm.state), alarm.value, alarm.limit));
+        return rows;
     }
 
     // Lets the round under way end, then moves the clock to the next one's start.
@@ -92,6 +130,8 @@ struct SessionFixture {
     FakeFacility& facility = *shared_facility;
     std::atomic<bool> gone{false};
     std::atomic<bool> busy{false};
+    std::mutex answers_mutex;
+    std::map<QByteArray, QByteArray> answers; // in place of answer_by_name's
     SerialLine line{shared_facility, {}};
     PortSelection port;
     ManualPollClock* clock = nullptr;
@@ -341,6 +381,321 @@ private slots:
         QCOMPARE(QueryNames().name("lht?"), "Head");
         names.rename("lht?", " ");
         QCOMPARE(QueryNames().name("lht?"), "Head temperature");
+    }
+
+    // A limit passed raises an alarm that beeps until silenced and stays until acknowledged and
+    // cleared, in either order; each step is an event.
+    void limits_raise_latching_alarms_data()
+    {
+        QTest::addColumn<bool>("acknowledge_first");
+        QTest::newRow("acknowledged, then cleared") << true;
+        QTest::newRow("cleared, then acknowledged") << false;
+    }
+    void limits_raise_latching_alarms()
+    {
+        QFETCH(bool, acknowledge_first);
+        SessionFixture fixture;
+        MonitorSession& session = *fixture.session;
+        Limits hot;
+        hot.high_warning = 28;
+        hot.high_alarm = 30;
+        session.set_limits("lht?", hot);
+        QCOMPARE(session.limits("lht?"), hot);
+        QSignalSpy raised(&session, &MonitorSession::alarm_raised);
+        QSignalSpy sounding(&session, &MonitorSession::sounding_changed);
+        QSignalSpy severity(&session, &MonitorSession::severity_changed);
+        session.start();
+        QVERIFY(fixture.round_ended());
+        QCOMPARE(raised.size(), 1);
+        QCOMPARE(raised[0][0].value<AlarmRecord>().source, "lht?");
+        QCOMPARE(
+            fixture.alarm_rows(),
+            QStringList{"lht? alarm active, unacknowledged: 31.5 °C, above 30.0 °C high alarm"});
+        QCOMPARE(session.severity("lht?"), Severity::Alarm);
+        QCOMPARE(session.severity("te?"), Severity::Normal);
+        QCOMPARE(session.severity_description("lht?"), "alarm: above 30.0 °C high alarm; 31.5 °C");
+        QCOMPARE(session.severity_description("te?"), "");
+        QCOMPARE(severity.size(), 1);
+        QVERIFY(session.sounding());
+        session.silence();
+        QVERIFY(!session.sounding());
+        QCOMPARE(sounding.size(), 2);
+        QCOMPARE(session.alarms().front().state, AlarmState::ActiveUnacknowledged);
+
+        const AlarmId id = session.alarms().front().id;
+        if (acknowledge_first)
+            session.acknowledge(id);
+        fixture.answer("lht?", "lht\t29.0\xb0"
+                               "C");
+        QVERIFY(fixture.next_round());
+        QVERIFY(fixture.round_ended());
+        QCOMPARE(session.severity("lht?"), Severity::Warning);
+        QCOMPARE(fixture.alarm_rows(),
+                 QStringList{QStringLiteral("lht? alarm %1: 31.5 °C, above 30.0 °C high alarm")
+                                 .arg(acknowledge_first ? "active, acknowledged"
+                                                        : "active, unacknowledged")});
+        fixture.answer("lht?", "lht\t25.0\xb0"
+                               "C");
+        QVERIFY(fixture.next_round());
+        QVERIFY(fixture.round_ended());
+        QCOMPARE(session.severity("lht?"), Severity::Normal);
+        if (!acknowledge_first) {
+            QCOMPARE(fixture.alarm_rows(),
+                     QStringList{
+                         "lht? alarm cleared, unacknowledged: 31.5 °C, above 30.0 °C high alarm"});
+            session.acknowledge_all();
+        }
+        QVERIFY(session.alarms().empty());
+        QCOMPARE(raised.size(), 1);
+        const QStringList acknowledged_and_cleared =
+            acknowledge_first ? QStringList{"cleared: lht?", "acknowledged: lht?"}
+                              : QStringList{"acknowledged: lht?", "cleared: lht?"};
+        const QStringList before = {"alarms silenced",
+                                    "alarm raised: lht? above 30.0 °C high alarm; 31.5 °C",
+                                    "polling started, every 1 s"};
+        QCOMPARE(fixture.event_texts(), acknowledged_and_cleared + before);
+    }
+
+    // A limit's delay runs on the poll clock: the alarm comes at the first poll it has held for.
+    void limit_delay_on_the_poll_clock()
+    {
+        SessionFixture fixture;
+        Limits hot;
+        hot.high_alarm = 30;
+        hot.delay = 1500ms;
+        fixture.session->set_limits("lht?", hot);
+        fixture.session->start();
+        QStringList severities;
+        for (int round = 0; round < 3; ++round) {
+            if (round > 0)
+                QVERIFY(fixture.next_round());
+            QVERIFY(fixture.round_ended());
+            severities.append(severity_name(fixture.session->severity("lht?")));
+        }
+        QCOMPARE(severities, (QStringList{"normal", "normal", "alarm"}));
+    }
+
+    // A poll that fails makes every watched query invalid, which is told apart and raises no
+    // alarm, nor clears one.
+    void failed_poll_is_invalid_not_an_alarm()
+    {
+        SessionFixture fixture;
+        Limits hot;
+        hot.high_alarm = 30;
+        fixture.session->set_limits("lht?", hot);
+        fixture.session->start();
+        QVERIFY(fixture.round_ended());
+        QSignalSpy raised(fixture.session.get(), &MonitorSession::alarm_raised);
+        fixture.gone = true;
+        QVERIFY(fixture.next_round());
+        QVERIFY(fixture.round_ended());
+        for (const QString query : {"te?", "ld?", "lht?"}) {
+            QCOMPARE(fixture.session->severity(query), Severity::Invalid);
+            QCOMPARE(fixture.session->severity_description(query), "invalid: port not available");
+        }
+        QCOMPARE(raised.size(), 0);
+        QCOMPARE(
+            fixture.alarm_rows(),
+            QStringList{"lht? alarm active, unacknowledged: 31.5 °C, above 30.0 °C high alarm"});
+        QVERIFY(fixture.event_texts().first().startsWith("port lost: "));
+
+        fixture.gone = false;
+        QVERIFY(fixture.next_round());
+        QVERIFY(fixture.round_ended());
+        QCOMPARE(fixture.session->severity("te?"), Severity::Normal);
+        QCOMPARE(fixture.session->severity("lht?"), Severity::Alarm);
+        QCOMPARE(raised.size(), 0);
+        QCOMPARE(fixture.event_texts().first(), "port back");
+    }
+
+    // The default pair te? → ldtemp?: out of tolerance after its delay is a warning alarm, within
+    // the tolerance for the settle time is settled, and clears it.
+    void pair_settles_or_warns()
+    {
+        SessionFixture fixture;
+        MonitorSession& session = *fixture.session;
+        fixture.watch({"te?", "ldtemp?"});
+        Pair pair;
+        pair.settle_time = 2000ms;
+        pair.delay = 3000ms;
+        session.set_pairs({pair});
+        fixture.answer("ldtemp?", "ldtemp\t26.0\xb0"
+                                  "C");
+        QSignalSpy pairs(&session, &MonitorSession::pairs_changed);
+        session.start();
+        QStringList states;
+        const auto take_round = [&] {
+            const PairState state = session.pair_states().front();
+            states.append(
+                QStringLiteral("%1 %2 %3 %4s")
+                    .arg(pair_condition_text(state.condition), severity_name(state.severity))
+                    .arg(*state.difference, 0, 'f', 1)
+                    .arg(state.since_set_change->count() / 1000));
+        };
+        for (int round = 0; round < 4; ++round) {
+            if (round > 0)
+                QVERIFY(fixture.next_round());
+            QVERIFY(fixture.round_ended());
+            take_round();
+        }
+        QCOMPARE(fixture.alarm_rows(),
+                 QStringList{"te? → ldtemp? warning active, unacknowledged: Δ +1.0 °C, out of "
+                             "tolerance ±0.5 °C"});
+        fixture.answer("ldtemp?", "ldtemp\t25.2\xb0"
+                                  "C");
+        for (int round = 0; round < 3; ++round) {
+            QVERIFY(fixture.next_round());
+            QVERIFY(fixture.round_ended());
+            take_round();
+        }
+        QCOMPARE(states, (QStringList{"settling normal 1.0 0s", "settling normal 1.0 1s",
+                                      "settling normal 1.0 2s", "out of tolerance warning 1.0 3s",
+                                      "settling normal 0.2 4s", "settling normal 0.2 5s",
+                                      "settled normal 0.2 6s"}));
+        QCOMPARE(fixture.alarm_rows(),
+                 QStringList{"te? → ldtemp? warning cleared, unacknowledged: Δ +1.0 °C, out of "
+                             "tolerance ±0.5 °C"});
+        QVERIFY(pairs.size() >= 7);
+
+        session.set_pairs({});
+        QVERIFY(session.pair_states().empty());
+    }
+
+    // After a loss of the port, a setting that reads otherwise than before it (te 28 → 25, the
+    // laser off after being on) is a warning alarm that waits to be acknowledged.
+    void controller_came_back_changed()
+    {
+        SessionFixture fixture;
+        MonitorSession& session = *fixture.session;
+        fixture.answer("te?", "te\t28.0\xb0"
+                              "C");
+        QSignalSpy raised(&session, &MonitorSession::alarm_raised);
+        session.start();
+        QVERIFY(fixture.round_ended());
+        fixture.gone = true;
+        QVERIFY(fixture.next_round());
+        QVERIFY(fixture.round_ended());
+        QCOMPARE(raised.size(), 0);
+
+        // A power cycle put the controller back to its defaults.
+        fixture.answer("te?", "te\t25.0\xb0"
+                              "C");
+        fixture.answer("ld?", "ld\t0");
+        fixture.gone = false;
+        QVERIFY(fixture.next_round());
+        QVERIFY(fixture.round_ended());
+        QCOMPARE(fixture.alarm_rows(),
+                 (QStringList{"controller warning cleared, unacknowledged: te? 28.0 °C → 25.0 °C, "
+                              "came back changed",
+                              "controller warning cleared, unacknowledged: ld? 1 → 0, came back "
+                              "changed"}));
+        QCOMPARE(raised.size(), 2);
+        QVERIFY(session.sounding());
+        QCOMPARE(fixture.event_texts().mid(0, 3),
+                 (QStringList{"controller came back changed: ld? 1 → 0",
+                              "controller came back changed: te? 28.0 °C → 25.0 °C", "port back"}));
+        QCOMPARE(session.events().newest(0).kind, EventKind::ControllerChanged);
+        QCOMPARE(session.events().newest(0).query, "ld?");
+
+        // Once compared, the next round is the new normal.
+        QVERIFY(fixture.next_round());
+        QVERIFY(fixture.round_ended());
+        QCOMPARE(raised.size(), 2);
+        session.acknowledge_all();
+        QVERIFY(session.alarms().empty());
+        QVERIFY(!session.sounding());
+    }
+
+    // Polling started and stopped, the interval changed, the port lost and back and the main
+    // window's commands are events: newest first, each with its times and query, told, and
+    // logged as rows of status event.
+    void events_are_recorded_and_logged()
+    {
+        QTemporaryDir dir;
+        SessionFixture fixture;
+        MonitorSession& session = *fixture.session;
+        const QString path = dir.filePath("readings.csv");
+        session.start_log(path);
+        QSignalSpy recorded(&session, &MonitorSession::event_recorded);
+        session.record_command("te=30", "not while stopped"); // told whenever the window tells
+        session.start();
+        QVERIFY(fixture.round_ended());
+        PollSettings slower = session.settings();
+        slower.interval = 2000ms;
+        session.set_settings(slower);
+        session.set_settings(slower); // the same interval is no change
+        session.record_command("te=28", "te\t28.0\u00b0C");
+        fixture.gone = true;
+        QVERIFY(fixture.next_round());
+        QVERIFY(fixture.round_ended());
+        fixture.gone = false;
+        QVERIFY(fixture.next_round());
+        QVERIFY(fixture.round_ended());
+        session.stop();
+
+        QStringList texts = fixture.event_texts();
+        QVERIFY2(texts.size() == 7, qPrintable(texts.join(" | ")));
+        QVERIFY(texts[2].startsWith("port lost: "));
+        texts[2] = "port lost";
+        QCOMPARE(texts, (QStringList{"polling stopped", "port back", "port lost",
+                                     "sent te=28, reply: te 28.0\u00b0C", "interval changed to 2 s",
+                                     "polling started, every 1 s",
+                                     "sent te=30, reply: not while stopped"}));
+        QCOMPARE(recorded.size(), 7);
+        const EventRecord& events = session.events();
+        QCOMPARE(events.newest(0).kind, EventKind::PollingStopped);
+        QCOMPARE(events.newest(3).kind, EventKind::Command);
+        QCOMPARE(events.newest(3).query, "te=28");
+        for (int i = 1; i < events.size(); ++i)
+            QVERIFY(events.newest(i).time_ms <= events.newest(i - 1).time_ms);
+        QVERIFY(events.newest(0).time_ms <= session.now_ms());
+        QVERIFY(events.newest(0).wall_time.isValid());
+        QCOMPARE(events.between(events.newest(6).time_ms, events.newest(0).time_ms).size(), 7u);
+        QCOMPARE(events.between(session.now_ms() + 1, session.now_ms() + 2).size(), 0u);
+
+        // The log holds each event as a row of its own, between the readings.
+        QFile log(path);
+        QStringList event_rows;
+        QTRY_VERIFY([&] {
+            log.close();
+            if (!log.open(QIODevice::ReadOnly))
+                return false;
+            event_rows.clear();
+            for (const QByteArray& row : log.readAll().split('\n'))
+                if (row.contains(",event,"))
+                    event_rows.append(QString::fromUtf8(row).trimmed());
+            return event_rows.size() == 7;
+        }());
+        QVERIFY(event_rows[0].endsWith(",te=30,,,event,\"sent te=30, reply: not while stopped\""));
+        QVERIFY(event_rows[1].endsWith(",,,,event,\"polling started, every 1 s\""));
+        QVERIFY(event_rows[6].endsWith(",,,,event,polling stopped"));
+    }
+
+    // The limits and pairs go in and out at once, as the limits file holds them; limits emptied
+    // clear their query's alarm.
+    void alarm_settings_at_once()
+    {
+        SessionFixture fixture;
+        MonitorSession& session = *fixture.session;
+        QCOMPARE(session.pairs(), std::vector<Pair>{Pair{}});
+        AlarmSettings settings;
+        settings.limits["lht?"].high_alarm = 30;
+        settings.limits["te?"].low_warning = 20;
+        settings.pairs.clear();
+        session.set_alarm_settings(settings);
+        QVERIFY(session.alarm_settings() == settings);
+        session.start();
+        QVERIFY(fixture.round_ended());
+        QCOMPARE(session.alarms().size(), 1u);
+
+        AlarmSettings fewer;
+        fewer.limits["te?"].low_warning = 20;
+        session.set_alarm_settings(fewer);
+        QVERIFY(session.alarm_settings() == fewer);
+        QCOMPARE(
+            fixture.alarm_rows(),
+            QStringList{"lht? alarm cleared, unacknowledged: 31.5 °C, above 30.0 °C high alarm"});
+        QCOMPARE(session.limits("lht?"), Limits{});
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <signal.h>
+
 SimulatorProcess::SimulatorProcess(const QStringList& arguments, PortName port_name)
 {
     QStringList link;
@@ -23,4 +25,9 @@ SimulatorProcess::~SimulatorProcess()
         if (!process_.waitForFinished(3000))
             process_.kill();
     }
+}
+
+void SimulatorProcess::power_cycle()
+{
+    ::kill(static_cast<pid_t>(process_.processId()), SIGUSR1);
 }

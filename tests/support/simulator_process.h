@@ -22,6 +22,9 @@ public:
 
     bool started() const { return !device_.isEmpty(); }
     const QString& device() const { return device_; }
+    // Switches the simulated controller off and on again (SIGUSR1): with PortName::Stable, it
+    // comes back under the same name with its power-on settings.
+    void power_cycle();
     // Waits for the simulator to end by itself (as the vanishing device does).
     bool wait_for_exit(int ms)
     {

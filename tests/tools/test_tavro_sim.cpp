@@ -1,5 +1,6 @@
-// The simulated controller: its temperatures on a clock moved by hand, and, over a real
-// pseudo-terminal, a device that vanishes and comes back under the same name.
+// The simulated controller: its temperatures on a clock moved by hand, their drift across limits
+// and a power cycle's reset, and, over a real pseudo-terminal, a device that vanishes and comes
+// back under the same name, one power-cycled, and a simulator started again.
 
 #include "base/messages.h"
 #include "commands/command_list.h"
@@ -178,6 +179,89 @@ private slots:
         QVERIFY(QSet<double>(values.begin(), values.end()).size() > 1);
         QCOMPARE(replies(7), values);
         QVERIFY(replies(8) != values);
+    }
+
+    // In drift mode ldtemp and lht swing around their levels, one cycle a period from
+    // power-on; the settings stay.
+    void drift_swings_across_and_back_data()
+    {
+        QTest::addColumn<int>("after_s");
+        QTest::addColumn<double>("ldtemp");
+        QTest::addColumn<double>("lht");
+        QTest::newRow("power-on") << 0 << 24.8 << 31.5;
+        QTest::newRow("a quarter: highest") << 15 << 28.8 << 37.5;
+        QTest::newRow("a half: back") << 30 << 24.8 << 31.5;
+        QTest::newRow("three quarters: lowest") << 45 << 20.8 << 25.5;
+        QTest::newRow("a whole cycle") << 60 << 24.8 << 31.5;
+    }
+    void drift_swings_across_and_back()
+    {
+        QFETCH(int, after_s);
+        QFETCH(double, ldtemp);
+        QFETCH(double, lht);
+        sim::SimulatedDevice device(sim::FaultMode::Drift, sim::Readings::Steady, power_on, 1, 60s);
+        const auto at = power_on + std::chrono::seconds(after_s);
+        const auto value = [&](const char* query) {
+            static const QRegularExpression unit(QStringLiteral("[^-.0-9]"));
+            return QString::fromLatin1(device.answer(query, at))
+                .section(u'\t', 1)
+                .remove(unit)
+                .toDouble();
+        };
+        QCOMPARE(value("ldtemp?"), ldtemp);
+        QCOMPARE(value("lht?"), lht);
+        QCOMPARE(value("te?"), 25.0);
+        QCOMPARE(sim::drift_swing("ldtec"), 0.0);
+    }
+
+    // A power cycle puts every setting back at its power-on value; what save kept stays.
+    void power_cycle_resets_the_settings()
+    {
+        sim::Controller controller(sim::Readings::Moving, power_on, 1);
+        send(controller, {"te=28", "ld=1", "f=5000", "save", "cwl=80"}, power_on + settled);
+        controller.power_cycle(power_on + settled + 1s);
+        QCOMPARE(reply(controller, "te?", power_on + settled + 2s), "te\t25.0" + degrees_celsius);
+        QCOMPARE(reply(controller, "ld?", power_on + settled + 2s), "ld\t0");
+        QCOMPARE(reply(controller, "cwl?", power_on + settled + 2s), "cwl\t50%");
+        // Near the room's again, and settling anew.
+        QVERIFY(temperature(controller, "lht", power_on + settled + 2s) < 22);
+        send(controller, {"load"}, power_on + settled + 3s);
+        QCOMPARE(reply(controller, "te?", power_on + settled + 3s), "te\t28.0" + degrees_celsius);
+    }
+
+    // SIGUSR1 power-cycles the simulator: gone for a moment, then back under its name as at
+    // power-on; and a simulator started again is a controller at power-on too.
+    void power_cycle_and_restart_over_the_line()
+    {
+        QtSerialFacility facility;
+        ExchangeSettings settings;
+        settings.silence = 200ms;
+        settings.wait = 50ms;
+        {
+            SimulatorProcess sim({"--return-after", "0.3"}, SimulatorProcess::PortName::Stable);
+            QVERIFY(sim.started());
+            settings.port = sim.device();
+            for (const char* command : {"te=28", "ld=1"})
+                QCOMPARE(exchange(facility, command, settings).lines, QByteArrayList{"done\r\n"});
+            sim.power_cycle();
+            ExchangeOutcome back;
+            bool went = false;
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    back = exchange(facility, "te?", settings);
+                    went = went || back.status == ExchangeStatus::PortError;
+                    return went && back.status != ExchangeStatus::PortError;
+                },
+                5000));
+            QCOMPARE(back.lines, QByteArrayList{"te\t25.0" + degrees_celsius + "\r\n"});
+            QCOMPARE(exchange(facility, "ld?", settings).lines, QByteArrayList{"ld\t0\r\n"});
+            QCOMPARE(exchange(facility, "te=28", settings).lines, QByteArrayList{"done\r\n"});
+        }
+        SimulatorProcess again({}, SimulatorProcess::PortName::Stable);
+        QVERIFY(again.started());
+        settings.port = again.device();
+        QCOMPARE(exchange(facility, "te?", settings).lines,
+                 QByteArrayList{"te\t25.0" + degrees_celsius + "\r\n"});
     }
 
     // Hung up mid-reply, the device is gone: its name cannot be opened, as an unplugged

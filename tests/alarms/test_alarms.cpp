@@ -1,0 +1,554 @@
+// The alarm logic without a window, each time given by hand: each limit with its deadband and
+// delay, the latch with acknowledge before and after the clear, invalid apart from alarm, a
+// pair's tolerance and settle time, the controller that came back changed, the texts and the
+// limits file.
+
+#include "alarms/alarm_table.h"
+#include "alarms/alarm_text.h"
+#include "alarms/controller_comparison.h"
+#include "alarms/limit_check.h"
+#include "alarms/limits_file.h"
+#include "alarms/pair_check.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(Limits)
+
+namespace {
+
+Reading value_reading(const QString& query, const QString& value, const QString& unit = "°C")
+{
+    return parse_query_reading(query, query.chopped(1) + u'\t' + value + unit);
+}
+
+Reading failed_reading(ReadingStatus status)
+{
+    Reading reading;
+    reading.status = status;
+    reading.text =
+        status == ReadingStatus::DeviceError ? QStringLiteral("invalid command!") : QString();
+    return reading;
+}
+
+// What a LimitResult reads as in the tables: "normal", "invalid" or the key of the limit passed.
+QString result_word(const LimitResult& result)
+{
+    if (result.limit)
+        return limit_kind_key(*result.limit);
+    return severity_name(result.severity);
+}
+
+Limits limits(std::optional<double> low_alarm, std::optional<double> low_warning,
+              std::optional<double> high_warning, std::optional<double> high_alarm,
+              double deadband = 0, std::chrono::milliseconds delay = 0ms)
+{
+    return {low_alarm, low_warning, high_warning, high_alarm, deadband, delay};
+}
+
+} // namespace
+
+class TestAlarms : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Steps are "time_ms:value", "x" for a reading without a value; each gives the word after it.
+    void limit_check_data()
+    {
+        QTest::addColumn<Limits>("limits");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("words");
+        const auto none = std::nullopt;
+        QTest::newRow("high alarm at its limit")
+            << limits(none, none, none, 30) << "0:29.9 1:30 2:29.99"
+            << "normal high_alarm normal";
+        QTest::newRow("high alarm's deadband")
+            << limits(none, none, none, 30, 0.5) << "0:30.2 1:29.6 2:29.5 3:29.6"
+            << "high_alarm high_alarm normal normal";
+        QTest::newRow("high warning under high alarm")
+            << limits(none, none, 28, 30, 0.5) << "0:28.1 1:30 2:29.7 3:29.4 4:27.6 5:27.5"
+            << "high_warning high_alarm high_alarm high_warning high_warning normal";
+        QTest::newRow("low alarm's deadband")
+            << limits(15, none, none, none, 1) << "0:15.5 1:15 2:15.9 3:16"
+            << "normal low_alarm low_alarm normal";
+        QTest::newRow("low warning's deadband")
+            << limits(none, 18, none, none, 0.5) << "0:17.9 1:18.4 2:18.5"
+            << "low_warning low_warning normal";
+        QTest::newRow("low alarm under low warning")
+            << limits(15, 18, none, none, 0.5) << "0:17 1:14 2:15.4 3:15.6 4:18.6"
+            << "low_warning low_alarm low_alarm low_warning normal";
+        QTest::newRow("all four, from low to high")
+            << limits(15, 18, 28, 30) << "0:14 1:17 2:20 3:29 4:31"
+            << "low_alarm low_warning normal high_warning high_alarm";
+        QTest::newRow("delay: counts once held")
+            << limits(none, none, none, 30, 0, 2000ms) << "0:31 1000:31 2000:31 3000:29"
+            << "normal normal high_alarm normal";
+        QTest::newRow("delay: starts again when broken")
+            << limits(none, none, none, 30, 0, 2000ms) << "0:31 1000:29 1500:31 3000:31 3500:31"
+            << "normal normal normal normal high_alarm";
+        QTest::newRow("delay: held within the deadband")
+            << limits(none, none, none, 30, 1, 1000ms) << "0:30.5 500:29.5 1000:29.2 1500:28.9"
+            << "normal normal high_alarm normal";
+        QTest::newRow("delay: worse waits, better at once")
+            << limits(none, none, 28, 30, 0, 1000ms) << "0:29 1000:29 1500:31 2500:31 3000:29"
+            << "normal high_warning high_warning high_alarm high_warning";
+        QTest::newRow("invalid is not an alarm, and keeps what was counted")
+            << limits(none, none, none, 30) << "0:31 1:x 2:31 3:x 4:29"
+            << "high_alarm invalid high_alarm invalid normal";
+        QTest::newRow("invalid keeps the deadband")
+            << limits(none, none, none, 30, 1) << "0:31 1:x 2:29.5 3:28.9"
+            << "high_alarm invalid high_alarm normal";
+        QTest::newRow("invalid restarts a delay")
+            << limits(none, none, none, 30, 0, 2000ms) << "0:31 1000:x 2000:31 3000:31 4000:31"
+            << "normal invalid normal normal high_alarm";
+        QTest::newRow("no limits: only invalid") << Limits{} << "0:1e6 1:x 2:-1e6"
+                                                 << "normal invalid normal";
+    }
+    void limit_check()
+    {
+        QFETCH(Limits, limits);
+        QFETCH(QString, steps);
+        QFETCH(QString, words);
+        LimitCheck check(limits);
+        QStringList got;
+        for (const QString& step : steps.split(u' ')) {
+            const QStringList parts = step.split(u':');
+            const LimitResult& result =
+                parts[1] == u"x" ? check.take_invalid()
+                                 : check.take_value(parts[0].toLongLong(), parts[1].toDouble());
+            QCOMPARE(result.severity == Severity::Alarm,
+                     result.limit == LimitKind::HighAlarm || result.limit == LimitKind::LowAlarm);
+            got.append(result_word(result));
+        }
+        QCOMPARE(got.join(u' '), words);
+    }
+
+    // A reading: a value is checked, a failure is invalid, a text is invalid only where limits
+    // are set; new limits start again.
+    void limit_check_of_readings()
+    {
+        LimitCheck check(limits(std::nullopt, std::nullopt, std::nullopt, 30));
+        QCOMPARE(check.take(0, value_reading("lht?", "31.5")).severity, Severity::Alarm);
+        for (ReadingStatus status : {ReadingStatus::NoReply, ReadingStatus::PortError,
+                                     ReadingStatus::DeviceError, ReadingStatus::Busy})
+            QCOMPARE(check.take(1, failed_reading(status)).severity, Severity::Invalid);
+        QCOMPARE(check.take(2, parse_query_reading("lht?", "lht\tOFF")).severity,
+                 Severity::Invalid);
+        check.set_limits(limits(std::nullopt, std::nullopt, std::nullopt, 40));
+        QCOMPARE(check.result().severity, Severity::Normal);
+        QCOMPARE(check.take(3, value_reading("lht?", "31.5")).severity, Severity::Normal);
+
+        LimitCheck state_text;
+        QCOMPARE(state_text.take(0, parse_query_reading("state?", "state\tstandby")).severity,
+                 Severity::Normal);
+        QCOMPARE(state_text.take(1, failed_reading(ReadingStatus::NoReply)).severity,
+                 Severity::Invalid);
+    }
+
+    void limits_problem_data()
+    {
+        QTest::addColumn<Limits>("limits");
+        QTest::addColumn<QString>("problem");
+        const auto none = std::nullopt;
+        QTest::newRow("all in order") << limits(15, 18, 28, 30, 0.5, 1000ms) << "";
+        QTest::newRow("equal limits") << limits(15, 15, 30, 30) << "";
+        QTest::newRow("warning above alarm")
+            << limits(none, none, 31, 30) << "the high alarm 30 is below the high warning 31";
+        QTest::newRow("low above high")
+            << limits(none, 29, 28, none) << "the high warning 28 is below the low warning 29";
+        QTest::newRow("negative deadband")
+            << limits(none, none, none, 30, -1) << "the deadband -1 is negative";
+        QTest::newRow("negative delay")
+            << limits(none, none, none, 30, 0, -500ms) << "the delay -0.5 s is negative";
+    }
+    void limits_problem()
+    {
+        QFETCH(Limits, limits);
+        QFETCH(QString, problem);
+        QCOMPARE(::limits_problem(limits), problem);
+    }
+
+    // Steps: warning, alarm, normal, invalid (the source's condition) or ack; after each, the
+    // source's state (AU, AA, CU, or - when gone) and what the table told (R, U, C, or .).
+    void alarm_latch_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("states");
+        QTest::addColumn<QString>("changes");
+        QTest::newRow("cleared, then acknowledged") << "alarm normal ack"
+                                                    << "AU CU -"
+                                                    << "R C .";
+        QTest::newRow("acknowledged, then cleared") << "alarm ack normal"
+                                                    << "AU AA -"
+                                                    << "R . C";
+        QTest::newRow("invalid does not clear") << "alarm invalid ack invalid normal"
+                                                << "AU AU AA AA -"
+                                                << "R . . . C";
+        QTest::newRow("worse raises again") << "warning ack alarm ack"
+                                            << "AU AA AU AA"
+                                            << "R . R .";
+        QTest::newRow("better does not") << "alarm ack warning normal"
+                                         << "AU AA AA -"
+                                         << "R . . C";
+        QTest::newRow("back before acknowledged") << "warning normal warning ack normal"
+                                                  << "AU CU AU AA -"
+                                                  << "R C R . C";
+        QTest::newRow("normal raises nothing") << "normal invalid ack"
+                                               << "- - -"
+                                               << ". . .";
+        QTest::newRow("a second alarm after the first went") << "alarm normal ack warning"
+                                                             << "AU CU - AU"
+                                                             << "R C . R";
+    }
+    void alarm_latch()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, states);
+        QFETCH(QString, changes);
+        AlarmTable table;
+        const QString source = QStringLiteral("lht?");
+        QStringList got_states;
+        QStringList got_changes;
+        int step_ms = 0;
+        for (const QString& step : steps.split(u' ')) {
+            AlarmChange change = AlarmChange::None;
+            if (step == u"ack") {
+                const AlarmRecord* record = table.find_source(source);
+                QCOMPARE(table.acknowledge(record ? record->id : 0), record != nullptr);
+            } else {
+                const Severity severity = *severity_from_name(step);
+                change = table.update(source, {severity, step, "limit"}, step_ms += 1000,
+                                      QDateTime::currentDateTime());
+            }
+            const AlarmRecord* record = table.find_source(source);
+            got_states.append(!record                  ? "-"
+                              : record->acknowledged() ? "AA"
+                              : record->active()       ? "AU"
+                                                       : "CU");
+            got_changes.append(QStringList{".", "R", "U", "C"}[static_cast<int>(change)]);
+        }
+        QCOMPARE(got_states.join(u' '), states);
+        QCOMPARE(got_changes.join(u' '), changes);
+    }
+
+    // The record keeps the worst severity with its value, the time raised and its id; acknowledge
+    // all takes every alarm waiting, and a one-time alarm waits cleared.
+    void alarm_records()
+    {
+        AlarmTable table;
+        const QDateTime wall = QDateTime::currentDateTime();
+        QCOMPARE(table.update("lht?", {Severity::Warning, "28.5 °C", "above 28.0 °C high warning"},
+                              1000, wall),
+                 AlarmChange::Raised);
+        QCOMPARE(table.update("lht?", {Severity::Warning, "28.7 °C", "above 28.0 °C high warning"},
+                              2000, wall),
+                 AlarmChange::Updated);
+        table.update("lht?", {Severity::Alarm, "30.5 °C", "above 30.0 °C high alarm"}, 3000, wall);
+        QCOMPARE(table.update("lht?", {Severity::Warning, "29 °C", "above 28.0 °C high warning"},
+                              4000, wall),
+                 AlarmChange::None);
+        const AlarmRecord& record = table.records().front();
+        QCOMPARE(record.raised_ms, 1000);
+        QCOMPARE(record.severity, Severity::Alarm);
+        QCOMPARE(record.current, Severity::Warning);
+        QCOMPARE(record.value, "30.5 °C");
+        QCOMPARE(record.limit, "above 30.0 °C high alarm");
+
+        table.update("ldtemp?", {Severity::Warning, "18 °C", "below 18.0 °C low warning"}, 5000,
+                     wall);
+        const AlarmId once =
+            table.raise_cleared(controller_source, Severity::Warning, "te? 28.0 °C → 25.0 °C",
+                                "came back changed", 6000, wall);
+        QCOMPARE(table.find(once)->state, AlarmState::ClearedUnacknowledged);
+        QCOMPARE(table.records().size(), 3u);
+        QCOMPARE(table.acknowledge_all().size(), 3u);
+        QVERIFY(!table.any_unacknowledged());
+        QVERIFY(!table.find(once));
+        QCOMPARE(table.records().size(), 2u);
+        QVERIFY(table.acknowledge_all().empty());
+        QCOMPARE(alarm_state_text(table.records().front().state), "active, acknowledged");
+    }
+
+    // Steps are "time_s:set" or "time_s:actual" with a value, "x" for a failure; after each,
+    // the pair's condition and severity, and its Δ.
+    void pair_tolerance_and_settle_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("settles after the settle time")
+            << "0:set=25 0:actual=25.2 5:actual=25.1 10:actual=24.6"
+            << QStringList{"unknown normal", "settling normal +0.2", "settling normal +0.1",
+                           "settled normal -0.4"};
+        QTest::newRow("leaving the tolerance starts again")
+            << "0:set=25 0:actual=25 10:actual=25.4 11:actual=25.6 12:actual=25.3 "
+               "21:actual=25.3 22:actual=25.3"
+            << QStringList{"unknown normal",       "settling normal +0.0", "settled normal +0.4",
+                           "settling normal +0.6", "settling normal +0.3", "settling normal +0.3",
+                           "settled normal +0.3"};
+        QTest::newRow("a new set value: settling, then out of tolerance as a warning")
+            << "0:set=25 0:actual=25 10:actual=25 20:set=28 50:actual=27 80:actual=27.2 "
+               "85:actual=27.8 95:actual=27.9"
+            << QStringList{"unknown normal",       "settling normal +0.0",
+                           "settled normal +0.0",  "settling normal -3.0",
+                           "settling normal -1.0", "out of tolerance warning -0.8",
+                           "settling normal -0.2", "settled normal -0.1"};
+        QTest::newRow("drifting off while set: out of tolerance at once, a warning later")
+            << "0:set=25 0:actual=25 100:actual=26 159:actual=26 160:actual=26.1"
+            << QStringList{"unknown normal", "settling normal +0.0", "out of tolerance normal +1.0",
+                           "out of tolerance normal +1.0", "out of tolerance warning +1.1"};
+        QTest::newRow("a failed reading is invalid")
+            << "0:set=25 0:actual=25 1:actual=x 2:actual=25 3:set=x"
+            << QStringList{"unknown normal", "settling normal +0.0", "unknown invalid",
+                           "settling normal +0.0", "unknown invalid"};
+        QTest::newRow("the same set value after a failure has not changed")
+            << "0:set=25 0:actual=25 100:set=x 101:set=25 102:actual=25"
+            << QStringList{"unknown normal", "settling normal +0.0", "unknown invalid",
+                           "settled normal +0.0", "settled normal +0.0"};
+    }
+    void pair_tolerance_and_settle()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QStringList, expected);
+        const Pair pair; // te? → ldtemp?, 0.5 °C, settled after 10 s, a warning after 60 s
+        PairCheck check(pair);
+        QStringList got;
+        for (const QString& step : steps.split(u' ')) {
+            const qint64 time_ms = step.section(u':', 0, 0).toLongLong() * 1000;
+            const QString which = step.section(u':', 1).section(u'=', 0, 0);
+            const QString value = step.section(u'=', 1);
+            const QString query = which == u"set" ? pair.set_query : pair.actual_query;
+            QVERIFY(check.take(time_ms, query,
+                               value == u"x" ? failed_reading(ReadingStatus::NoReply)
+                                             : value_reading(query, value)));
+            const PairState state = check.state(time_ms);
+            QString word =
+                pair_condition_text(state.condition) + u' ' + severity_name(state.severity);
+            if (state.difference)
+                word += QStringLiteral(" %1%2")
+                            .arg(*state.difference >= 0 ? "+" : "")
+                            .arg(*state.difference, 0, 'f', 1);
+            got.append(word);
+        }
+        QCOMPARE(got, expected);
+        QVERIFY(!check.take(0, "lht?", value_reading("lht?", "30")));
+    }
+
+    // The time since the set value last changed, and the Δ's unit.
+    void pair_since_set_change()
+    {
+        PairCheck check;
+        check.take(1000, "te?", value_reading("te?", "25.0"));
+        check.take(2000, "ldtemp?", value_reading("ldtemp?", "24.0"));
+        QCOMPARE(check.state(4000).since_set_change, 3000ms);
+        check.take(5000, "te?", value_reading("te?", "25.0"));
+        QCOMPARE(check.state(6000).since_set_change, 5000ms);
+        check.take(7000, "te?", value_reading("te?", "28.0"));
+        const PairState state = check.state(9000);
+        QCOMPARE(state.since_set_change, 2000ms);
+        QCOMPARE(*state.difference, -4.0);
+        QCOMPARE(state.unit, "°C");
+        QCOMPARE(Pair().key(), "te? → ldtemp?");
+    }
+
+    // Before a loss, after it: each "query=reply text"; the changes told.
+    void controller_came_back_changed_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<bool>("lost");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QStringList>("changes");
+        QTest::newRow("set temperature reset")
+            << QStringList{"te?=te\t28.0°C", "ld?=ld\t0"} << true
+            << QStringList{"te?=te\t25.0°C", "ld?=ld\t0"} << QStringList{"te? 28.0 °C → 25.0 °C"};
+        QTest::newRow("laser off after being on")
+            << QStringList{"ld?=ld\t1", "te?=te\t25.0°C"} << true
+            << QStringList{"ld?=ld\t0", "te?=te\t25.0°C"} << QStringList{"ld? 1 → 0"};
+        QTest::newRow("the same after")
+            << QStringList{"te?=te\t28.0°C", "ld?=ld\t1"} << true
+            << QStringList{"te?=te\t28.0°C", "ld?=ld\t1"} << QStringList{};
+        QTest::newRow("a change without a loss is the operator's")
+            << QStringList{"te?=te\t28.0°C"} << false << QStringList{"te?=te\t25.0°C"}
+            << QStringList{};
+        QTest::newRow("compared once after the loss")
+            << QStringList{"te?=te\t28.0°C"} << true
+            << QStringList{"te?=te\t28.0°C", "te?=te\t25.0°C"} << QStringList{};
+        QTest::newRow("a failure after is not a value")
+            << QStringList{"te?=te\t28.0°C"} << true << QStringList{"te?=", "te?=te\t25.0°C"}
+            << QStringList{"te? 28.0 °C → 25.0 °C"};
+        QTest::newRow("measurements drift and are not compared")
+            << QStringList{"ldtemp?=ldtemp\t28.0°C"} << true
+            << QStringList{"ldtemp?=ldtemp\t25.0°C"} << QStringList{};
+        QTest::newRow("a setting first read after the loss")
+            << QStringList{} << true << QStringList{"te?=te\t25.0°C"} << QStringList{};
+    }
+    void controller_came_back_changed()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(bool, lost);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, changes);
+        ControllerComparison comparison({"te?", "ld?", "f?"});
+        const auto reading = [](const QString& step) {
+            const QString query = step.section(u'=', 0, 0);
+            const QString reply = step.section(u'=', 1);
+            return std::pair{query, reply.isEmpty() ? failed_reading(ReadingStatus::NoReply)
+                                                    : parse_query_reading(query, reply)};
+        };
+        for (const QString& step : before) {
+            const auto [query, value] = reading(step);
+            QVERIFY(!comparison.take(query, value));
+        }
+        if (lost)
+            comparison.port_lost();
+        QStringList got;
+        for (const QString& step : after) {
+            const auto [query, value] = reading(step);
+            if (const auto change = comparison.take(query, value))
+                got.append(setting_change_text(*change));
+        }
+        QCOMPARE(got, changes);
+    }
+
+    void texts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("high alarm")
+            << limit_text(LimitKind::HighAlarm, 30, "°C") << "above 30.0 °C high alarm";
+        QTest::newRow("low warning, decimals of the reading")
+            << limit_text(LimitKind::LowWarning, 18, "°C", "18.25") << "below 18.00 °C low warning";
+        QTest::newRow("no unit") << limit_text(LimitKind::HighWarning, 1, "")
+                                 << "above 1.0 high warning";
+        QTest::newRow("a limit alarm's description")
+            << severity_description(Severity::Alarm, "above 30.0 °C high alarm", "31.2 °C")
+            << "alarm: above 30.0 °C high alarm; 31.2 °C";
+        QTest::newRow("invalid's description")
+            << severity_description(Severity::Invalid, "", "no reply") << "invalid: no reply";
+        QTest::newRow("normal says nothing")
+            << severity_description(Severity::Normal, "", "31.2 °C") << "";
+        QTest::newRow("a value and its unit")
+            << reading_value_text(value_reading("lht?", "31.2")) << "31.2 °C";
+        QTest::newRow("a failure has no value")
+            << reading_value_text(failed_reading(ReadingStatus::NoReply)) << "";
+        QTest::newRow("the limit a result passed")
+            << limit_text(LimitResult{Severity::Warning, LimitKind::HighWarning},
+                          limits(std::nullopt, std::nullopt, 28, 30),
+                          value_reading("lht?", "28.25"))
+            << "above 28.00 °C high warning";
+    }
+    void texts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(text, expected);
+    }
+
+    void severity_words()
+    {
+        for (Severity severity :
+             {Severity::Normal, Severity::Warning, Severity::Alarm, Severity::Invalid})
+            QCOMPARE(severity_from_name(severity_name(severity)), severity);
+        QCOMPARE(severity_name(Severity::Invalid), "invalid");
+        QVERIFY(!severity_from_name("major"));
+        QCOMPARE(worse(Severity::Alarm, Severity::Warning), Severity::Alarm);
+        QCOMPARE(worse(Severity::Alarm, Severity::Invalid), Severity::Invalid);
+    }
+
+    // What is saved reads back the same; defaults fill what a file leaves out.
+    void limits_file_round_trip()
+    {
+        AlarmSettings settings;
+        settings.limits["ldtemp?"] = limits(15, 18, 28, 30, 0.2, 2500ms);
+        settings.limits["lht?"] = limits(std::nullopt, std::nullopt, std::nullopt, 40);
+        Pair second;
+        second.set_query = "cwl?";
+        second.actual_query = "cw?";
+        second.tolerance = 2;
+        second.settle_time = 3s;
+        second.delay = 30s;
+        settings.pairs.push_back(second);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("limits.json");
+        QVERIFY(!write_limits_file(path, settings));
+        const LimitsRead read = read_limits_file(path);
+        QVERIFY2(read.settings, qPrintable(read.error));
+        QVERIFY(*read.settings == settings);
+
+        const LimitsRead sparse = parse_limits_json(
+            R"({"format": "tavro-limits", "version": 1,
+                "limits": {"lht?": {"high_alarm": 40}},
+                "pairs": [{"set": "te?", "actual": "ldtemp?"}]})",
+            "f");
+        QVERIFY2(sparse.settings, qPrintable(sparse.error));
+        QCOMPARE(sparse.settings->limits.at("lht?"),
+                 limits(std::nullopt, std::nullopt, std::nullopt, 40));
+        QCOMPARE(sparse.settings->pairs, std::vector<Pair>{Pair{}});
+        const LimitsRead no_pairs =
+            parse_limits_json(R"({"format": "tavro-limits", "version": 1})", "f");
+        QVERIFY(no_pairs.settings && no_pairs.settings->pairs.empty());
+    }
+
+    void limits_file_errors_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not JSON")
+            << QByteArray("{\"format\": ")
+            << "limits.json is not a limits file: unterminated object at character 11";
+        QTest::newRow("another format")
+            << QByteArray(R"({"format": "tavro-snapshot", "version": 1})")
+            << "limits.json is not a limits file: its format is not \"tavro-limits\"";
+        QTest::newRow("another version")
+            << QByteArray(R"({"format": "tavro-limits", "version": 2})")
+            << "limits.json is not a limits file: its version is "
+               "not 1";
+        QTest::newRow("a limit not a number")
+            << QByteArray(R"({"format": "tavro-limits", "version": 1,
+                              "limits": {"lht?": {"high_alarm": "hot"}}})")
+            << "limits.json: lht?: high_alarm is not a number";
+        QTest::newRow("limits out of order")
+            << QByteArray(R"({"format": "tavro-limits", "version": 1,
+                              "limits": {"lht?": {"high_warning": 41, "high_alarm": 40}}})")
+            << "limits.json: lht?: the high alarm 40 is below the high warning 41";
+        QTest::newRow("a negative delay") << QByteArray(R"({"format": "tavro-limits", "version": 1,
+                              "limits": {"lht?": {"high_alarm": 40, "delay_s": -1}}})")
+                                          << "limits.json: lht?: delay_s is negative";
+        QTest::newRow("a pair without its set query")
+            << QByteArray(R"({"format": "tavro-limits", "version": 1,
+                              "pairs": [{"actual": "ldtemp?"}]})")
+            << "limits.json: pair 1: set is not a query";
+        QTest::newRow("pairs not a list")
+            << QByteArray(R"({"format": "tavro-limits", "version": 1, "pairs": {}})")
+            << "limits.json is not a limits file: pairs is not a list";
+    }
+    void limits_file_errors()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, error);
+        const LimitsRead read = parse_limits_json(json, "limits.json");
+        QVERIFY(!read.settings);
+        QCOMPARE(read.error, error);
+    }
+
+    void limits_file_that_cannot_be_read()
+    {
+        QTemporaryDir dir;
+        const LimitsRead missing = read_limits_file(dir.filePath("none.json"));
+        QVERIFY(!missing.settings);
+        QVERIFY2(missing.error.startsWith(dir.filePath("none.json") + " is not a limits file: "),
+                 qPrintable(missing.error));
+        QCOMPARE(read_limits_file(dir.path()).error,
+                 dir.path() + " is not a limits file: it is not a regular file or a pipe");
+        QFile big(dir.filePath("big.json"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        big.write(QByteArray(limits_size_max + 1, ' '));
+        big.close();
+        QVERIFY(read_limits_file(big.fileName()).error.endsWith("larger than 1 MiB"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAlarms)
+#include "test_alarms.moc"
