@@ -175,6 +175,12 @@ inline QString logging_stopped(const QString& reason)
     return QStringLiteral("Logging stopped: %1. Polling goes on.").arg(reason);
 }
 
+// The plot's exports; a failure is told in save_failed's form.
+inline QString exported_to(const QString& path)
+{
+    return QStringLiteral("Exported to %1").arg(path);
+}
+
 // tavro-send's rounds of --every. Each argument is a time with its unit, "3.1 s".
 inline QString rounds_overrun(const QString& round_took, const QString& every,
                               const QString& cadence)

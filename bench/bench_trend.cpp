@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QMouseEvent>
 #include <QRandomGenerator>
+#include <QWheelEvent>
 
 #include <array>
 #include <cmath>
@@ -129,5 +131,66 @@ int main(int argc, char* argv[])
         print_row(QStringLiteral("paint 1280x400, %1: 99th percentile").arg(shown),
                   percentile(paints, 0.99), "ms", day ? "<= 16 ms" : "");
     }
+
+    // The day questioned: the pointer moving the cursor across it, one repaint a move.
+    plot.set_span(kTrendSpans.back());
+    const QRectF area = plot.lay_out().front().area;
+    auto move_to = [&](double x, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(x, area.center().y());
+        QMouseEvent move(QEvent::MouseMove, at, plot.mapToGlobal(at), Qt::NoButton, buttons,
+                         modifiers);
+        QCoreApplication::sendEvent(&plot, &move);
+    };
+    std::vector<double> cursor_paints;
+    for (int i = 0; i < 300; ++i) {
+        move_to(area.left() + std::fmod(i * 7.3, area.width()), Qt::NoButton, Qt::NoModifier);
+        start = Clock::now();
+        plot.repaint();
+        cursor_paints.push_back(ms_since(start));
+    }
+    print_row("paint 1280x400, 24 h, the cursor moving: median", median(cursor_paints), "ms",
+              "<= 10 ms");
+
+    // Zoom and pan steps: a notch of the wheel in or out, or a step of a Shift-drag, each with
+    // the repaint it causes.
+    std::vector<double> steps;
+    for (int i = 0; i < 300; ++i) {
+        const QPointF at(area.left() + area.width() * (0.2 + 0.6 * ((i * 37) % 100) / 100.0),
+                         area.center().y());
+        start = Clock::now();
+        if (i % 3 == 2) {
+            QMouseEvent press(QEvent::MouseButtonPress, at, plot.mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::ShiftModifier);
+            QCoreApplication::sendEvent(&plot, &press);
+            move_to(at.x() + 40, Qt::LeftButton, Qt::ShiftModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, at + QPointF(40, 0),
+                                plot.mapToGlobal(at + QPointF(40, 0)), Qt::LeftButton, Qt::NoButton,
+                                Qt::ShiftModifier);
+            QCoreApplication::sendEvent(&plot, &release);
+        } else {
+            QWheelEvent wheel(at, plot.mapToGlobal(at), QPoint(), QPoint(0, i % 3 ? -120 : 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&plot, &wheel);
+        }
+        plot.repaint();
+        steps.push_back(ms_since(start));
+    }
+    print_row("zoom or pan step over 24 h of 6 traces: 99th percentile", percentile(steps, 0.99),
+              "ms", "<= 16 ms");
+    plot.back_to_live();
+
+    // A day with an event every ten minutes: the polls stopped and started, alarms.
+    std::vector<PlotEvent> events;
+    for (qint64 t = now_ms - kDayMs; t < now_ms; t += 10 * 60'000)
+        events.push_back({t, QStringLiteral("Polling started")});
+    plot.set_events(std::move(events));
+    std::vector<double> marked_paints;
+    for (int i = 0; i < 300; ++i) {
+        start = Clock::now();
+        plot.repaint();
+        marked_paints.push_back(ms_since(start));
+    }
+    print_row("paint 1280x400, 24 h with 144 event markers: median", median(marked_paints), "ms",
+              "<= 10 ms");
     return 0;
 }

@@ -41,7 +41,7 @@ constexpr QStringView about_lines[] = {
     u"",
     u"Qt toolkit",
     u"",
-    u"The console's windows are made with the Qt toolkit, Copyright (C) The Qt Company Ltd. and other contributors. Qt is used under the GNU Lesser General Public License version 3 (LGPL-3.0), which you find at https://www.gnu.org/licenses/lgpl-3.0.html. The console uses Qt's libraries as separate shared libraries, so you may replace them with a build of your own. The source code of Qt is available from https://download.qt.io/ and, on Debian, in the source packages qt6-base and qt6-serialport.",
+    u"The console's windows are made with the Qt toolkit, Copyright (C) The Qt Company Ltd. and other contributors. Qt is used under the GNU Lesser General Public License version 3 (LGPL-3.0), which you find at https://www.gnu.org/licenses/lgpl-3.0.html. The console uses Qt's libraries as separate shared libraries, so you may replace them with a build of your own. The source code of Qt is available from https://download.qt.io/ and, on Debian, in the source packages qt6-base, qt6-serialport and qt6-svg.",
 };
 // clang-format on
 

@@ -4,7 +4,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
-#ifdef TAVRO_HAVE_DBUS
+#ifdef TAVRO_HAS_DBUS
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -52,7 +52,7 @@ void AlarmAlert::notify(const QString& summary, const QString& body)
         tray_->showMessage(summary, body, QSystemTrayIcon::Warning, notice_ms);
         return;
     }
-#ifdef TAVRO_HAVE_DBUS
+#ifdef TAVRO_HAS_DBUS
     // Sent without waiting for the answer: a desktop without the service only drops it.
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())

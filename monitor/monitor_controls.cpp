@@ -5,6 +5,7 @@
 #include "commands/command_list.h"
 #include "monitor/flow_layout.h"
 #include "monitor/kept_settings.h"
+#include "monitor/plot_export.h"
 #include "monitor/trend_plot.h"
 
 #include <QCheckBox>
@@ -151,13 +152,15 @@ QWidget* MonitorWindow::build_plot_controls()
     row->addWidget(range_low_box_);
     row->addWidget(label_for(range_high_box_, QStringLiteral("to")));
     row->addWidget(range_high_box_);
-    row->addStretch(1);
+    row->addSpacing(12);
+    row->addWidget(new PlotExport(plot_), 1);
 
     plot_->set_span(kTrendSpans[0]);
     connect(span_box_, &QComboBox::currentIndexChanged, this, [this] {
         plot_->set_span(std::chrono::seconds(span_box_->currentData().toLongLong()));
         tick();
     });
+    connect(plot_, &TrendPlot::view_changed, this, &MonitorWindow::tick);
     connect(pause_box_, &QCheckBox::toggled, this, [this](bool paused) {
         plot_->set_paused(paused);
         tick();

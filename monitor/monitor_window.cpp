@@ -294,7 +294,8 @@ void MonitorWindow::tick()
     const auto [from_ms, to_ms] = plot_->view_window();
     for (const auto& [query, readout] : readouts_) {
         readout->show_age(now, session_->stale_after());
-        readout->show_statistics(session_->statistics(query, from_ms, to_ms), plot_->paused());
+        readout->show_statistics(session_->statistics(query, from_ms, to_ms),
+                                 plot_->paused() || plot_->zoomed());
     }
     show_lamp();
     pairs_->refresh();

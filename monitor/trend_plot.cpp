@@ -4,9 +4,12 @@
 
 #include <QDateTime>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -35,6 +38,24 @@ constexpr std::array<qint64, 18> kTimeSteps{
 const QString kPausedText = QStringLiteral("Paused");
 // How far from an event's line the pointer still shows its text, in widget pixels.
 constexpr double kEventReach = 4;
+// A drag shorter than this is a click, not a zoom.
+constexpr double kLeastDrag = 4;
+// One notch of the wheel narrows the window to this much of its width.
+constexpr double kWheelZoom = 0.8;
+constexpr int kCursorLabelPadding = 4;
+const QString kTimeFormat = QStringLiteral("HH:mm:ss");
+const QString kNoValue = QStringLiteral("no value");
+
+// A line's position on the middle of a device pixel, so that it stays one pixel thin.
+double on_device_pixel(double position, double ratio)
+{
+    return std::round(position * ratio) / ratio + 0.5 / ratio;
+}
+
+QString local_time(qint64 time_ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(time_ms).toString(kTimeFormat);
+}
 
 // 1, 2 or 5 times a power of ten, at least raw.
 double nice_step(double raw)
@@ -57,11 +78,11 @@ QString tick_label(double value, double step)
 // Where a strip's columns and values land in the widget.
 struct StripScale {
     QRectF area;
-    double ratio; // device pixels per widget pixel: one column per device pixel
+    const TimeAxis& axis;
     double low;
     double high;
 
-    double x_of_column(int column) const { return area.left() + (column + 0.5) / ratio; }
+    double x_of_column(int column) const { return axis.x_of_column(column); }
     double y_of(double value) const
     {
         return area.bottom() - (value - low) / (high - low) * area.height();
@@ -195,6 +216,8 @@ TrendPlot::TrendPlot(QWidget* parent)
     setObjectName(QStringLiteral("trend_plot"));
     setAccessibleName(QStringLiteral("Trend plot"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
 }
 
 void TrendPlot::set_traces(std::vector<PlotTrace> new_traces)
@@ -206,18 +229,230 @@ void TrendPlot::set_traces(std::vector<PlotTrace> new_traces)
 
 void TrendPlot::set_span(std::chrono::seconds span)
 {
-    shown_span = std::max(span, std::chrono::seconds(1));
-    update();
+    view.set_span(std::max(span, std::chrono::seconds(1)));
+    refresh();
+}
+
+std::chrono::seconds TrendPlot::span() const
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(view.span());
 }
 
 void TrendPlot::set_paused(bool pause)
 {
     if (pause == paused())
         return;
-    paused_end_ms.reset();
-    if (pause)
-        paused_end_ms = view_window().second;
+    view.set_paused(pause, view_window().second - 1);
+    refresh();
+}
+
+void TrendPlot::set_view(const std::function<void()>& change)
+{
+    const auto before = view_window();
+    const bool was_zoomed = zoomed();
+    change();
+    if (view_window() == before && zoomed() == was_zoomed)
+        return;
+    refresh();
+    emit view_changed();
+}
+
+void TrendPlot::zoom_to(qint64 from_ms, qint64 to_ms)
+{
+    set_view([&] { view.zoom_to(from_ms, to_ms, now_ms()); });
+}
+
+void TrendPlot::back_to_live()
+{
+    set_view([&] { view.back_to_live(); });
+}
+
+void TrendPlot::refresh()
+{
+    setAccessibleDescription(cursor_description());
     update();
+}
+
+QString TrendPlot::status_text() const
+{
+    if (zoomed()) {
+        const auto [from_ms, to_ms] = view_window();
+        return QStringLiteral("zoomed: %1\u2013%2").arg(local_time(from_ms), local_time(to_ms));
+    }
+    return paused() ? kPausedText : QString();
+}
+
+TimeAxis TrendPlot::time_axis() const
+{
+    const auto [from_ms, to_ms] = view_window();
+    const QRectF area = lay_out().front().area;
+    return {from_ms, to_ms, area.left(), area.width(),
+            std::max(1, int(area.width() * devicePixelRatioF()))};
+}
+
+QString TrendPlot::cursor_line(const TimeAxis& axis, int i) const
+{
+    const PlotTrace& trace = traces[i];
+    const auto reading = trace.series
+                             ? cursor_reading(*trace.series, axis.from_ms,
+                                              axis.column_window(axis.column_of(*cursor_ms)))
+                             : std::nullopt;
+    return trace.query + u' ' + (reading ? cursor_reading_text(*reading, trace.unit) : kNoValue);
+}
+
+QString TrendPlot::cursor_description() const
+{
+    if (!cursor_ms)
+        return status_text();
+    const TimeAxis axis = time_axis();
+    QStringList values;
+    for (int i = 0; i < int(traces.size()); ++i)
+        values.append(cursor_line(axis, i));
+    QString text = QStringLiteral("Cursor at %1: %2")
+                       .arg(local_time(*cursor_ms), values.join(QStringLiteral(", ")));
+    const QString status = status_text();
+    return status.isEmpty() ? text : status + QStringLiteral("; ") + text;
+}
+
+int TrendPlot::strip_at(double y) const
+{
+    const std::vector<Strip> strips = lay_out();
+    for (int s = 0; s < int(strips.size()); ++s) {
+        if (y < strips[s].area.bottom() + kStripSpacing / 2.0)
+            return s;
+    }
+    return int(strips.size()) - 1;
+}
+
+void TrendPlot::put_cursor(const TimeAxis& axis, int column)
+{
+    cursor_ms = axis.column_window(std::clamp(column, 0, axis.columns - 1)).first;
+    refresh();
+}
+
+std::optional<qint64> TrendPlot::first_time_shown() const
+{
+    const auto [from_ms, to_ms] = view_window();
+    std::optional<qint64> first;
+    for (const PlotTrace& trace : traces) {
+        const auto time = trace.series ? trace.series->first_time_from(from_ms) : std::nullopt;
+        if (time && *time < to_ms)
+            first = std::min(*time, first.value_or(*time));
+    }
+    return first;
+}
+
+std::optional<qint64> TrendPlot::newest_time_shown() const
+{
+    const auto [from_ms, to_ms] = view_window();
+    std::optional<qint64> newest;
+    for (const PlotTrace& trace : traces) {
+        const auto point = trace.series ? trace.series->point_before(to_ms) : std::nullopt;
+        if (point && point->time_ms >= from_ms)
+            newest = std::max(point->time_ms, newest.value_or(point->time_ms));
+    }
+    return newest;
+}
+
+void TrendPlot::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const double x = event->position().x();
+    drag = Drag{x, x, event->modifiers().testFlag(Qt::ShiftModifier), view_window()};
+}
+
+void TrendPlot::mouseMoveEvent(QMouseEvent* event)
+{
+    const TimeAxis axis = time_axis();
+    const double x = event->position().x();
+    if (drag && drag->pan) {
+        const qint64 moved_ms =
+            qint64(std::llround((drag->from_x - x) / axis.width * double(axis.span_ms())));
+        set_view([&] {
+            view.zoom_to(drag->window.first + moved_ms, drag->window.second + moved_ms, now_ms());
+        });
+    } else if (drag) {
+        drag->to_x = std::clamp(x, axis.left, axis.left + axis.width);
+    }
+    cursor_from_pointer = true;
+    cursor_strip = strip_at(event->position().y());
+    put_cursor(axis, axis.column_at(x));
+}
+
+void TrendPlot::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !drag) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const Drag done = *drag;
+    drag.reset();
+    if (!done.pan && std::abs(done.to_x - done.from_x) >= kLeastDrag) {
+        const TimeAxis axis = time_axis();
+        zoom_to(axis.time_at(done.from_x), axis.time_at(done.to_x));
+    }
+    update();
+}
+
+void TrendPlot::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        back_to_live();
+}
+
+void TrendPlot::wheelEvent(QWheelEvent* event)
+{
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches == 0) {
+        event->ignore();
+        return;
+    }
+    const qint64 anchor_ms = time_axis().time_at(event->position().x());
+    set_view([&] { view.zoom_around(anchor_ms, std::pow(kWheelZoom, notches), now_ms()); });
+    event->accept();
+}
+
+void TrendPlot::keyPressEvent(QKeyEvent* event)
+{
+    const TimeAxis axis = time_axis();
+    const int column = cursor_ms ? axis.column_of(*cursor_ms) : axis.columns - 1;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        cursor_from_pointer = false;
+        put_cursor(axis, column + (event->key() == Qt::Key_Left ? -1 : 1));
+        return;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        cursor_from_pointer = false;
+        if (const auto time =
+                event->key() == Qt::Key_Home ? first_time_shown() : newest_time_shown())
+            put_cursor(axis, axis.column_of(*time));
+        return;
+    case Qt::Key_Escape:
+        if (zoomed() || drag) {
+            drag.reset();
+            back_to_live();
+            update();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TrendPlot::leaveEvent(QEvent* event)
+{
+    if (cursor_from_pointer && !drag) {
+        cursor_ms.reset();
+        refresh();
+    }
+    QWidget::leaveEvent(event);
 }
 
 void TrendPlot::set_fixed_range(const QString& unit, std::optional<std::pair<double, double>> range)
@@ -252,15 +487,13 @@ void TrendPlot::set_strip_severity(const QString& unit, std::optional<QColor> co
 
 const PlotEvent* TrendPlot::event_near(double x) const
 {
-    const auto [from_ms, to_ms] = view_window();
-    const QRectF area = lay_out().front().area;
+    const TimeAxis axis = time_axis();
     const PlotEvent* nearest = nullptr;
     double nearest_distance = kEventReach;
     for (const PlotEvent& e : events) {
-        if (e.time_ms < from_ms || e.time_ms >= to_ms)
+        if (e.time_ms < axis.from_ms || e.time_ms >= axis.to_ms)
             continue;
-        const double distance = std::abs(
-            area.left() + double(e.time_ms - from_ms) / double(to_ms - from_ms) * area.width() - x);
+        const double distance = std::abs(axis.x_of(e.time_ms) - x);
         if (distance <= nearest_distance) {
             nearest = &e;
             nearest_distance = distance;
@@ -288,10 +521,54 @@ void TrendPlot::set_clock(std::function<qint64()> clock)
     update();
 }
 
+// The cursor's line through every strip, and beside it in the strip under the pointer a label
+// with its time and what each of that strip's traces reads there.
+void TrendPlot::paint_cursor(QPainter& painter, const std::vector<Strip>& strips,
+                             const TimeAxis& axis)
+{
+    const int column = axis.column_of(*cursor_ms);
+    if (column < 0 || column >= axis.columns)
+        return;
+    // On the device pixel the column's centre lies in.
+    const double ratio = devicePixelRatioF();
+    const double x = on_device_pixel(axis.x_of_column(column) - 0.5 / ratio, ratio);
+    const QColor text_colour = palette().color(QPalette::WindowText);
+    painter.setPen(QPen(text_colour, 1));
+    for (const Strip& strip : strips)
+        painter.drawLine(QPointF(x, strip.area.top()), QPointF(x, strip.area.bottom()));
+
+    const Strip& strip = strips[std::clamp<std::size_t>(cursor_strip, 0, strips.size() - 1)];
+    QStringList lines{local_time(*cursor_ms)};
+    for (const int i : strip.traces)
+        lines.append(cursor_line(axis, i));
+    painter.setFont(font());
+    const QFontMetricsF metrics(font());
+    double label_width = 0;
+    for (const QString& line : lines)
+        label_width = std::max(label_width, metrics.horizontalAdvance(line));
+    const QSizeF size(label_width + 2 * kCursorLabelPadding,
+                      metrics.height() * double(lines.size()) + 2 * kCursorLabelPadding);
+    // Right of the line, or left where the right has no room.
+    const double left = x + 6 + size.width() <= strip.area.right() ? x + 6 : x - 6 - size.width();
+    const QRectF label(QPointF(std::max(left, strip.area.left()), strip.area.top() + 4), size);
+    QColor back = palette().color(QPalette::ToolTipBase);
+    back.setAlphaF(0.92);
+    painter.setPen(QPen(palette().color(QPalette::Mid), 0));
+    painter.setBrush(back);
+    painter.drawRect(label);
+    painter.setPen(palette().color(QPalette::ToolTipText));
+    double y = label.top() + kCursorLabelPadding;
+    for (const QString& line : lines) {
+        painter.drawText(
+            QRectF(label.left() + kCursorLabelPadding, y, label_width, metrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += metrics.height();
+    }
+}
+
 std::pair<qint64, qint64> TrendPlot::view_window() const
 {
-    const qint64 end_ms = paused_end_ms.value_or(now_ms() + 1);
-    return {end_ms - std::chrono::milliseconds(shown_span).count(), end_ms};
+    return view.window(now_ms());
 }
 
 int TrendPlot::height_for_strips(int strips) const
@@ -386,20 +663,16 @@ void TrendPlot::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const auto [from_ms, to_ms] = view_window();
+    const TimeAxis axis = time_axis();
+    const qint64 from_ms = axis.from_ms;
+    const qint64 to_ms = axis.to_ms;
     const std::vector<Strip> strips = lay_out();
     const QFont ticks_font = tick_font();
     const QFontMetricsF ticks(ticks_font);
     const QFontMetricsF text(font());
     const double ratio = devicePixelRatioF();
     const double half_pixel = 0.5 / ratio;
-    auto x_of = [&, from_ms = from_ms, to_ms = to_ms](const QRectF& area, qint64 t) {
-        return area.left() + double(t - from_ms) / double(to_ms - from_ms) * area.width();
-    };
-    // Grid lines on the middle of a device pixel, so that they stay one pixel thin.
-    auto on_pixel = [&](double position) {
-        return std::round(position * ratio) / ratio + half_pixel;
-    };
+    auto on_pixel = [ratio](double position) { return on_device_pixel(position, ratio); };
     const TimeTicks time = time_ticks(from_ms, to_ms, strips.front().area.width(), ticks);
     auto or_palette = [this](const QColor& set, QPalette::ColorRole role) {
         return set.isValid() ? set : palette().color(role);
@@ -413,7 +686,7 @@ void TrendPlot::paintEvent(QPaintEvent*)
 
     for (const Strip& strip : strips) {
         const QRectF& area = strip.area;
-        const int columns = std::max(1, int(area.width() * ratio));
+        const int columns = axis.columns;
         std::vector<std::vector<TrendColumn>> reduced;
         double lowest = std::numeric_limits<double>::infinity();
         double highest = -lowest;
@@ -429,7 +702,7 @@ void TrendPlot::paintEvent(QPaintEvent*)
             }
         }
         const auto [low, high] = y_range(strip.unit, lowest, highest);
-        const StripScale scale{area, ratio, low, high};
+        const StripScale scale{area, axis, low, high};
 
         painter.setPen(Qt::NoPen);
         painter.setBrush(background);
@@ -449,7 +722,7 @@ void TrendPlot::paintEvent(QPaintEvent*)
         }
         painter.setPen(QPen(grid, 0));
         for (const qint64 t : time.times) {
-            const double x = on_pixel(x_of(area, t));
+            const double x = on_pixel(axis.x_of(t));
             painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
         }
 
@@ -468,7 +741,7 @@ void TrendPlot::paintEvent(QPaintEvent*)
         painter.setPen(QPen(event_colour, 0));
         for (const PlotEvent& e : events) {
             if (e.time_ms >= from_ms && e.time_ms < to_ms) {
-                const double x = on_pixel(x_of(area, e.time_ms));
+                const double x = on_pixel(axis.x_of(e.time_ms));
                 painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
             }
         }
@@ -480,10 +753,14 @@ void TrendPlot::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(area.adjusted(-half_pixel, -half_pixel, half_pixel, half_pixel));
         if (alarmed) {
+            // Left of the view's own status, which the top strip shows at the right.
+            const QString status = &strip == &strips.front() ? status_text() : QString();
+            const double status_width =
+                status.isEmpty() ? 0 : text.horizontalAdvance(status) + text.height();
             painter.setFont(font());
             painter.setPen(severity->second.colour);
-            painter.drawText(strip.header, Qt::AlignRight | Qt::AlignVCenter,
-                             severity->second.mark);
+            painter.drawText(strip.header.adjusted(0, 0, -status_width, 0),
+                             Qt::AlignRight | Qt::AlignVCenter, severity->second.mark);
         }
 
         // The unit over its axis, then each query's name in its colour.
@@ -507,10 +784,22 @@ void TrendPlot::paintEvent(QPaintEvent*)
         }
     }
 
-    if (paused()) {
-        painter.setPen(text_colour);
-        painter.drawText(strips.front().header, Qt::AlignRight | Qt::AlignVCenter, kPausedText);
+    painter.setFont(font());
+    painter.setPen(text_colour);
+    painter.drawText(strips.front().header, Qt::AlignRight | Qt::AlignVCenter, status_text());
+
+    if (drag && !drag->pan && drag->to_x != drag->from_x) {
+        QColor band = palette().color(QPalette::Highlight);
+        band.setAlphaF(0.25);
+        for (const Strip& strip : strips) {
+            painter.fillRect(
+                QRectF(QPointF(std::min(drag->from_x, drag->to_x), strip.area.top()),
+                       QPointF(std::max(drag->from_x, drag->to_x), strip.area.bottom())),
+                band);
+        }
     }
+    if (cursor_ms)
+        paint_cursor(painter, strips, axis);
 
     // The clock under the last strip, each label centred on its tick and kept inside.
     painter.setFont(ticks_font);
@@ -519,8 +808,7 @@ void TrendPlot::paintEvent(QPaintEvent*)
     for (const qint64 t : time.times) {
         const QString label = QDateTime::fromMSecsSinceEpoch(t).toString(time.format);
         const double label_width = ticks.horizontalAdvance(label);
-        const double left =
-            std::clamp(x_of(last_area, t) - label_width / 2, 0.0, width() - label_width);
+        const double left = std::clamp(axis.x_of(t) - label_width / 2, 0.0, width() - label_width);
         painter.drawText(QPointF(left, last_area.bottom() + 4 + ticks.ascent()), label);
     }
 }

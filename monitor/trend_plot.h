@@ -1,6 +1,7 @@
 #pragma once
 
 #include "trend/trend_series.h"
+#include "trend/trend_view.h"
 
 #include <QColor>
 #include <QString>
@@ -30,6 +31,7 @@ struct PlotTrace {
 struct PlotEvent {
     qint64 time_ms = 0;
     QString text;
+    QString query = {}; // the query it concerns, if any: the log's and the export's query column
 };
 
 // The number of trace colours before they repeat.
@@ -49,6 +51,11 @@ inline constexpr std::array<std::chrono::seconds, 4> kTrendSpans{
 // of the points that fall in it, so painting costs follow the width, not the number of points.
 // A failed poll breaks the line. Its colours come from the theme's style sheet (qproperty-) and
 // its palette's text colour; without a theme, from the palette.
+//
+// The operator questions it: the pointer, or Left, Right, Home and End with the plot focused,
+// moves a cursor that reads each trace at its time; a drag zooms to the time dragged across, the
+// wheel zooms about the pointer, Shift and drag pans, and Double-click or Escape goes back to the
+// live span. Zoomed, the view says so and no longer follows the newest data.
 class TrendPlot : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QColor plot_background MEMBER plot_background)
@@ -64,16 +71,29 @@ public:
     QColor trace_colour(int index) const;
 
     void set_traces(std::vector<PlotTrace> traces);
+    const std::vector<PlotTrace>& plotted_traces() const { return traces; }
     void set_span(std::chrono::seconds span);
-    std::chrono::seconds span() const { return shown_span; }
+    std::chrono::seconds span() const;
     // Paused, the view keeps its end while points keep coming; resumed, it ends now again.
     void set_paused(bool pause);
-    bool paused() const { return paused_end_ms.has_value(); }
+    bool paused() const { return view.paused(); }
+    // Zoomed or panned by the operator, the view stays where it was put.
+    bool zoomed() const { return view.zoomed(); }
+    void zoom_to(qint64 from_ms, qint64 to_ms);
+    void back_to_live();
+    // What the view says of itself in its top strip: "zoomed: 14:02:10–14:05:40", "Paused" or
+    // nothing.
+    QString status_text() const;
+    // Where the cursor stands, if anywhere, and what it reads of every trace, as the accessible
+    // description gives it: "Cursor at 14:03:05: lht? 31.5 °C, te? 25 °C".
+    std::optional<qint64> cursor_time() const { return cursor_ms; }
+    QString cursor_description() const;
     // A fixed y range (lowest, highest) for the strip of a unit; nullopt: follow what is visible.
     void set_fixed_range(const QString& unit, std::optional<std::pair<double, double>> range);
     std::optional<std::pair<double, double>> fixed_range(const QString& unit) const;
     // The event markers, replacing the ones before.
     void set_events(std::vector<PlotEvent> events);
+    const std::vector<PlotEvent>& plot_events() const { return events; }
     // With a colour, the strip of a unit is framed in it and shows the mark (a short word such as
     // "⚠ alarm") in its header, so that the colour is never alone; nullopt: a normal strip.
     void set_strip_severity(const QString& unit, std::optional<QColor> colour, QString mark);
@@ -85,7 +105,9 @@ public:
     // The height at which each of `strips` strips has a plotting area of kMinStripHeight.
     int height_for_strips(int strips) const;
     // Repaints, after points were added or the clock moved on.
-    void refresh() { update(); }
+    void refresh();
+    // The time axis of the strips at the widget's present size and view.
+    TimeAxis time_axis() const;
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
@@ -100,9 +122,20 @@ public:
     // one empty strip for the axes alone.
     std::vector<Strip> lay_out() const;
 
+signals:
+    // The window shown was zoomed, panned or set back to live.
+    void view_changed();
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     struct Severity {
@@ -111,12 +144,33 @@ private:
     };
     // The marker within reach of x in the widget, if any.
     const PlotEvent* event_near(double x) const;
+    // The index of the strip at y, or of the nearest one.
+    int strip_at(double y) const;
+    // The cursor on the column `column` of the axis, kept within it.
+    void put_cursor(const TimeAxis& axis, int column);
+    // The first and the newest point shown, of all traces.
+    std::optional<qint64> first_time_shown() const;
+    std::optional<qint64> newest_time_shown() const;
+    // What the cursor reads of trace i, as "lht? 31.5 °C".
+    QString cursor_line(const TimeAxis& axis, int i) const;
+    void set_view(const std::function<void()>& change);
+    void paint_cursor(QPainter& painter, const std::vector<Strip>& strips, const TimeAxis& axis);
     std::pair<double, double> y_range(const QString& unit, double lowest, double highest) const;
     QFont tick_font() const;
 
     std::vector<PlotTrace> traces;
-    std::chrono::seconds shown_span = std::chrono::minutes(10);
-    std::optional<qint64> paused_end_ms;
+    TrendView view;
+    std::optional<qint64> cursor_ms;
+    int cursor_strip = 0;
+    bool cursor_from_pointer = false;
+    // A drag under way: where it began, where it is, and the window shown when it began.
+    struct Drag {
+        double from_x = 0;
+        double to_x = 0;
+        bool pan = false;
+        std::pair<qint64, qint64> window;
+    };
+    std::optional<Drag> drag;
     std::map<QString, std::pair<double, double>> fixed_ranges;
     std::vector<PlotEvent> events;
     std::map<QString, Severity> severities;

@@ -5,8 +5,24 @@
 #include "saving/log_file.h"
 
 LogSave::LogSave(QString path, QString text)
+    : LogSave(std::move(path),
+              [text = std::move(text)](const QString& to, const WriteWatch& watch) {
+                  return write_log_file(to, text, QStringConverter::System, native_line_end, watch);
+              })
+{
+}
+
+LogSave::LogSave(QString path, std::function<QByteArray()> make_bytes)
+    : LogSave(std::move(path),
+              [make_bytes = std::move(make_bytes)](const QString& to, const WriteWatch& watch) {
+                  return write_file(to, make_bytes(), watch);
+              })
+{
+}
+
+LogSave::LogSave(QString path, Write write)
     : path_(std::move(path))
-    , text_(std::move(text))
+    , write_(std::move(write))
 {
     connect(&queue_, &WriteQueue::settled, this, [this] {
         if (told_ || !queue_.idle())
@@ -29,9 +45,8 @@ LogSave::~LogSave()
 void LogSave::start()
 {
     started_ = true;
-    queue_.push([path = path_, text = std::move(text_),
+    queue_.push([path = path_, write = std::move(write_),
                  written = written_](const std::atomic<bool>& cancelled) {
-        return write_log_file(path, text, QStringConverter::System, native_line_end,
-                              {&cancelled, written.get()});
+        return write(path, {&cancelled, written.get()});
     });
 }

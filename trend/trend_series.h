@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <iterator>
 #include <limits>
+#include <optional>
 
 // How far back a series reaches, counted from its newest point.
 inline constexpr std::chrono::milliseconds kTrendRetention = std::chrono::hours(24);
@@ -37,12 +39,29 @@ public:
     {
         if (points.empty() || to_ms <= from_ms)
             return;
-        const qint64 first = std::clamp<qint64>(from_ms - origin_ms, -1, kMaxOffset);
         const qint64 end = std::clamp<qint64>(to_ms - origin_ms, -1, kMaxOffset);
-        auto it = std::lower_bound(points.begin(), points.end(), first,
-                                   [](const Point& p, qint64 t) { return p.offset_ms < t; });
+        auto it = lower_bound(from_ms);
         for (; it != points.end() && it->offset_ms < end; ++it)
             visit(origin_ms + it->offset_ms, double(it->value));
+    }
+
+    // The latest point before `time_ms` (a gap's value is NaN), if any.
+    struct TimedValue {
+        qint64 time_ms;
+        double value;
+    };
+    std::optional<TimedValue> point_before(qint64 time_ms) const
+    {
+        const auto it = lower_bound(time_ms);
+        if (it == points.begin())
+            return std::nullopt;
+        return TimedValue{time_of(*std::prev(it)), double(std::prev(it)->value)};
+    }
+    // The time of the first point at or after `time_ms`, if any.
+    std::optional<qint64> first_time_from(qint64 time_ms) const
+    {
+        const auto it = lower_bound(time_ms);
+        return it == points.end() ? std::nullopt : std::optional(time_of(*it));
     }
 
 private:
@@ -54,6 +73,13 @@ private:
     static constexpr qint64 kMaxOffset = std::numeric_limits<qint32>::max();
 
     qint64 time_of(const Point& point) const { return origin_ms + point.offset_ms; }
+    // The first point at or after time_ms.
+    std::deque<Point>::const_iterator lower_bound(qint64 time_ms) const
+    {
+        const qint64 offset = std::clamp<qint64>(time_ms - origin_ms, -1, kMaxOffset);
+        return std::lower_bound(points.begin(), points.end(), offset,
+                                [](const Point& p, qint64 t) { return p.offset_ms < t; });
+    }
     void add(qint64 time_ms, float value);
 
     // A deque drops its oldest points in O(1) and holds little more than the points themselves.

@@ -318,6 +318,40 @@ private slots:
         QCOMPARE(statistics->text(), "min\u00a028.4  max\u00a029.9  mean\u00a029.15");
     }
 
+    // Zoomed into the first reading, the statistics cover it alone and say so; Escape on the
+    // plot brings back the live span's.
+    void statistics_of_a_zoomed_view()
+    {
+        ConsoleFixture console;
+        std::atomic<bool> warmer{false};
+        console.facility.answer = [&](const QByteArray& request) -> QByteArray {
+            if (request == "te?\r")
+                return warmer ? "te\t29.9\xb0"
+                                "C\r\n"
+                              : "te\t28.4\xb0"
+                                "C\r\n";
+            return answer_by_name(request);
+        };
+        MonitorWindow* monitor = open_monitor(console);
+        watch_only(*monitor, {"te?"});
+        auto* statistics = readout(*monitor, "te?")->findChild<QLabel*>("readout_statistics");
+        QVERIFY(poll_round(*monitor, 1));
+        warmer = true;
+        QVERIFY(poll_round(*monitor, 1));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return statistics->text() == "min\u00a028.4  max\u00a029.9  mean\u00a029.15"; },
+            5000));
+
+        auto* plot = monitor->findChild<TrendPlot*>("trend_plot");
+        const qint64 first_ms = *monitor->session().series("te?")->first_time_from(0);
+        plot->zoom_to(first_ms - 10000, first_ms + 1); // the finest view, ending at it
+        QCOMPARE(statistics->text(), "in view: min\u00a028.4  max\u00a028.4  mean\u00a028.40");
+        plot->setFocus();
+        QTest::keyClick(plot, Qt::Key_Escape);
+        QVERIFY(!plot->zoomed());
+        QCOMPARE(statistics->text(), "min\u00a028.4  max\u00a029.9  mean\u00a029.15");
+    }
+
     // The lamp follows ld? while it is watched: on, off, or unknown with its reason; with ld?
     // not watched it says so.
     void laser_lamp_follows_ld_data()
@@ -382,7 +416,7 @@ private slots:
         auto* state_text = lamp(*monitor)->findChild<QLabel*>("laser_state_text");
         QVERIFY(!state_text->isVisible());
         watch_only(*monitor, {"state?", "ld?"});
-        QVERIFY(poll_round(*monitor, 2));
+        QVERIFY(poll_round(*monitor, 1));
         QCOMPARE(lamp(*monitor)->accessibleDescription(), "on");
         QCOMPARE(state_text->text(), "state: standby   mode: pulsed");
         QVERIFY(state_text->isVisible());
@@ -409,7 +443,7 @@ private slots:
             return stale->isVisible() && stale->text() == "stale" &&
                    value->property("stale").toBool();
         };
-        QVERIFY(poll_round(*monitor, 2));
+        QVERIFY(poll_round(*monitor, 1));
         QVERIFY(!is_stale());
         QVERIFY(QTest::qWaitFor(is_stale, 5000));
         QVERIFY(readout(*monitor, "ld?")->findChild<QLabel*>("readout_stale")->isVisible());
@@ -417,10 +451,10 @@ private slots:
         QCOMPARE(readout(*monitor, "ld?")->findChild<QLabel*>("readout_statistics")->text(),
                  "min\u00a01  max\u00a01");
 
-        QVERIFY(poll_round(*monitor, 2));
+        QVERIFY(poll_round(*monitor, 1));
         QVERIFY(!is_stale());
         failing = true;
-        QVERIFY(poll_round(*monitor, 2));
+        QVERIFY(poll_round(*monitor, 1));
         QVERIFY(is_stale());
         QVERIFY(value->property("failed").toBool());
     }

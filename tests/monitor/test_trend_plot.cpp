@@ -1,11 +1,17 @@
 // The trend plot rendered into an image: each unit's strip holds its traces at the height their
 // values call for, a failed poll leaves the columns after it empty, a paused plot keeps its view
-// while readings come in, and at its least height every strip is still high enough to read.
+// while readings come in, and at its least height every strip is still high enough to read. Then
+// the plot questioned with synthetic input: the cursor under the pointer and the keys, a drag that
+// zooms, Shift and drag that pans, the wheel, Escape and double-click back to live; the event
+// markers, a set point over its reading and a strip's severity.
 
 #include "monitor/trend_plot.h"
 
+#include <QDateTime>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -88,6 +94,62 @@ struct PlotFixture {
                          {QStringLiteral("ld?"), blue_unit, &blue_series, kBlue}});
     }
 };
+
+QString local_time(qint64 time_ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(time_ms).toString(QStringLiteral("HH:mm:ss"));
+}
+
+// A shown plot over ten minutes of readings once a second: te? in °C counting 0 to 49 over and
+// over, ld? at 1. Columns are narrower than a second, so no column holds two readings.
+struct ShownPlot {
+    qint64 now = kNow;
+    TrendSeries temperature;
+    TrendSeries state;
+    TrendPlot plot;
+    static constexpr qint64 kFirstMs = kNow - 10 * kMinuteMs + 500;
+
+    ShownPlot()
+    {
+        for (qint64 t = kFirstMs; t <= kNow; t += 1000) {
+            temperature.add_value(t, double(((t - kFirstMs) / 1000) % 50));
+            state.add_value(t, 1);
+        }
+        plot.resize(800, 400);
+        plot.set_clock([this] { return now; });
+        plot.set_span(std::chrono::minutes(10));
+        plot.set_traces({{QStringLiteral("te?"), QStringLiteral("°C"), &temperature, kRed},
+                         {QStringLiteral("ld?"), QString(), &state, kBlue}});
+        plot.show();
+    }
+    // Where the plot shows the reading taken at time_ms, in the strip of `unit`.
+    QPoint at(qint64 time_ms, const QString& unit) const
+    {
+        const TimeAxis axis = plot.time_axis();
+        return QPointF(axis.x_of_column(axis.column_of(time_ms)),
+                       strip_area(plot, unit).center().y())
+            .toPoint();
+    }
+    static QString temperature_at(qint64 time_ms)
+    {
+        return QString::number(((time_ms - kFirstMs) / 1000) % 50) + QStringLiteral(" °C");
+    }
+};
+
+// How many pixels of the column at x or beside it, over every strip, are dark: the cursor's line.
+int dark_pixels(const QImage& image, const TrendPlot& plot, int x)
+{
+    int most = 0;
+    for (const int column : {x - 1, x, x + 1}) {
+        int dark = 0;
+        for (const TrendPlot::Strip& strip : plot.lay_out()) {
+            for (int y = int(strip.area.top()) + 1; y < int(strip.area.bottom()); ++y)
+                dark += qGray(image.pixel(column, y)) < 80 ? 1 : 0;
+        }
+        most = std::max(most, dark);
+    }
+    return most;
+}
 
 } // namespace
 
@@ -264,6 +326,194 @@ private slots:
         fixture.plot.set_paused(false);
         QCOMPARE(fixture.plot.view_window().second, fixture.now + 1);
         QVERIFY(render(fixture.plot) != frozen);
+    }
+
+    // The pointer puts the cursor on its column in every strip; the description reads each
+    // trace there. The keys move it a column, or to the first and the newest point.
+    void cursor_follows_pointer_and_keys()
+    {
+        ShownPlot shown;
+        TrendPlot& plot = shown.plot;
+        QVERIFY(QTest::qWaitForWindowExposed(&plot));
+        QVERIFY(!plot.cursor_time());
+        const qint64 reading_ms = ShownPlot::kFirstMs + 200'000;
+        const QPoint pointer = shown.at(reading_ms, QStringLiteral("°C"));
+        QVERIFY(dark_pixels(render(plot), plot, pointer.x()) < 20);
+
+        QTest::mouseMove(&plot, pointer);
+        QVERIFY(plot.cursor_time());
+        const TimeAxis axis = plot.time_axis();
+        QCOMPARE(axis.column_of(*plot.cursor_time()), axis.column_of(reading_ms));
+        QCOMPARE(plot.accessibleDescription(),
+                 QStringLiteral("Cursor at %1: te? %2, ld? 1")
+                     .arg(local_time(*plot.cursor_time()), ShownPlot::temperature_at(reading_ms)));
+        const int strips_height = int(strip_area(plot, QStringLiteral("°C")).height() +
+                                      strip_area(plot, QString()).height());
+        QVERIFY(dark_pixels(render(plot), plot, pointer.x()) > strips_height * 3 / 4);
+
+        // A column between readings reads the one before.
+        plot.setFocus();
+        const int column = axis.column_of(reading_ms);
+        QTest::keyClick(&plot, Qt::Key_Right);
+        QCOMPARE(plot.time_axis().column_of(*plot.cursor_time()), column + 1);
+        const qint64 next_ms = reading_ms + 1000;
+        const qint64 read_ms = axis.column_of(next_ms) == column + 1 ? next_ms : reading_ms;
+        QVERIFY(plot.accessibleDescription().endsWith(
+            QStringLiteral(": te? %1, ld? 1").arg(ShownPlot::temperature_at(read_ms))));
+        QTest::keyClick(&plot, Qt::Key_Left);
+        QTest::keyClick(&plot, Qt::Key_Left);
+        QCOMPARE(plot.time_axis().column_of(*plot.cursor_time()), column - 1);
+        QTest::keyClick(&plot, Qt::Key_End);
+        QCOMPARE(plot.time_axis().column_of(*plot.cursor_time()), axis.column_of(kNow));
+        QTest::keyClick(&plot, Qt::Key_Home);
+        QCOMPARE(plot.time_axis().column_of(*plot.cursor_time()),
+                 axis.column_of(ShownPlot::kFirstMs));
+        QVERIFY(plot.accessibleDescription().endsWith(QStringLiteral(": te? 0 °C, ld? 1")));
+    }
+
+    // A drag zooms to the time dragged across, which stays as the clock moves on and is told;
+    // Shift and drag pans it, the wheel zooms about the pointer, Escape and a double-click go
+    // back to the live span.
+    void drag_zooms_and_escape_goes_live()
+    {
+        ShownPlot shown;
+        TrendPlot& plot = shown.plot;
+        QVERIFY(QTest::qWaitForWindowExposed(&plot));
+        QSignalSpy changes(&plot, &TrendPlot::view_changed);
+        const QRectF area = strip_area(plot, QStringLiteral("°C"));
+        const QPoint from(int(area.left() + 200), int(area.center().y()));
+        const QPoint to(int(area.left() + 400), int(area.center().y()));
+        const TimeAxis live = plot.time_axis();
+        QTest::mousePress(&plot, Qt::LeftButton, {}, from);
+        QTest::mouseMove(&plot, to);
+        QVERIFY(!plot.zoomed()); // a band until the button is let go
+        QTest::mouseRelease(&plot, Qt::LeftButton, {}, to);
+        QVERIFY(plot.zoomed());
+        const std::pair zoomed(live.time_at(from.x()), live.time_at(to.x()));
+        QCOMPARE(plot.view_window(), zoomed);
+        const QString told = QStringLiteral("zoomed: %1\u2013%2")
+                                 .arg(local_time(zoomed.first), local_time(zoomed.second));
+        QCOMPARE(plot.status_text(), told);
+        QVERIFY(plot.accessibleDescription().startsWith(told + QStringLiteral("; Cursor at ")));
+        QCOMPARE(changes.count(), 1);
+        shown.now += 30'000;
+        QCOMPARE(plot.view_window(), zoomed);
+
+        // Shift and drag 100 pixels right: the view goes back by 100 pixels' time.
+        const double ms_per_pixel = double(zoomed.second - zoomed.first) / area.width();
+        QTest::mousePress(&plot, Qt::LeftButton, Qt::ShiftModifier, from);
+        QTest::mouseMove(&plot, from + QPoint(100, 0));
+        QTest::mouseRelease(&plot, Qt::LeftButton, Qt::ShiftModifier, from + QPoint(100, 0));
+        const qint64 moved_ms = qint64(std::llround(100 * ms_per_pixel));
+        QCOMPARE(plot.view_window(), std::pair(zoomed.first - moved_ms, zoomed.second - moved_ms));
+
+        // A notch of the wheel narrows the view to 80 %, the time under the pointer kept.
+        const auto [pan_from, pan_to] = plot.view_window();
+        const qint64 anchor = plot.time_axis().time_at(to.x());
+        QWheelEvent wheel(to, plot.mapToGlobal(to), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&plot, &wheel);
+        const auto [wheel_from, wheel_to] = plot.view_window();
+        QVERIFY(std::abs(double(wheel_to - wheel_from) - 0.8 * double(pan_to - pan_from)) < 2);
+        QVERIFY(std::abs(plot.time_axis().time_at(to.x()) - anchor) < 2 * ms_per_pixel);
+
+        plot.setFocus();
+        QTest::keyClick(&plot, Qt::Key_Escape);
+        QVERIFY(!plot.zoomed());
+        QCOMPARE(plot.view_window(), std::pair(shown.now + 1 - 10 * kMinuteMs, shown.now + 1));
+        QCOMPARE(plot.status_text(), QString());
+        QVERIFY(plot.accessibleDescription().startsWith(QStringLiteral("Cursor at ")));
+
+        QTest::mousePress(&plot, Qt::LeftButton, {}, from);
+        QTest::mouseMove(&plot, to);
+        QTest::mouseRelease(&plot, Qt::LeftButton, {}, to);
+        QVERIFY(plot.zoomed());
+        QTest::mouseDClick(&plot, Qt::LeftButton, {}, to);
+        QVERIFY(!plot.zoomed());
+    }
+
+    // An event's marker is a line at its time, which keeps to that time when the view is zoomed,
+    // with its text over it.
+    void event_markers_stay_at_their_times()
+    {
+        ShownPlot shown;
+        TrendPlot& plot = shown.plot;
+        QVERIFY(QTest::qWaitForWindowExposed(&plot));
+        plot.set_traces({});
+        const qint64 event_ms = kNow - 3 * kMinuteMs;
+        plot.set_events({{event_ms, QStringLiteral("Polling started")}});
+        plot.setStyleSheet(QStringLiteral("TrendPlot { qproperty-tick_text_colour: #0000ff; }"));
+        for (const bool zoom : {false, true}) {
+            if (zoom)
+                plot.zoom_to(event_ms - 20'000, event_ms + 40'000);
+            const QRectF area = plot.lay_out().front().area;
+            const Found marker = find(render(plot), area, kBlue);
+            QCOMPARE(marker.columns.size(), 1);
+            QVERIFY(std::abs(marker.columns.front() - plot.time_axis().x_of(event_ms)) <= 1);
+            QVERIFY(marker.bottom - marker.top > area.height() - 3);
+
+            const QPoint over(marker.columns.front(), int(area.center().y()));
+            QHelpEvent help(QEvent::ToolTip, over, plot.mapToGlobal(over));
+            QCoreApplication::sendEvent(&plot, &help);
+            QCOMPARE(QToolTip::text(), QStringLiteral("Polling started"));
+            QToolTip::hideText();
+        }
+    }
+
+    // A set point is drawn over the reading that sits on it, dashed, so it never hides.
+    void set_point_over_its_reading()
+    {
+        TrendSeries set_point;
+        TrendSeries reading;
+        fill(set_point, kNow - 10 * kMinuteMs, kNow + 1, 25);
+        fill(reading, kNow - 10 * kMinuteMs, kNow + 1, 25);
+        TrendPlot plot;
+        plot.resize(640, 300);
+        plot.set_clock([] { return kNow; });
+        PlotTrace set_trace{QStringLiteral("set?"), QStringLiteral("°C"), &set_point, kRed};
+        set_trace.set_point = true;
+        plot.set_traces(
+            {set_trace, {QStringLiteral("te?"), QStringLiteral("°C"), &reading, kBlue}});
+        const QImage image = render(plot);
+        const QRectF area = strip_area(plot, QStringLiteral("°C"));
+        const Found red = find(image, area, kRed);
+        const Found blue = find(image, area, kBlue);
+        QVERIFY(red.columns.size() > area.width() / 4);      // over the blue
+        QVERIFY(red.columns.size() < area.width() * 9 / 10); // dashed: the blue between
+        QVERIFY(blue.columns.size() > area.width() / 4);
+    }
+
+    // A strip with a severity takes its colour on its border and a mark in its header; cleared,
+    // it is grey again.
+    void strip_severity_border_and_mark()
+    {
+        PlotFixture fixture(QStringLiteral("°C"), QStringLiteral("mA"));
+        fill(fixture.blue_series, kNow - 10 * kMinuteMs, kNow + 1, 150);
+        TrendPlot& plot = fixture.plot;
+        const QColor alarm(255, 0, 0);
+        auto border_and_header = [&](const QString& unit) {
+            const QImage image = render(plot);
+            for (const TrendPlot::Strip& strip : plot.lay_out()) {
+                if (strip.unit != unit)
+                    continue;
+                const QRectF top_edge(strip.area.left() + 10, strip.area.top() - 1,
+                                      strip.area.width() - 20, 2);
+                return std::pair(find(image, top_edge, alarm).columns.size(),
+                                 find(image, strip.header, alarm).columns.size());
+            }
+            return std::pair(qsizetype(0), qsizetype(0));
+        };
+        // The legend's swatch and name of te? are red already.
+        const auto normal_ma = border_and_header(QStringLiteral("mA"));
+        const auto normal_c = border_and_header(QStringLiteral("°C"));
+        QCOMPARE(normal_ma.first, 0);
+        plot.set_strip_severity(QStringLiteral("mA"), alarm, QStringLiteral("\u26a0 alarm"));
+        const auto [border, mark] = border_and_header(QStringLiteral("mA"));
+        QVERIFY(border > plot.lay_out().front().area.width() * 0.9);
+        QVERIFY(mark > normal_ma.second + 10);
+        QCOMPARE(border_and_header(QStringLiteral("°C")), normal_c);
+        plot.set_strip_severity(QStringLiteral("mA"), std::nullopt, {});
+        QCOMPARE(border_and_header(QStringLiteral("mA")), normal_ma);
     }
 };
 
