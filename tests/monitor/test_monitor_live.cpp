@@ -59,30 +59,38 @@ private slots:
             20000));
         monitor->findChild<QPushButton*>("stop_button")->click();
 
-        // The log's thread writes the last row, an ok one, a moment later.
+        // The log's thread writes the last row, the stop's event, a moment later.
         const auto log_text = [&] {
             QFile log(console.reading_log_path);
             return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
         };
-        const auto last_status = [&] {
-            const QList<QByteArray> lines = log_text().split('\n');
-            return lines.size() < 3 ? QByteArray() : lines.at(lines.size() - 2).split(',').value(5);
-        };
-        QTRY_COMPARE(last_status(), "ok");
+        QTRY_VERIFY(log_text().endsWith(",event,polling stopped\r\n"));
         QList<QByteArray> rows = log_text().split('\n');
         QVERIFY(rows.takeLast().isEmpty()); // after the last row's line end
         QCOMPARE(rows.takeFirst(), QByteArray(reading_log_header) + '\r');
         QDateTime previous;
         QStringList statuses;
+        QStringList events;
         for (const QByteArray& row : std::as_const(rows)) {
             const QList<QByteArray> fields = row.split(',');
             const QDateTime time =
                 QDateTime::fromString(QString::fromLatin1(fields[0]), Qt::ISODateWithMs);
+            // Events among the readings, in the order they came.
+            if (fields[5] == "event") {
+                QVERIFY2(time.isValid() && (previous.isNull() || time >= previous),
+                         row.constData());
+                events.append(QString::fromUtf8(row.mid(row.indexOf(",event,") + 7)));
+                continue;
+            }
             QVERIFY2(time.isValid() && (previous.isNull() || time > previous), row.constData());
             previous = time;
             QCOMPARE(fields[2], "ldtemp?");
             statuses.append(QString::fromLatin1(fields[5]));
         }
+        QVERIFY2(events.size() >= 4 && events.first().startsWith("\"polling started") &&
+                     events.last().startsWith("polling stopped"),
+                 qPrintable(events.join(" | ")));
+        QVERIFY(events.filter("port lost").size() == 1 && events.filter("port back").size() == 1);
         QCOMPARE(statuses.first(), "port-error");
         QCOMPARE(statuses.last(), "ok");
         QVERIFY(statuses.count("ok") >= 3);

@@ -416,7 +416,7 @@ private slots:
         auto* state_text = lamp(*monitor)->findChild<QLabel*>("laser_state_text");
         QVERIFY(!state_text->isVisible());
         watch_only(*monitor, {"state?", "ld?"});
-        QVERIFY(poll_round(*monitor, 1));
+        QVERIFY(poll_round(*monitor, 2));
         QCOMPARE(lamp(*monitor)->accessibleDescription(), "on");
         QCOMPARE(state_text->text(), "state: standby   mode: pulsed");
         QVERIFY(state_text->isVisible());
@@ -443,7 +443,7 @@ private slots:
             return stale->isVisible() && stale->text() == "stale" &&
                    value->property("stale").toBool();
         };
-        QVERIFY(poll_round(*monitor, 1));
+        QVERIFY(poll_round(*monitor, 2));
         QVERIFY(!is_stale());
         QVERIFY(QTest::qWaitFor(is_stale, 5000));
         QVERIFY(readout(*monitor, "ld?")->findChild<QLabel*>("readout_stale")->isVisible());
@@ -451,10 +451,10 @@ private slots:
         QCOMPARE(readout(*monitor, "ld?")->findChild<QLabel*>("readout_statistics")->text(),
                  "min\u00a01  max\u00a01");
 
-        QVERIFY(poll_round(*monitor, 1));
+        QVERIFY(poll_round(*monitor, 2));
         QVERIFY(!is_stale());
         failing = true;
-        QVERIFY(poll_round(*monitor, 1));
+        QVERIFY(poll_round(*monitor, 2));
         QVERIFY(is_stale());
         QVERIFY(value->property("failed").toBool());
     }
