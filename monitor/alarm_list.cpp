@@ -3,11 +3,11 @@
 #include "monitor/severity_style.h"
 #include "monitoring/monitor_session.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -47,18 +47,17 @@ AlarmList::AlarmList(MonitorSession& session, SourceName source_name, QWidget* p
     acknowledge_all_button_->setObjectName(QStringLiteral("acknowledge_all_button"));
     silence_button_->setObjectName(QStringLiteral("silence_button"));
 
-    // Two buttons a row, so that the list asks for little height.
-    buttons_ = new QGridLayout;
-    buttons_->setSpacing(4);
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(4);
     for (QPushButton* button : {acknowledge_button_, acknowledge_all_button_, silence_button_})
-        add_button(button);
+        buttons->addWidget(button);
     // A header and two rows at least; more where the window has the height.
     table_->setMinimumHeight(table_->fontMetrics().height() * 4);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(table_, 1);
-    layout->addLayout(buttons_);
-    layout->setAlignment(buttons_, Qt::AlignTop);
+    layout->addLayout(buttons);
+    layout->setAlignment(buttons, Qt::AlignTop);
 
     connect(acknowledge_button_, &QPushButton::clicked, this, &AlarmList::acknowledge_selected);
     connect(acknowledge_all_button_, &QPushButton::clicked, &session_,
@@ -68,12 +67,6 @@ AlarmList::AlarmList(MonitorSession& session, SourceName source_name, QWidget* p
     connect(&session_, &MonitorSession::sounding_changed, this, &AlarmList::enable_buttons);
     connect(table_, &QTableWidget::itemSelectionChanged, this, &AlarmList::enable_buttons);
     refresh();
-}
-
-void AlarmList::add_button(QPushButton* button)
-{
-    const int index = buttons_->count();
-    buttons_->addWidget(button, index / 2, index % 2);
 }
 
 void AlarmList::refresh()
@@ -94,9 +87,14 @@ void AlarmList::refresh()
         // Still to be acknowledged: it stands out from those only waiting to clear.
         QFont font = table_->font();
         font.setBold(!alarm->acknowledged());
-        const QList<QTableWidgetItem*> cells{
-            raised,   item(source_name_(alarm->source)),   item(alarm->value), item(alarm->limit),
-            severity, item(alarm_state_text(alarm->state))};
+        auto* name = item(source_name_(alarm->source));
+        name->setToolTip(alarm->source);
+        const QList<QTableWidgetItem*> cells{raised,
+                                             name,
+                                             item(alarm->value),
+                                             item(alarm->limit),
+                                             severity,
+                                             item(alarm_state_text(alarm->state))};
         for (int column = 0; column < Columns; ++column) {
             cells[column]->setFont(font);
             table_->setItem(row, column, cells[column]);

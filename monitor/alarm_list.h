@@ -9,7 +9,6 @@
 class MonitorSession;
 class QPushButton;
 class QTableWidget;
-class QGridLayout;
 
 // The alarms waiting for the operator: each active or unacknowledged alarm of the session, the
 // newest first, with the time it was raised, its name, value, limit, severity and state; and
@@ -25,8 +24,6 @@ public:
     // The session outlives the list.
     AlarmList(MonitorSession& session, SourceName source_name, QWidget* parent = nullptr);
 
-    // One more button beside the table, two to a row.
-    void add_button(QPushButton* button);
     // The rows afresh from the session.
     void refresh();
     // The alarm of each row, top to bottom.
@@ -43,5 +40,4 @@ private:
     QPushButton* acknowledge_button_;
     QPushButton* acknowledge_all_button_;
     QPushButton* silence_button_;
-    QGridLayout* buttons_;
 };

@@ -26,7 +26,7 @@ EventList::EventList(MonitorSession& session, QWidget* parent)
         addItem(event_line(events.newest(index)));
     connect(&session, &MonitorSession::event_recorded, this, [this](const Event& event) {
         insertItem(0, event_line(event));
-        item(0)->setToolTip(event.wall_time.toString(Qt::ISODate));
+        item(0)->setToolTip(event.wall_time.toString(Qt::ISODate) + u' ' + event.text);
         if (count() > shown_events)
             delete takeItem(count() - 1);
     });

@@ -89,6 +89,8 @@ QWidget* MonitorWindow::build_poll_controls()
                                   std::chrono::duration<double>(reply.grace).count(), 3);
     log_button_ = new QPushButton(QStringLiteral("Log to file…"));
     log_button_->setObjectName(QStringLiteral("log_button"));
+    auto* limits_button = new QPushButton(QStringLiteral("Li&mits…"));
+    limits_button->setObjectName(QStringLiteral("limits_button"));
 
     row->addWidget(start_button_);
     row->addWidget(stop_button_);
@@ -100,11 +102,13 @@ QWidget* MonitorWindow::build_poll_controls()
     row->addWidget(label_for(grace_box_, QStringLiteral("&Grace")));
     row->addWidget(grace_box_);
     row->addStretch(1);
+    row->addWidget(limits_button);
     row->addWidget(log_button_);
 
     connect(start_button_, &QPushButton::clicked, this, &MonitorWindow::start_polling);
     connect(stop_button_, &QPushButton::clicked, this, &MonitorWindow::stop_polling);
     connect(log_button_, &QPushButton::clicked, this, &MonitorWindow::log_to_file);
+    connect(limits_button, &QPushButton::clicked, this, &MonitorWindow::edit_limits);
     for (QDoubleSpinBox* box : {interval_box_, reply_timeout_box_, grace_box_})
         connect(box, &QDoubleSpinBox::valueChanged, this, &MonitorWindow::settings_changed);
     return controls;

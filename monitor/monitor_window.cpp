@@ -340,7 +340,7 @@ QString MonitorWindow::source_name(const QString& source) const
     if (source == controller_source)
         return QStringLiteral("Controller");
     if (command_catalogue().queries.contains(source))
-        return QStringLiteral("%1 (%2)").arg(query_names_.name(source), source);
+        return query_names_.name(source);
     return source; // a pair's key
 }
 
@@ -348,17 +348,13 @@ QWidget* MonitorWindow::build_alarm_area()
 {
     alarm_list_ =
         new AlarmList(*session_, [this](const QString& source) { return source_name(source); });
-    auto* limits_button = new QPushButton(QStringLiteral("Li&mits…"));
-    limits_button->setObjectName(QStringLiteral("limits_button"));
-    connect(limits_button, &QPushButton::clicked, this, &MonitorWindow::edit_limits);
-    alarm_list_->add_button(limits_button);
     event_list_ = new EventList(*session_);
     auto* area = new QWidget;
     area->setObjectName(QStringLiteral("alarm_area"));
     auto* row = new QHBoxLayout(area);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(alarm_list_, 3);
-    row->addWidget(event_list_, 2);
+    row->addWidget(event_list_, 1);
     // A few rows each: the plot keeps the height.
     const int rows_high = fontMetrics().height() * 7;
     area->setMaximumHeight(rows_high);

@@ -89,7 +89,7 @@ private:
     void show_severities();
     // The events within the plotted span, as markers.
     void show_events();
-    // An alarm's source as the operator knows it: "Diode temperature (ldtemp?)".
+    // An alarm's source as the operator knows it: "Diode temperature" for ldtemp?.
     QString source_name(const QString& source) const;
     QWidget* build_alarm_area();
     // Rows of readouts and wrapped lines get the height they need at the window's width: the

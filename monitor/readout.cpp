@@ -61,6 +61,7 @@ Readout::Readout(const QString& query, const QString& name, bool state_reading)
     name_label_->setWordWrap(true);
     auto* title = new QHBoxLayout;
     title->addWidget(name_label_, 1);
+    title->addSpacing(4);
     title->addWidget(severity_icon_, 0, Qt::AlignTop);
     title->addWidget(severity_label_, 0, Qt::AlignTop);
     severity_icon_->hide();

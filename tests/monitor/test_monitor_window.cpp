@@ -336,6 +336,9 @@ private slots:
         watch_only(*monitor, {"te?"});
         auto* statistics = readout(*monitor, "te?")->findChild<QLabel*>("readout_statistics");
         QVERIFY(poll_round(*monitor, 1));
+        // The second reading well past the zoomed view's end, whatever a pixel of it spans.
+        const qint64 first_read_ms = *monitor->session().series("te?")->first_time_from(0);
+        QVERIFY(QTest::qWaitFor([&] { return monitor->session().now_ms() > first_read_ms + 100; }));
         warmer = true;
         QVERIFY(poll_round(*monitor, 1));
         QVERIFY(QTest::qWaitFor(
@@ -562,8 +565,8 @@ private slots:
         QCOMPARE(table->rowCount(), 2);
         // The newest first: lht? was read after te?.
         QCOMPARE((QStringList{cell(1, 1), cell(1, 2), cell(1, 3), cell(1, 4), cell(1, 5)}),
-                 (QStringList{"Set temperature (te?)", "25.0 \u00b0C",
-                              "above 24.0 \u00b0C high alarm", "alarm", "active, unacknowledged"}));
+                 (QStringList{"Set temperature", "25.0 \u00b0C", "above 24.0 \u00b0C high alarm",
+                              "alarm", "active, unacknowledged"}));
         QCOMPARE(cell(0, 4), "warning");
         QVERIFY(QTime::fromString(cell(1, 0), "HH:mm:ss").isValid());
         Readout* te = readout(*monitor, "te?");
@@ -575,7 +578,7 @@ private slots:
                  "warning: above 30.0 \u00b0C high warning; 31.5 \u00b0C");
         QVERIFY(monitor->session().sounding());
 
-        const QString te_name = "Set temperature (te?)";
+        const QString te_name = "Set temperature";
         bool acknowledged = false;
         bool cleared = false;
         for (const QString& step : steps) {
@@ -594,7 +597,7 @@ private slots:
                 acknowledged = true;
             } else {
                 monitor->findChild<QPushButton*>("acknowledge_all_button")->click();
-                QCOMPARE(state_of("Head temperature (lht?)"), "active, acknowledged");
+                QCOMPARE(state_of("Head temperature"), "active, acknowledged");
                 acknowledged = true;
             }
             const QString expected = acknowledged && cleared ? "gone"
