@@ -61,14 +61,14 @@ Readout::Readout(const QString& query, const QString& name, bool state_reading)
     name_label_->setWordWrap(true);
     auto* title = new QHBoxLayout;
     title->addWidget(name_label_, 1);
-    title->addSpacing(4);
-    title->addWidget(severity_icon_, 0, Qt::AlignTop);
-    title->addWidget(severity_label_, 0, Qt::AlignTop);
     severity_icon_->hide();
     severity_label_->hide();
     title->addWidget(query_label, 0, Qt::AlignRight | Qt::AlignTop);
     auto* age_line = new QHBoxLayout;
     age_line->addWidget(age_label_, 1);
+    // Beside the value's age: the readout keeps its height as the severity comes and goes.
+    age_line->addWidget(severity_icon_, 0, Qt::AlignTop);
+    age_line->addWidget(severity_label_, 0, Qt::AlignTop);
     age_line->addWidget(stale_label_, 0, Qt::AlignTop);
     stale_label_->setText(QStringLiteral("stale"));
     stale_label_->hide();
