@@ -1,5 +1,7 @@
 #include "alarms/alarm_text.h"
 
+#include "base/messages.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -50,16 +52,16 @@ QString severity_description(Severity severity, const QString& limit, const QStr
 
 QString alarm_raised_text(const AlarmRecord& alarm)
 {
-    return QStringLiteral("%1 raised: %2 %3; %4")
-        .arg(severity_name(alarm.severity), alarm.source, alarm.limit, alarm.value);
+    return message::alarm_raised(severity_name(alarm.severity), alarm.source, alarm.limit,
+                                 alarm.value);
 }
 
 QString alarm_cleared_text(const QString& source)
 {
-    return QStringLiteral("cleared: ") + source;
+    return message::alarm_cleared(source);
 }
 
 QString alarm_acknowledged_text(const QString& source)
 {
-    return QStringLiteral("acknowledged: ") + source;
+    return message::alarm_acknowledged(source);
 }

@@ -87,9 +87,14 @@ AlarmWatch::Taken AlarmWatch::take(qint64 check_ms, const QString& query, const 
     if (const auto found = limit_checks_.find(query); found != limit_checks_.end()) {
         const LimitResult& result = found->second.take(check_ms, reading);
         taken.severity = result.severity;
-        taken.limit = limit_text(result, found->second.limits(), reading);
-        update(query, {result.severity, reading_value_text(reading), taken.limit}, time_ms,
-               wall_time, taken.news);
+        AlarmCondition condition{result.severity, {}, {}};
+        // Texts only for a limit passed: most readings of a round are normal.
+        if (is_limit_alarm(result.severity)) {
+            taken.limit = limit_text(result, found->second.limits(), reading);
+            condition.value = reading_value_text(reading);
+            condition.limit = taken.limit;
+        }
+        update(query, condition, time_ms, wall_time, taken.news);
     } else {
         taken.severity = LimitCheck().take(check_ms, reading).severity;
     }
@@ -97,7 +102,10 @@ AlarmWatch::Taken AlarmWatch::take(qint64 check_ms, const QString& query, const 
         if (!check.take(check_ms, query, reading))
             continue;
         taken.pair_taken = true;
-        update(check.pair().key(), pair_condition(check.pair(), check.state(check_ms), reading),
+        const PairState state = check.state(check_ms);
+        update(check.pair().key(),
+               is_limit_alarm(state.severity) ? pair_condition(check.pair(), state, reading)
+                                              : AlarmCondition{state.severity, {}, {}},
                time_ms, wall_time, taken.news);
     }
     return taken;
@@ -114,6 +122,8 @@ std::vector<PairState> AlarmWatch::pair_states(qint64 check_ms) const
 void AlarmWatch::update(const QString& source, const AlarmCondition& condition, qint64 time_ms,
                         const QDateTime& wall_time, std::vector<AlarmNews>& news)
 {
+    if (condition.severity == Severity::Invalid)
+        return; // a reading that failed proves nothing
     const AlarmChange change = table_.update(source, condition, time_ms, wall_time);
     if (change != AlarmChange::None)
         news.push_back({source, change});

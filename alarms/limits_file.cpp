@@ -65,9 +65,17 @@ public:
     std::chrono::milliseconds duration(const QString& key, std::chrono::milliseconds otherwise)
     {
         const std::optional<double> s = number(key);
-        if (s && *s < 0)
+        if (!s)
+            return otherwise;
+        if (*s < 0) {
             fail(QStringLiteral("%1 is negative").arg(key));
-        return s ? std::chrono::milliseconds(std::llround(*s * 1000)) : otherwise;
+            return otherwise;
+        }
+        if (*s > limits_duration_max_s) {
+            fail(QStringLiteral("%1 is more than %2 s").arg(key).arg(limits_duration_max_s));
+            return otherwise;
+        }
+        return std::chrono::milliseconds(std::llround(*s * 1000));
     }
     QString text(const QString& key)
     {

@@ -16,6 +16,8 @@ inline constexpr int limits_version = 1;
 
 // No limits file comes near this size; a file past it is none.
 inline constexpr qint64 limits_size_max = 1024 * 1024;
+// The longest delay or settle time a file may give: a day, the Monitor's longest span.
+inline constexpr int limits_duration_max_s = 86400;
 
 // Every query's limits and the pairs, as the Monitor keeps them and the limits file holds them.
 struct AlarmSettings {

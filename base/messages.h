@@ -233,4 +233,59 @@ inline QString read_back_differs(const QString& name, const QString& set, const 
     return QStringLiteral("%1 was set to %2 but reads back %3\n").arg(name, set, read);
 }
 
+// The events of the Monitor's record and log; the alarms' lines are tavro-send --limits' too.
+// `interval` is the time with its unit, "2 s".
+inline QString polling_started(const QString& interval)
+{
+    return QStringLiteral("polling started, every %1").arg(interval);
+}
+
+inline const QString polling_stopped = QStringLiteral("polling stopped");
+
+inline QString interval_changed(const QString& interval)
+{
+    return QStringLiteral("interval changed to %1").arg(interval);
+}
+
+inline QString port_lost(const QString& reason)
+{
+    return QStringLiteral("port lost: %1").arg(reason);
+}
+
+inline const QString port_back = QStringLiteral("port back");
+
+// "alarm raised: lht? above 30.0 °C high alarm; 31.5 °C".
+inline QString alarm_raised(const QString& severity, const QString& source, const QString& limit,
+                            const QString& value)
+{
+    return QStringLiteral("%1 raised: %2 %3; %4").arg(severity, source, limit, value);
+}
+
+inline QString alarm_cleared(const QString& source)
+{
+    return QStringLiteral("cleared: %1").arg(source);
+}
+
+inline QString alarm_acknowledged(const QString& source)
+{
+    return QStringLiteral("acknowledged: %1").arg(source);
+}
+
+inline const QString alarms_silenced = QStringLiteral("alarms silenced");
+
+// A command the main window sent while the Monitor runs, and its reply's first line.
+inline QString command_sent(const QString& command, const QString& reply)
+{
+    return QStringLiteral("sent %1, reply: %2").arg(command, reply);
+}
+
+// What the alarm list says the controller's alarm passed, and the event of it: "controller came
+// back changed: te? 28.0 °C → 25.0 °C".
+inline const QString came_back_changed = QStringLiteral("came back changed");
+
+inline QString controller_came_back_changed(const QString& change)
+{
+    return QStringLiteral("controller came back changed: %1").arg(change);
+}
+
 } // namespace message

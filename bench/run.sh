@@ -18,8 +18,8 @@ scripts/deps.sh
 targets=(tavro-serial-console bench_minimal_window bench_startup)
 if ! $startup_only; then
   scripts/deps.sh python3-serial # the pyserial client that the exchange figures are set beside
-  targets+=(tavro-send tavro-sim bench_display bench_exchange bench_poll bench_send bench_save
-            bench_soak bench_trend)
+  targets+=(tavro-send tavro-sim bench_alarms bench_display bench_exchange bench_poll bench_send
+            bench_save bench_soak bench_trend)
 fi
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-release --target "${targets[@]}" >/dev/null
@@ -57,6 +57,7 @@ $startup_only && exit 0
 export QT_QPA_PLATFORM=offscreen
 "$bin/bench_display" 2>/dev/null | grep -v '^This plugin'
 "$bin/bench_trend" 2>/dev/null | grep -v '^This plugin'
+"$bin/bench_alarms" 2>/dev/null
 "$bin/bench_poll" 2>/dev/null
 "$bin/bench_exchange" 2>/dev/null | grep -v '^This plugin'
 # Qt SerialPort writes a lock file in /run/lock at every opening of a port and syncs it to disk.

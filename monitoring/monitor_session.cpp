@@ -30,12 +30,12 @@ MonitorSession::MonitorSession(SerialLine& line, const PortSelection& port,
     connect(&schedule_, &PollSchedule::port_lost, this, [this](const QString& reason) {
         mark_gap();
         controller_comparison_.port_lost();
-        record_event(EventKind::PortLost, {}, QStringLiteral("port lost: ") + reason);
+        record_event(EventKind::PortLost, {}, message::port_lost(one_line(reason.trimmed())));
         emit poll_status_changed(
             message::polls_lost_port(reason, seconds_text(settings().interval)), true);
     });
     connect(&schedule_, &PollSchedule::port_back, this, [this] {
-        record_event(EventKind::PortBack, {}, QStringLiteral("port back"));
+        record_event(EventKind::PortBack, {}, message::port_back);
         emit poll_status_changed(message::polls_port_back, false);
     });
 }
@@ -47,9 +47,8 @@ void MonitorSession::set_settings(PollSettings settings)
     const bool interval_changed = settings.interval != this->settings().interval;
     schedule_.set_settings(std::move(settings));
     if (polling() && interval_changed)
-        record_event(
-            EventKind::IntervalChanged, {},
-            QStringLiteral("interval changed to %1").arg(seconds_text(this->settings().interval)));
+        record_event(EventKind::IntervalChanged, {},
+                     message::interval_changed(seconds_text(this->settings().interval)));
 }
 
 void MonitorSession::start()
@@ -60,9 +59,8 @@ void MonitorSession::start()
     }
     emit poll_status_changed({}, false);
     schedule_.start();
-    record_event(
-        EventKind::PollingStarted, {},
-        QStringLiteral("polling started, every %1").arg(seconds_text(settings().interval)));
+    record_event(EventKind::PollingStarted, {},
+                 message::polling_started(seconds_text(settings().interval)));
     emit polling_changed(true);
 }
 
@@ -70,7 +68,7 @@ void MonitorSession::stop()
 {
     schedule_.stop();
     mark_gap(); // the time until the next start is no data
-    record_event(EventKind::PollingStopped, {}, QStringLiteral("polling stopped"));
+    record_event(EventKind::PollingStopped, {}, message::polling_stopped);
     emit polling_changed(false);
 }
 
@@ -246,14 +244,14 @@ void MonitorSession::silence()
 {
     if (!sounding_)
         return;
-    record_event(EventKind::Silenced, {}, QStringLiteral("alarms silenced"));
+    record_event(EventKind::Silenced, {}, message::alarms_silenced);
     set_sounding(false);
 }
 
 void MonitorSession::record_command(const QString& command, const QString& reply_first_line)
 {
     record_event(EventKind::Command, command,
-                 QStringLiteral("sent %1, reply: %2").arg(command, one_line(reply_first_line)));
+                 message::command_sent(command, one_line(reply_first_line)));
 }
 
 void MonitorSession::check_alarms(const QString& query, qint64 time_ms, const Reading& reading)
@@ -279,11 +277,10 @@ void MonitorSession::check_alarms(const QString& query, qint64 time_ms, const Re
     if (const std::optional<SettingChange> change = controller_comparison_.take(query, reading)) {
         const QString text = setting_change_text(*change);
         AlarmTable& table = alarm_watch_.table();
-        table.raise_cleared(controller_source, Severity::Warning, text,
-                            QStringLiteral("came back changed"), clock_.now_ms(),
-                            QDateTime::currentDateTime());
+        table.raise_cleared(controller_source, Severity::Warning, text, message::came_back_changed,
+                            clock_.now_ms(), QDateTime::currentDateTime());
         record_event(EventKind::ControllerChanged, query,
-                     QStringLiteral("controller came back changed: ") + text);
+                     message::controller_came_back_changed(text));
         set_sounding(true);
         emit alarm_raised(table.records().back());
         emit alarms_changed();

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift $(($# > 0 ? 1 : 0))
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_input fuzz_reply_format fuzz_read_until_silent)
+[[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_input fuzz_reply_format fuzz_read_until_silent fuzz_limits_file)
 
 scripts/deps.sh
 scripts/deps.sh clang libclang-rt-14-dev

@@ -516,6 +516,10 @@ private slots:
         QTest::newRow("a negative delay") << QByteArray(R"({"format": "tavro-limits", "version": 1,
                               "limits": {"lht?": {"high_alarm": 40, "delay_s": -1}}})")
                                           << "limits.json: lht?: delay_s is negative";
+        QTest::newRow("a delay past a day")
+            << QByteArray(R"({"format": "tavro-limits", "version": 1,
+                              "pairs": [{"set": "te?", "actual": "ldtemp?", "settle_s": 1e300}]})")
+            << "limits.json: pair 1: settle_s is more than 86400 s";
         QTest::newRow("a pair without its set query")
             << QByteArray(R"({"format": "tavro-limits", "version": 1,
                               "pairs": [{"actual": "ldtemp?"}]})")

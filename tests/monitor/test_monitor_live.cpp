@@ -59,12 +59,16 @@ private slots:
             20000));
         monitor->findChild<QPushButton*>("stop_button")->click();
 
-        // The log's thread writes the last row, the stop's event, a moment later.
+        // The log's thread writes the last row, the event of the stop, a moment later.
         const auto log_text = [&] {
             QFile log(console.reading_log_path);
             return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
         };
-        QTRY_VERIFY(log_text().endsWith(",event,polling stopped\r\n"));
+        const auto last_status = [&] {
+            const QList<QByteArray> lines = log_text().split('\n');
+            return lines.size() < 3 ? QByteArray() : lines.at(lines.size() - 2).split(',').value(5);
+        };
+        QTRY_COMPARE(last_status(), "event");
         QList<QByteArray> rows = log_text().split('\n');
         QVERIFY(rows.takeLast().isEmpty()); // after the last row's line end
         QCOMPARE(rows.takeFirst(), QByteArray(reading_log_header) + '\r');
@@ -75,11 +79,13 @@ private slots:
             const QList<QByteArray> fields = row.split(',');
             const QDateTime time =
                 QDateTime::fromString(QString::fromLatin1(fields[0]), Qt::ISODateWithMs);
-            // Events among the readings, in the order they came.
             if (fields[5] == "event") {
-                QVERIFY2(time.isValid() && (previous.isNull() || time >= previous),
-                         row.constData());
-                events.append(QString::fromUtf8(row.mid(row.indexOf(",event,") + 7)));
+                // "port lost: <why>" is quoted where the reason holds a comma.
+                events.append(QString::fromUtf8(row)
+                                  .section(u',', 6)
+                                  .remove(u'"')
+                                  .section(u':', 0, 0)
+                                  .trimmed());
                 continue;
             }
             QVERIFY2(time.isValid() && (previous.isNull() || time > previous), row.constData());
@@ -87,13 +93,11 @@ private slots:
             QCOMPARE(fields[2], "ldtemp?");
             statuses.append(QString::fromLatin1(fields[5]));
         }
-        QVERIFY2(events.size() >= 4 && events.first().startsWith("\"polling started") &&
-                     events.last().startsWith("polling stopped"),
-                 qPrintable(events.join(" | ")));
-        QVERIFY(events.filter("port lost").size() == 1 && events.filter("port back").size() == 1);
         QCOMPARE(statuses.first(), "port-error");
         QCOMPARE(statuses.last(), "ok");
         QVERIFY(statuses.count("ok") >= 3);
+        QCOMPARE(events, (QStringList{"polling started, every 0.2 s", "port lost", "port back",
+                                      "polling stopped"}));
     }
 
 private:

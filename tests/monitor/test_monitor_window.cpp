@@ -125,13 +125,13 @@ private slots:
         QCOMPARE(readout(*monitor, "ldtemp?")->findChild<QLabel*>("readout_value")->text(),
                  "invalid command!");
 
-        // The log's thread writes the rows a moment later: the header, the start's event and the
-        // round's five.
+        // The log's thread writes the rows a moment later: the header, the start's event, the
+        // round's five and the stop's event.
         const auto log_rows = [&] {
             QFile log(console.reading_log_path);
             return log.open(QIODevice::ReadOnly) ? log.readAll().split('\n') : QList<QByteArray>();
         };
-        QTRY_VERIFY(log_rows().size() >= 8);
+        QTRY_VERIFY(log_rows().size() >= 9);
         const QList<QByteArray> rows = log_rows();
         QCOMPARE(rows[0], QByteArray(reading_log_header) + '\r');
         QVERIFY(rows[1].contains(",,,,event,\"polling started, every "));
@@ -139,6 +139,7 @@ private slots:
         QVERIFY(rows[3].contains(",ld?,1,,ok,"));
         QVERIFY(rows[4].contains(",te?,25,\u00b0C,ok,"));
         QVERIFY(rows[5].contains(",ldtemp?,,,device-error,invalid command!"));
+        QVERIFY(rows[7].contains(",,,,event,polling stopped"));
         QVERIFY(monitor->findChild<QLabel*>("log_status")->text().startsWith("Logging to "));
 
         QCOMPARE(console.received(), received);
