@@ -4,6 +4,7 @@
 #include "bench_common.h"
 #include "console/theme.h"
 #include "monitor/trend_plot.h"
+#include "saving/plot_data.h"
 #include "trend/trend_reduction.h"
 
 #include <QApplication>
@@ -192,5 +193,22 @@ int main(int argc, char* argv[])
     }
     print_row("paint 1280x400, 24 h with 144 event markers: median", median(marked_paints), "ms",
               "<= 10 ms");
+
+    // Export data… of the whole day: the window's thread copies the series, the save's thread
+    // makes the CSV from the copy.
+    start = Clock::now();
+    std::vector<ExportedTrace> exported;
+    for (const PlotTrace& trace : plot.plotted_traces())
+        exported.push_back({trace.query, trace.unit, *trace.series});
+    const double copy_ms = ms_since(start);
+    start = Clock::now();
+    const auto [day_from, day_to] = plot.view_window();
+    const QByteArray csv = plot_data_csv(exported, {}, day_from, day_to);
+    const double csv_ms = ms_since(start);
+    print_row("export data of 24 h, 6 traces: the window's thread held", copy_ms, "ms", "");
+    print_row("export data of 24 h, 6 traces: the CSV made, on the save's thread", csv_ms, "ms",
+              "");
+    std::printf("    (%.1f MB, %lld rows)\n", double(csv.size()) / 1e6,
+                static_cast<long long>(csv.count('\n')));
     return 0;
 }

@@ -153,6 +153,7 @@ private:
     std::optional<qint64> newest_time_shown() const;
     // What the cursor reads of trace i, as "lht? 31.5 °C".
     QString cursor_line(const TimeAxis& axis, int i) const;
+    // Applies `change` to the view; where the window shown moved, repaints and tells of it.
     void set_view(const std::function<void()>& change);
     void paint_cursor(QPainter& painter, const std::vector<Strip>& strips, const TimeAxis& axis);
     std::pair<double, double> y_range(const QString& unit, double lowest, double highest) const;
@@ -162,7 +163,7 @@ private:
     TrendView view;
     std::optional<qint64> cursor_ms;
     int cursor_strip = 0;
-    bool cursor_from_pointer = false;
+    bool cursor_from_pointer = false; // then it goes when the pointer leaves; the keys' stays
     // A drag under way: where it began, where it is, and the window shown when it began.
     struct Drag {
         double from_x = 0;

@@ -23,7 +23,7 @@ ctest --test-dir build-asan --output-on-failure -j2
 # report, so accesses made from them are left out (their locks still count).
 thread_tests=(test_waiting test_commands test_serial_link test_exchange test_serial_line
   test_poll_schedule test_console test_send_cycle test_info test_save test_reading_log
-  test_monitor_window test_monitor_session)
+  test_monitor_window test_monitor_session test_plot_export)
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVRO_SANITIZE_THREAD=ON >/dev/null
 cmake --build build-tsan --target "${thread_tests[@]}"
 thread_suppressions=build-tsan/tsan-suppressions.txt
