@@ -135,7 +135,7 @@ QWidget* MonitorWindow::build_plot_controls()
     range_high_box_ = new QDoubleSpinBox;
     range_high_box_->setObjectName(QStringLiteral("range_high_box"));
     for (QDoubleSpinBox* box : {range_low_box_, range_high_box_}) {
-        box->setRange(-1e9, 1e9);
+        box->setRange(-1e6, 1e6); // wider than any reading, narrow enough for a small screen
         box->setDecimals(2);
     }
     range_high_box_->setValue(100);

@@ -86,11 +86,11 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
     alert_ = std::make_unique<AlarmAlert>(*this);
 
     // The lamp first and widest; the pairs beside it, as they are read together.
-    auto* top_row = new QHBoxLayout;
-    top_row->addWidget(lamp_, 3);
-    top_row->addWidget(pairs_, 2);
+    top_row_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    top_row_->addWidget(lamp_, 3);
+    top_row_->addWidget(pairs_, 2);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top_row);
+    layout->addLayout(top_row_);
     layout->addWidget(build_query_choice());
     layout->addWidget(build_poll_controls());
     layout->addWidget(poll_status_);
@@ -101,6 +101,9 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
     layout->addWidget(plot_scroller, 1);
 
     restore_kept();
+    // The lamp's text is large: on a narrow screen the pairs go beneath it.
+    ensurePolished();
+    arrange_top_row();
 
     ticker_.setInterval(tick_period);
     connect(&ticker_, &QTimer::timeout, this, &MonitorWindow::tick);
@@ -400,9 +403,24 @@ void MonitorWindow::log_to_file()
 bool MonitorWindow::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) {
+        arrange_top_row();
         fit_height();
+    }
     return handled;
+}
+
+void MonitorWindow::arrange_top_row()
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int frame_width = frameGeometry().width() - width();
+    const int side_by_side = margins.left() + lamp_->minimumSizeHint().width() +
+                             top_row_->spacing() + pairs_->minimumSizeHint().width() +
+                             margins.right();
+    const bool fits = side_by_side <= screen()->availableGeometry().width() - frame_width;
+    const auto direction = fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (top_row_->direction() != direction)
+        top_row_->setDirection(direction);
 }
 
 int MonitorWindow::heightForWidth(int width) const

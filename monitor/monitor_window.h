@@ -16,6 +16,7 @@ class EventList;
 class FlowLayout;
 class LaserLampView;
 class PairReadouts;
+class QBoxLayout;
 class PortSelection;
 class QCheckBox;
 class QComboBox;
@@ -95,6 +96,8 @@ private:
     // Rows of readouts and wrapped lines get the height they need at the window's width: the
     // plot gives way first, scrolling, then the window grows, never past its screen.
     void fit_height();
+    // The pairs beside the lamp where the screen is wide enough for both, else beneath it.
+    void arrange_top_row();
 
     MonitorServices services_;
     std::unique_ptr<MonitorSession> session_;
@@ -105,6 +108,7 @@ private:
     QDateTime laser_reading_time_;
     QTimer ticker_;
     PairReadouts* pairs_ = nullptr;
+    QBoxLayout* top_row_ = nullptr;
     AlarmList* alarm_list_ = nullptr;
     EventList* event_list_ = nullptr;
     std::unique_ptr<AlarmAlert> alert_;

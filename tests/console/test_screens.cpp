@@ -2,6 +2,7 @@
 // a 2560 by 1440 screen scaled by 2, which Qt places windows on as 1280 by 720, and a 1024 by
 // 768 screen, narrower than the main window's and the Commands window's intended widths.
 
+#include "console/theme.h"
 #include "console/window_placement.h"
 #include "monitor/monitor_window.h"
 #include "monitor/readout.h"
@@ -209,6 +210,38 @@ private slots:
         QVERIFY(shown_whole(*scroller));
         QCOMPARE(scroller->verticalScrollBar()->maximum(),
                  std::max(0, plot->height() - scroller->viewport()->height()));
+    }
+
+    // With the theme's large lamp and values, the Monitor opens whole on the screen, the pairs
+    // beside the lamp where the screen is wide enough for both, else beneath it.
+    void monitor_with_the_theme_fits()
+    {
+        QVERIFY(apply_theme(*qApp, "quellwave"));
+        ConsoleFixture console;
+        console.facility.answer = answer_by_name;
+        console.show();
+        console.window->open_monitor_window();
+        MonitorWindow* monitor = console.window->monitor_window();
+        QVERIFY(QTest::qWaitForWindowExposed(monitor));
+        monitor->start_polling();
+        QVERIFY(QTest::qWaitFor([&] { return !monitor->session().events().empty(); }));
+        monitor->stop_polling();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect area = available_area();
+        QVERIFY2(area.contains(monitor->frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2").arg(monitor->width()).arg(monitor->height())));
+        for (const char* name : {"laser_lamp", "pair_readout", "alarm_list", "event_list"}) {
+            auto* part = monitor->findChild<QWidget*>(name);
+            QVERIFY2(part && part->isVisible() && shown_whole(*part), name);
+        }
+        auto* lamp = monitor->findChild<QWidget*>("laser_lamp");
+        auto* pair = monitor->findChild<QWidget*>("pair_readout");
+        const bool beside =
+            lamp->minimumSizeHint().width() + pair->minimumSizeHint().width() + 40 < area.width();
+        QCOMPARE(pair->mapTo(monitor, QPoint()).y() <
+                     lamp->mapTo(monitor, QPoint()).y() + lamp->height(),
+                 beside);
+        qApp->setStyleSheet({});
     }
 
 private:
