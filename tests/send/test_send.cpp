@@ -333,6 +333,27 @@ private slots:
             QCOMPARE(record.value("message").toString(),
                      message::reply_of_other_query(query, "ld").trimmed());
     }
+
+    // With --limits a record gets its severity; without, no such member.
+    void record_severity()
+    {
+        ExchangeOutcome outcome;
+        outcome.lines = {"lht\t31.5\xb0"
+                         "C\r\n"};
+        outcome.read = true;
+        QVERIFY(!exchange_record("/dev/fake0", "lht?", outcome).contains("severity"));
+        for (Severity severity :
+             {Severity::Normal, Severity::Warning, Severity::Alarm, Severity::Invalid})
+            QCOMPARE(
+                exchange_record("/dev/fake0", "lht?", outcome, RecordKind::Command, {}, severity)
+                    .value("severity")
+                    .toString(),
+                severity_name(severity));
+        const ParsedOptions parsed =
+            parse_options({"tavro-send", "--limits", "limits.json", "--every", "1", "lht?"});
+        QVERIFY(parsed.options);
+        QCOMPARE(parsed.options->limits_file, "limits.json");
+    }
 };
 
 QTEST_MAIN(TestSend)

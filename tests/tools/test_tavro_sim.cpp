@@ -1,11 +1,15 @@
 // The simulated controller: its temperatures on a clock moved by hand, their drift across limits
 // and a power cycle's reset, and, over a real pseudo-terminal, a device that vanishes and comes
-// back under the same name, one power-cycled, and a simulator started again.
+// back under the same name, one power-cycled, also under the Monitor's session, and a simulator
+// started again.
 
 #include "base/messages.h"
 #include "commands/command_list.h"
+#include "monitoring/monitor_session.h"
 #include "qt_serial/qt_serial_facility.h"
 #include "serial_link/exchange.h"
+#include "serial_link/port_selection.h"
+#include "support/manual_poll_clock.h"
 #include "support/simulator_process.h"
 #include "tools/controller_model.h"
 
@@ -262,6 +266,67 @@ private slots:
         settings.port = again.device();
         QCOMPARE(exchange(facility, "te?", settings).lines,
                  QByteArrayList{"te\t25.0" + degrees_celsius + "\r\n"});
+    }
+
+    // The simulator power-cycled under its name, as the Monitor's session polls it: the session
+    // loses the port, finds it again, and warns that the set temperature and the laser came back at
+    // their power-on values.
+    void controller_came_back_changed_on_the_simulator()
+    {
+        SimulatorProcess sim({"--steady", "--return-after", "0.3"},
+                             SimulatorProcess::PortName::Stable);
+        QVERIFY(sim.started());
+        SerialLine line(std::make_shared<QtSerialFacility>(), {});
+        PortSelection port;
+        port.set_port(sim.device());
+        auto manual = std::make_unique<ManualPollClock>();
+        ManualPollClock& clock = *manual;
+        MonitorSession session(line, port, std::move(manual));
+        PollSettings settings;
+        settings.queries = {"te?", "ld?"};
+        settings.interval = 1000ms;
+        session.set_settings(settings);
+        std::map<QString, Reading> latest;
+        QObject::connect(&session, &MonitorSession::latest_reading,
+                         [&](const QString& query, const QDateTime&, const Reading& reading) {
+                             latest[query] = reading;
+                         });
+        const auto round = [&] {
+            latest.clear();
+            if (clock.due_at())
+                clock.advance(*clock.due_at() - clock.now());
+            return QTest::qWaitFor([&] { return clock.due_at().has_value(); }, 10000);
+        };
+
+        // The operator's settings, as the main window would send them between two polls.
+        QtSerialFacility facility;
+        ExchangeSettings exchange_settings;
+        exchange_settings.port = sim.device();
+        for (const char* command : {"te=28", "ld=1"})
+            QCOMPARE(exchange(facility, command, exchange_settings).lines,
+                     QByteArrayList{"done\r\n"});
+        session.start();
+        QVERIFY(round());
+        QCOMPARE(latest["te?"].value, 28.0);
+
+        sim.power_cycle();
+        // Rounds until the port went and came back: the simulator is gone for 0.3 s of its own.
+        bool lost = false;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (!round())
+                    return false;
+                lost = lost || latest["te?"].status == ReadingStatus::PortError;
+                return lost && latest["ld?"].status == ReadingStatus::Ok;
+            },
+            10000));
+        QVERIFY(lost);
+        QStringList rows;
+        for (const AlarmRecord& alarm : session.alarms())
+            rows.append(alarm.source + ": " + alarm.value);
+        QCOMPARE(rows, (QStringList{"controller: te? 28.0 °C → 25.0 °C", "controller: ld? 1 → 0"}));
+        session.stop();
+        line.cancel_all();
     }
 
     // Hung up mid-reply, the device is gone: its name cannot be opened, as an unplugged
