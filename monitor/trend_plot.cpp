@@ -229,8 +229,10 @@ void TrendPlot::set_traces(std::vector<PlotTrace> new_traces)
 
 void TrendPlot::set_span(std::chrono::seconds span)
 {
-    view.set_span(std::max(span, std::chrono::seconds(1)));
-    refresh();
+    set_view([&] {
+        view.set_span(std::max(span, std::chrono::seconds(1)));
+        view.back_to_live();
+    });
 }
 
 std::chrono::seconds TrendPlot::span() const

@@ -72,6 +72,7 @@ public:
 
     void set_traces(std::vector<PlotTrace> traces);
     const std::vector<PlotTrace>& plotted_traces() const { return traces; }
+    // The live span, shown at once: a zoomed view goes back to it.
     void set_span(std::chrono::seconds span);
     std::chrono::seconds span() const;
     // Paused, the view keeps its end while points keep coming; resumed, it ends now again.
@@ -104,7 +105,7 @@ public:
     std::pair<qint64, qint64> view_window() const;
     // The height at which each of `strips` strips has a plotting area of kMinStripHeight.
     int height_for_strips(int strips) const;
-    // Repaints, after points were added or the clock moved on.
+    // Repaints and describes the cursor anew, after points were added or the clock moved on.
     void refresh();
     // The time axis of the strips at the widget's present size and view.
     TimeAxis time_axis() const;

@@ -60,7 +60,7 @@ expect_file "$doc/changelog.gz" '^-rw-r--r--$'
 metainfo=usr/share/metainfo/com.quellwave.tavro_serial_console.metainfo.xml
 expect_file "$metainfo" '^-rw-r--r--$'
 
-for library in libqt6widgets6 libqt6serialport6; do
+for library in libqt6widgets6 libqt6serialport6 libqt6svg6; do
   [[ $depends == *"$library"* ]] || fail "dependency on $library (Depends: $depends)"
 done
 

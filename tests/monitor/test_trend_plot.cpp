@@ -372,8 +372,8 @@ private slots:
     }
 
     // A drag zooms to the time dragged across, which stays as the clock moves on and is told;
-    // Shift and drag pans it, the wheel zooms about the pointer, Escape and a double-click go
-    // back to the live span.
+    // Shift and drag pans it, the wheel zooms about the pointer, Escape, a double-click and a
+    // span chosen go back to the live span.
     void drag_zooms_and_escape_goes_live()
     {
         ShownPlot shown;
@@ -430,6 +430,13 @@ private slots:
         QVERIFY(plot.zoomed());
         QTest::mouseDClick(&plot, Qt::LeftButton, {}, to);
         QVERIFY(!plot.zoomed());
+
+        // Choosing a span shows it live.
+        plot.zoom_to(kNow - 5 * kMinuteMs, kNow - 4 * kMinuteMs);
+        QVERIFY(plot.zoomed());
+        plot.set_span(std::chrono::minutes(1));
+        QVERIFY(!plot.zoomed());
+        QCOMPARE(plot.view_window(), std::pair(shown.now + 1 - kMinuteMs, shown.now + 1));
     }
 
     // An event's marker is a line at its time, which keeps to that time when the view is zoomed,
