@@ -19,7 +19,6 @@
 #include "monitor/trend_plot.h"
 #include "monitoring/laser_lamp.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -147,8 +146,11 @@ void MonitorWindow::connect_session()
     connect(session_.get(), &MonitorSession::plotted_changed, this, &MonitorWindow::set_traces);
     connect(session_.get(), &MonitorSession::severity_changed, this,
             &MonitorWindow::show_severities);
+    // A set query's trace is drawn as a set point: the traces follow the pairs, not their states.
     connect(session_.get(), &MonitorSession::pairs_changed, this, [this] {
-        pairs_->refresh();
+        if (session_->pairs() == traced_pairs_)
+            return;
+        traced_pairs_ = session_->pairs();
         set_traces();
     });
     connect(session_.get(), &MonitorSession::event_recorded, this, &MonitorWindow::show_events);

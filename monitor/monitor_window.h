@@ -109,6 +109,7 @@ private:
     QTimer ticker_;
     PairReadouts* pairs_ = nullptr;
     QBoxLayout* top_row_ = nullptr;
+    std::vector<Pair> traced_pairs_; // the pairs whose set queries the traces show as set points
     AlarmList* alarm_list_ = nullptr;
     EventList* event_list_ = nullptr;
     std::unique_ptr<AlarmAlert> alert_;
