@@ -455,12 +455,15 @@ void MonitorWindow::closeEvent(QCloseEvent* event)
 void MonitorWindow::showEvent(QShowEvent* event)
 {
     ticker_.start();
+    alert_->set_sounding(session_->sounding());
     QWidget::showEvent(event);
 }
 
 void MonitorWindow::hideEvent(QHideEvent* event)
 {
     ticker_.stop();
+    // No sound from a window that is not there; it sounds again when it opens.
+    alert_->set_sounding(false);
     KeptMonitorSettings kept;
     kept.geometry = QRect(pos(), size());
     keep_monitor_settings(kept);
