@@ -3,11 +3,11 @@
 #include "monitor/severity_style.h"
 #include "monitoring/monitor_session.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -47,10 +47,12 @@ AlarmList::AlarmList(MonitorSession& session, SourceName source_name, QWidget* p
     acknowledge_all_button_->setObjectName(QStringLiteral("acknowledge_all_button"));
     silence_button_->setObjectName(QStringLiteral("silence_button"));
 
-    auto* buttons = new QVBoxLayout;
+    // Two to a row, so that the list asks for little height.
+    auto* buttons = new QGridLayout;
     buttons->setSpacing(4);
-    for (QPushButton* button : {acknowledge_button_, acknowledge_all_button_, silence_button_})
-        buttons->addWidget(button);
+    buttons->addWidget(acknowledge_button_, 0, 0);
+    buttons->addWidget(acknowledge_all_button_, 0, 1);
+    buttons->addWidget(silence_button_, 1, 0);
     // A header and two rows at least; more where the window has the height.
     table_->setMinimumHeight(table_->fontMetrics().height() * 4);
     auto* layout = new QHBoxLayout(this);

@@ -89,6 +89,8 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
     top_row_->addWidget(lamp_, 3);
     top_row_->addWidget(pairs_, 2);
     auto* layout = new QVBoxLayout(this);
+    // Close together: every pixel of a small screen's height goes to the readouts and the plot.
+    layout->setSpacing(4);
     layout->addLayout(top_row_);
     layout->addWidget(build_query_choice());
     layout->addWidget(build_poll_controls());
@@ -358,7 +360,7 @@ QWidget* MonitorWindow::build_alarm_area()
     area->setObjectName(QStringLiteral("alarm_area"));
     auto* row = new QHBoxLayout(area);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(alarm_list_, 3);
+    row->addWidget(alarm_list_, 4);
     row->addWidget(event_list_, 1);
     // A few rows each: the plot keeps the height.
     const int rows_high = fontMetrics().height() * 7;

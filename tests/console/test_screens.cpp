@@ -177,6 +177,13 @@ private slots:
         monitor->start_polling();
         QVERIFY(QTest::qWaitFor([&] { return taken.size() >= boxes.size(); }, 20000));
         monitor->stop_polling();
+        // At the next tick the readouts show their statistics too: the highest they get.
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const Readout* readout : monitor->findChildren<Readout*>())
+                if (readout->query() == "te?")
+                    return !readout->findChild<QLabel*>("readout_statistics")->text().isEmpty();
+            return false;
+        }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
         const QRect area = available_area();
