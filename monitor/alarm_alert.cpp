@@ -18,7 +18,8 @@ constexpr int notice_ms = 10000;
 } // namespace
 
 AlarmAlert::AlarmAlert(QWidget& window)
-    : window_(window)
+    : QObject(&window)
+    , window_(window)
 {
     repeat_.setInterval(beep_period);
     connect(&repeat_, &QTimer::timeout, this, [] { QApplication::beep(); });

@@ -15,7 +15,7 @@ class AlarmAlert : public QObject {
     Q_OBJECT
 
 public:
-    // The window outlives the alert.
+    // A child of the window.
     explicit AlarmAlert(QWidget& window);
     ~AlarmAlert() override;
 

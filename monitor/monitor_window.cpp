@@ -82,7 +82,7 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
     lamp_ = new LaserLampView;
     pairs_ = new PairReadouts(*session_,
                               [this](const QString& query) { return query_names_.name(query); });
-    alert_ = std::make_unique<AlarmAlert>(*this);
+    alert_ = new AlarmAlert(*this);
 
     // The lamp first and widest; the pairs beside it, as they are read together.
     top_row_ = new QBoxLayout(QBoxLayout::LeftToRight);
@@ -161,8 +161,7 @@ void MonitorWindow::connect_session()
             QStringLiteral("%1: %2").arg(severity_name(alarm.severity), source_name(alarm.source)),
             QStringList{alarm.limit, alarm.value}.join(QStringLiteral("; ")));
     });
-    connect(session_.get(), &MonitorSession::sounding_changed, alert_.get(),
-            &AlarmAlert::set_sounding);
+    connect(session_.get(), &MonitorSession::sounding_changed, alert_, &AlarmAlert::set_sounding);
     connect(session_.get(), &MonitorSession::polling_changed, this,
             &MonitorWindow::set_controls_enabled);
     connect(session_.get(), &MonitorSession::poll_status_changed, this,
@@ -449,7 +448,9 @@ void MonitorWindow::fit_height()
 
 void MonitorWindow::closeEvent(QCloseEvent* event)
 {
-    session_->stop();
+    // Stopped already, it records no second stop.
+    if (session_->polling())
+        session_->stop();
     session_->stop_log();
     QWidget::closeEvent(event);
 }

@@ -112,7 +112,7 @@ private:
     std::vector<Pair> traced_pairs_; // the pairs whose set queries the traces show as set points
     AlarmList* alarm_list_ = nullptr;
     EventList* event_list_ = nullptr;
-    std::unique_ptr<AlarmAlert> alert_;
+    AlarmAlert* alert_ = nullptr;
     std::size_t events_shown_ = 0; // the events in the record when the markers were last set
     std::pair<qint64, qint64> events_window_;
 

@@ -5,6 +5,8 @@
 // enough to read at two metres.
 
 #include "console/theme.h"
+#include "monitor/alarm_alert.h"
+#include "monitor/kept_settings.h"
 #include "monitor/limits_dialog.h"
 #include "monitor/monitor_window.h"
 #include "monitor/pair_readout.h"
@@ -21,7 +23,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -620,10 +621,18 @@ private slots:
         settings.limits["te?"].high_warning = 24;
         monitor->apply_alarm_settings(settings);
         auto* silence = monitor->findChild<QPushButton*>("silence_button");
+        auto* alert = monitor->findChild<AlarmAlert*>();
         QVERIFY(!silence->isEnabled());
         QVERIFY(poll_round(*monitor, 1));
         QVERIFY(silence->isEnabled());
+        // The beep repeats while the alarm sounds, and not from a closed window.
+        QVERIFY(alert->sounding());
+        monitor->close();
+        QVERIFY(!alert->sounding());
+        open_monitor(console);
+        QVERIFY(alert->sounding());
         silence->click();
+        QVERIFY(!alert->sounding());
         QVERIFY(!monitor->session().sounding());
         QVERIFY(!silence->isEnabled());
         auto* table = monitor->findChild<QTableWidget*>("alarm_table");
@@ -822,7 +831,9 @@ private slots:
     void kept_geometry_clamped_to_the_screen()
     {
         QFETCH(QRect, kept);
-        QSettings().setValue("monitor/geometry", kept);
+        KeptMonitorSettings settings;
+        settings.geometry = kept;
+        keep_monitor_settings(settings);
         ConsoleFixture console;
         MonitorWindow* monitor = open_monitor(console);
         QVERIFY(QTest::qWaitForWindowExposed(monitor));
