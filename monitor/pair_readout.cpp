@@ -4,6 +4,7 @@
 #include "monitor/age_text.h"
 #include "monitor/plain_label.h"
 #include "monitor/severity_style.h"
+#include "monitor/style_flag.h"
 #include "monitoring/monitor_session.h"
 
 #include <QGridLayout>
@@ -27,6 +28,7 @@ PairReadout::PairReadout(const Pair& pair, const QString& actual_name)
     , difference_label_(make_label("pair_difference"))
     , condition_label_(make_label("pair_condition"))
     , severity_label_(make_label("readout_severity"))
+    , stale_label_(make_label("readout_stale"))
 {
     setObjectName(QStringLiteral("pair_readout"));
     setAccessibleName(QStringLiteral("Pair ") + pair.key());
@@ -49,14 +51,22 @@ PairReadout::PairReadout(const Pair& pair, const QString& actual_name)
     layout->addWidget(value_label_, 1, 0, Qt::AlignLeft | Qt::AlignBaseline);
     layout->addWidget(unit_label_, 1, 1, Qt::AlignLeft | Qt::AlignBaseline);
     layout->addLayout(beside, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
-    layout->addWidget(condition_label_, 2, 0, 1, 3);
+    auto* condition_line = new QHBoxLayout;
+    condition_line->addWidget(condition_label_, 1);
+    condition_line->addWidget(stale_label_, 0, Qt::AlignTop);
+    stale_label_->setText(QStringLiteral("stale"));
+    stale_label_->hide();
+    layout->addLayout(condition_line, 2, 0, 1, 3);
     layout->setColumnStretch(2, 1);
-    show_state({}, {}, {});
+    show_state({}, {}, {}, false);
 }
 
 void PairReadout::show_state(const PairState& state, const QString& decimals_like,
-                             const QString& set_unit)
+                             const QString& set_unit, bool stale)
 {
+    for (QLabel* label : {value_label_, unit_label_, set_label_, difference_label_})
+        set_style_flag(*label, "stale", stale);
+    stale_label_->setVisible(stale);
     const QString& unit = state.unit.isEmpty() ? set_unit : state.unit;
     const auto number = [&](double value) { return number_text(value, decimals_like); };
     value_label_->setText(state.actual ? number(*state.actual) : QStringLiteral("–"));
@@ -95,6 +105,8 @@ void PairReadout::show_state(const PairState& state, const QString& decimals_lik
           set_label_->text(), difference, condition})
         if (!part.isEmpty())
             description.append(part);
+    if (stale)
+        description.append(QStringLiteral("stale"));
     QString told = description.join(QStringLiteral("; "));
     if (severity_ != Severity::Normal)
         told.prepend(severity_name(severity_) + QStringLiteral(": "));
@@ -115,10 +127,10 @@ PairReadouts::PairReadouts(MonitorSession& session, QueryName query_name, QWidge
         refresh();
     });
     connect(&session_, &MonitorSession::latest_reading, this,
-            [this](const QString& query, const QDateTime&, const Reading& reading) {
+            [this](const QString& query, const QDateTime& time, const Reading& reading) {
                 // Told after the pairs changed with it: their decimals and units follow now.
                 if (reading.status == ReadingStatus::Ok) {
-                    latest_[query] = reading;
+                    latest_[query] = {reading, time};
                     refresh();
                 }
             });
@@ -145,7 +157,14 @@ void PairReadouts::refresh()
     const std::vector<PairState> states = session_.pair_states();
     for (std::size_t index = 0; index < std::min(states.size(), readouts_.size()); ++index) {
         const Pair& pair = shown_pairs_[index];
-        readouts_[index]->show_state(states[index], latest_[pair.actual_query].value_text,
-                                     latest_[pair.set_query].unit);
+        const Latest& actual = latest_[pair.actual_query];
+        const Latest& set = latest_[pair.set_query];
+        const QDateTime now = session_.now();
+        const auto old = [&](const Latest& latest) {
+            return latest.time.isValid() &&
+                   latest.time.msecsTo(now) > session_.stale_after().count();
+        };
+        readouts_[index]->show_state(states[index], actual.reading.value_text, set.reading.unit,
+                                     old(actual) || old(set));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "alarms/pair_check.h"
 
+#include <QDateTime>
 #include <QFrame>
 
 #include <functional>
@@ -23,8 +24,10 @@ public:
     PairReadout(const Pair& pair, const QString& actual_name);
 
     // `decimals_like` is a value as the controller writes the actual query's ("24.31");
-    // `set_unit` the set value's unit, for when the actual one has none to tell.
-    void show_state(const PairState& state, const QString& decimals_like, const QString& set_unit);
+    // `set_unit` the set value's unit, for when the actual one has none to tell. Stale, when
+    // either value is older than three intervals, its values are greyed and marked "stale".
+    void show_state(const PairState& state, const QString& decimals_like, const QString& set_unit,
+                    bool stale);
 
 private:
     QLabel* value_label_;
@@ -33,6 +36,7 @@ private:
     QLabel* difference_label_;
     QLabel* condition_label_;
     QLabel* severity_label_;
+    QLabel* stale_label_;
     Severity severity_ = Severity::Normal;
 };
 
@@ -56,6 +60,10 @@ private:
     QVBoxLayout* layout_;
     std::vector<Pair> shown_pairs_;
     std::vector<PairReadout*> readouts_;
-    // The latest good reading of each query, for its decimals and unit.
-    std::map<QString, Reading> latest_;
+    // The latest good reading of each query, for its decimals and unit, and when it came.
+    struct Latest {
+        Reading reading;
+        QDateTime time;
+    };
+    std::map<QString, Latest> latest_;
 };

@@ -683,6 +683,7 @@ private slots:
         };
         MonitorWindow* monitor = open_monitor(console);
         watch_only(*monitor, {"te?", "ldtemp?"});
+        monitor->findChild<QDoubleSpinBox*>("interval_box")->setValue(0.2);
         QVERIFY(poll_round(*monitor, 2));
         QWidget* pair = nullptr;
         for (QWidget* widget : monitor->findChildren<QWidget*>())
@@ -697,6 +698,13 @@ private slots:
             QVERIFY(QRegularExpression("^settling, set changed \\d+ s ago$")
                         .match(pair->findChild<QLabel*>("pair_condition")->text())
                         .hasMatch());
+
+        // Older than three intervals, its values are greyed and marked.
+        auto* stale = pair->findChild<QLabel*>("readout_stale");
+        QVERIFY(!stale->isVisibleTo(pair));
+        QVERIFY(QTest::qWaitFor([&] { return stale->isVisibleTo(pair); }, 5000));
+        QVERIFY(pair->findChild<QLabel*>("pair_set")->property("stale").toBool());
+        QVERIFY(pair->accessibleDescription().endsWith("; stale"));
     }
 
     // A command sent from the main window while the Monitor polls is an event with its reply's
