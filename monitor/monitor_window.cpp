@@ -369,9 +369,11 @@ QWidget* MonitorWindow::build_alarm_area()
 
 void MonitorWindow::edit_limits()
 {
+    // A query read as text (version?) has no limits to set; one not read yet may.
     QStringList numeric;
     for (const QString& query : watched_queries())
-        if (!command_catalogue().multi_line_queries.contains(query))
+        if (!command_catalogue().multi_line_queries.contains(query) &&
+            (session_->series(query) == nullptr || session_->unit(query)))
             numeric.append(query);
     auto* dialog = new LimitsDialog(session_->alarm_settings(), numeric, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

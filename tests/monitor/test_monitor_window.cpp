@@ -796,6 +796,20 @@ private slots:
         QVERIFY(dialog->findChild<QLabel*>("limits_status")->text().startsWith(broken.fileName()));
     }
 
+    // Limits are offered for the readings that are values, not for a reply read as text.
+    void limits_offered_for_values()
+    {
+        ConsoleFixture console;
+        console.facility.answer = answer_by_name;
+        MonitorWindow* monitor = open_monitor(console);
+        watch_only(*monitor, {"version?", "te?"});
+        QVERIFY(poll_round(*monitor, 2));
+        monitor->findChild<QPushButton*>("limits_button")->click();
+        auto* limits = monitor->findChild<QTableWidget*>("limits_table");
+        QCOMPARE(limits->rowCount(), 1);
+        QCOMPARE(limits->verticalHeaderItem(0)->text(), "te?");
+    }
+
     // Ticked queries, interval, timing, span and the window's place and size are as the
     // operator left them the next time the Monitor opens.
     void settings_kept_between_openings()
