@@ -1,8 +1,8 @@
 #include "console/debug_timing_box.h"
 
 #include "commands/debug_labels.h"
-#include "serial_link/exchange_timing.h"
 #include "console/layout_helpers.h"
+#include "serial_link/exchange_timing.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

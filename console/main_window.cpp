@@ -147,6 +147,12 @@ void MainWindow::show_send_cycle()
             QApplication::restoreOverrideCursor();
     });
     connect(send_cycle_.get(), &SendCycle::output, this, &MainWindow::display_output);
+    // While the Monitor polls, what the operator sends changes the meaning of its readings.
+    connect(send_cycle_.get(), &SendCycle::exchanged, this,
+            [this](const QString& command, const QString& reply_first_line) {
+                if (MonitorWindow* monitor = monitor_window())
+                    monitor->record_command(command, reply_first_line);
+            });
     connect(send_cycle_.get(), &SendCycle::port_opened, side_panes_,
             &SidePanes::show_port_properties);
     const InputRecord* input_record = &send_cycle_->input_record();

@@ -54,8 +54,9 @@ MainWindowControls lay_out_main_window_controls(PortSelection& port_selection, b
     options_group->setObjectName(QStringLiteral("options_group"));
     auto* options = row(options_group, 6);
     options->setContentsMargins(5, 7, 5, 7);
-    for (QWidget* box : std::initializer_list<QWidget*>{controls.debug_box, controls.display_mode_box,
-                                                        controls.clear_buttons, controls.logo_group})
+    for (QWidget* box :
+         std::initializer_list<QWidget*>{controls.debug_box, controls.display_mode_box,
+                                         controls.clear_buttons, controls.logo_group})
         options->addWidget(padded(box, 3, 0));
 
     auto* top_band = new QWidget;

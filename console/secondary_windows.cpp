@@ -3,6 +3,7 @@
 #include "console/control_texts.h"
 #include "console/window_placement.h"
 #include "info/help_file.h"
+#include "monitor/kept_settings.h"
 
 #include <QLabel>
 
@@ -14,8 +15,8 @@ SecondaryWindows::SecondaryWindows(Context context)
 void SecondaryWindows::open_help()
 {
     help_.open([this] {
-        auto* window = new InfoWindow(context_.parent, QStringLiteral("help_window"), QStringLiteral("Help"),
-                                      make_text_label(help_text()));
+        auto* window = new InfoWindow(context_.parent, QStringLiteral("help_window"),
+                                      QStringLiteral("Help"), make_text_label(help_text()));
         describe_controls(*window);
         place_window(*window, {25, 50});
         return window;
@@ -44,8 +45,8 @@ void SecondaryWindows::open_about()
     about_.open([this] {
         auto* text = new AboutText;
         text->setAccessibleName(QLatin1String(about_text_accessible_name));
-        auto* window =
-            new InfoWindow(context_.parent, QStringLiteral("about_window"), QStringLiteral("About"), text);
+        auto* window = new InfoWindow(context_.parent, QStringLiteral("about_window"),
+                                      QStringLiteral("About"), text);
         describe_controls(*window);
         // Each value asks the screen afresh, as the main window's own placement does.
         const int x0 = context_.main_geometry().x0;
@@ -64,9 +65,13 @@ void SecondaryWindows::open_monitor()
     if (monitor_ == nullptr) {
         monitor_ = new MonitorWindow(context_.parent, context_.monitor_services);
         describe_controls(*monitor_);
-        const WindowGeometry geometry = context_.main_geometry();
-        place_window(*monitor_, {geometry.x0 + 40, geometry.y0 + 40},
-                     in_physical_pixels(monitor_->sizeHint().expandedTo(QSize(1100, 760))));
+        if (const std::optional<QRect> kept = load_monitor_settings().geometry) {
+            restore_window(*monitor_, *kept);
+        } else {
+            const WindowGeometry geometry = context_.main_geometry();
+            place_window(*monitor_, {geometry.x0 + 40, geometry.y0 + 40},
+                         in_physical_pixels(monitor_->sizeHint().expandedTo(QSize(1100, 760))));
+        }
     }
     monitor_->show();
     monitor_->raise();

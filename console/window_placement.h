@@ -26,3 +26,8 @@ QSize in_physical_pixels(QSize device_independent);
 // available area where it fits (see final_placement); content that wraps is as high as its final
 // width needs.
 void place_window(QWidget& window, QPoint top_left, std::optional<QSize> size = std::nullopt);
+
+// Places a top-level window where it was kept (its frame's top-left corner and inner size, in
+// Qt's units): on the screen that holds the kept centre, else the primary one, clamped to that
+// screen's available area (restored_placement).
+void restore_window(QWidget& window, const QRect& kept);

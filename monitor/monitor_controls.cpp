@@ -4,6 +4,7 @@
 
 #include "commands/command_list.h"
 #include "monitor/flow_layout.h"
+#include "monitor/kept_settings.h"
 #include "monitor/plot_export.h"
 #include "monitor/trend_plot.h"
 
@@ -53,7 +54,8 @@ QWidget* MonitorWindow::build_query_choice()
     auto* group = new QGroupBox(QStringLiteral("Queries to watch"));
     group->setObjectName(QStringLiteral("query_choice"));
     auto* flow = new FlowLayout(group);
-    const QStringList first_watched = PollSettings().queries;
+    const QStringList first_watched =
+        load_monitor_settings().queries.value_or(PollSettings().queries);
     for (const QString& query : command_catalogue().queries) {
         auto* box = new QCheckBox(query);
         box->setObjectName(QStringLiteral("watch ") + query);
@@ -87,6 +89,8 @@ QWidget* MonitorWindow::build_poll_controls()
                                   std::chrono::duration<double>(reply.grace).count(), 3);
     log_button_ = new QPushButton(QStringLiteral("Log to file…"));
     log_button_->setObjectName(QStringLiteral("log_button"));
+    auto* limits_button = new QPushButton(QStringLiteral("Li&mits…"));
+    limits_button->setObjectName(QStringLiteral("limits_button"));
 
     row->addWidget(start_button_);
     row->addWidget(stop_button_);
@@ -98,11 +102,13 @@ QWidget* MonitorWindow::build_poll_controls()
     row->addWidget(label_for(grace_box_, QStringLiteral("&Grace")));
     row->addWidget(grace_box_);
     row->addStretch(1);
+    row->addWidget(limits_button);
     row->addWidget(log_button_);
 
     connect(start_button_, &QPushButton::clicked, this, &MonitorWindow::start_polling);
     connect(stop_button_, &QPushButton::clicked, this, &MonitorWindow::stop_polling);
     connect(log_button_, &QPushButton::clicked, this, &MonitorWindow::log_to_file);
+    connect(limits_button, &QPushButton::clicked, this, &MonitorWindow::edit_limits);
     for (QDoubleSpinBox* box : {interval_box_, reply_timeout_box_, grace_box_})
         connect(box, &QDoubleSpinBox::valueChanged, this, &MonitorWindow::settings_changed);
     return controls;
@@ -129,7 +135,7 @@ QWidget* MonitorWindow::build_plot_controls()
     range_high_box_ = new QDoubleSpinBox;
     range_high_box_->setObjectName(QStringLiteral("range_high_box"));
     for (QDoubleSpinBox* box : {range_low_box_, range_high_box_}) {
-        box->setRange(-1e9, 1e9);
+        box->setRange(-1e6, 1e6); // wider than any reading, narrow enough for a small screen
         box->setDecimals(2);
     }
     range_high_box_->setValue(100);

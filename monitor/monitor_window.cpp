@@ -2,11 +2,19 @@
 
 #include "monitor/monitor_window.h"
 
+#include "alarms/alarm_text.h"
 #include "base/platform.h"
 #include "commands/command_list.h"
+#include "monitor/alarm_alert.h"
+#include "monitor/alarm_list.h"
+#include "monitor/event_list.h"
 #include "monitor/flow_layout.h"
+#include "monitor/kept_settings.h"
 #include "monitor/laser_lamp_view.h"
+#include "monitor/limits_dialog.h"
+#include "monitor/pair_readout.h"
 #include "monitor/readout.h"
+#include "monitor/severity_style.h"
 #include "monitor/style_flag.h"
 #include "monitor/trend_plot.h"
 #include "monitoring/laser_lamp.h"
@@ -15,6 +23,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -71,16 +80,31 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
     log_status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     lamp_ = new LaserLampView;
+    pairs_ = new PairReadouts(*session_,
+                              [this](const QString& query) { return query_names_.name(query); });
+    alert_ = new AlarmAlert(*this);
 
+    // The lamp first and widest; the pairs beside it, as they are read together.
+    top_row_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    top_row_->addWidget(lamp_, 3);
+    top_row_->addWidget(pairs_, 2);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(lamp_);
+    // Close together: every pixel of a small screen's height goes to the readouts and the plot.
+    layout->setSpacing(4);
+    layout->addLayout(top_row_);
     layout->addWidget(build_query_choice());
     layout->addWidget(build_poll_controls());
     layout->addWidget(poll_status_);
     layout->addWidget(log_status_);
     layout->addWidget(readouts);
+    layout->addWidget(build_alarm_area());
     layout->addWidget(build_plot_controls());
     layout->addWidget(plot_scroller, 1);
+
+    restore_kept();
+    // The lamp's text is large: on a narrow screen the pairs go beneath it.
+    ensurePolished();
+    arrange_top_row();
 
     ticker_.setInterval(tick_period);
     connect(&ticker_, &QTimer::timeout, this, &MonitorWindow::tick);
@@ -108,8 +132,11 @@ void MonitorWindow::connect_session()
     connect(session_.get(), &MonitorSession::latest_reading, this,
             [this](const QString& query, const QDateTime& time, const Reading& reading) {
                 // The ages, the statistics and the plot follow at the next tick.
-                if (const auto readout = readouts_.find(query); readout != readouts_.end())
+                if (const auto readout = readouts_.find(query); readout != readouts_.end()) {
                     readout->second->show_reading(time, reading);
+                    readout->second->show_severity(session_->severity(query),
+                                                   session_->severity_description(query));
+                }
                 if (query == laser_query) {
                     laser_reading_ = reading;
                     laser_reading_time_ = time;
@@ -119,12 +146,52 @@ void MonitorWindow::connect_session()
                 }
             });
     connect(session_.get(), &MonitorSession::plotted_changed, this, &MonitorWindow::set_traces);
+    connect(session_.get(), &MonitorSession::severity_changed, this,
+            &MonitorWindow::show_severities);
+    // A set query's trace is drawn as a set point: the traces follow the pairs, not their states.
+    connect(session_.get(), &MonitorSession::pairs_changed, this, [this] {
+        if (session_->pairs() == traced_pairs_)
+            return;
+        traced_pairs_ = session_->pairs();
+        set_traces();
+    });
+    connect(session_.get(), &MonitorSession::event_recorded, this, &MonitorWindow::show_events);
+    connect(session_.get(), &MonitorSession::alarm_raised, this, [this](const AlarmRecord& alarm) {
+        alert_->raised(
+            QStringLiteral("%1: %2").arg(severity_name(alarm.severity), source_name(alarm.source)),
+            QStringList{alarm.limit, alarm.value}.join(QStringLiteral("; ")));
+    });
+    connect(session_.get(), &MonitorSession::sounding_changed, alert_, &AlarmAlert::set_sounding);
     connect(session_.get(), &MonitorSession::polling_changed, this,
             &MonitorWindow::set_controls_enabled);
     connect(session_.get(), &MonitorSession::poll_status_changed, this,
             [this](const QString& text, bool failed) { show_status(*poll_status_, text, failed); });
     connect(session_.get(), &MonitorSession::log_status_changed, this,
             [this](const QString& text, bool failed) { show_status(*log_status_, text, failed); });
+}
+
+void MonitorWindow::restore_kept()
+{
+    const KeptMonitorSettings kept = load_monitor_settings();
+    if (kept.alarms)
+        session_->set_alarm_settings(*kept.alarms);
+    const std::pair<QDoubleSpinBox*, const std::optional<double>&> boxes[] = {
+        {interval_box_, kept.interval_s},
+        {reply_timeout_box_, kept.reply_timeout_s},
+        {grace_box_, kept.grace_s}};
+    for (const auto& [box, value] : boxes)
+        if (value) {
+            const QSignalBlocker blocker(box);
+            box->setValue(*value);
+        }
+    if (kept.span_s)
+        if (const int index = span_box_->findData(*kept.span_s); index >= 0)
+            span_box_->setCurrentIndex(index);
+    connect(span_box_, &QComboBox::currentIndexChanged, this, [this] {
+        KeptMonitorSettings kept;
+        kept.span_s = span_box_->currentData().toLongLong();
+        keep_monitor_settings(kept);
+    });
 }
 
 void MonitorWindow::set_controls_enabled(bool polling)
@@ -140,6 +207,12 @@ void MonitorWindow::settings_changed()
     settings.interval = std::chrono::milliseconds(qRound64(interval_box_->value() * 1000));
     settings.reply = {std::chrono::milliseconds(qRound64(reply_timeout_box_->value() * 1000)),
                       std::chrono::milliseconds(qRound64(grace_box_->value() * 1000))};
+    KeptMonitorSettings kept;
+    kept.queries = settings.queries;
+    kept.interval_s = interval_box_->value();
+    kept.reply_timeout_s = reply_timeout_box_->value();
+    kept.grace_s = grace_box_->value();
+    keep_monitor_settings(kept);
     session_->set_settings(std::move(settings));
 }
 
@@ -190,12 +263,16 @@ void MonitorWindow::set_traces()
     std::map<QString, int> traces_of_unit; // colours repeat only across strips
     for (const auto& [query, unit, series] : session_->plotted()) {
         const int index = traces_of_unit[unit]++;
+        const auto& pairs = session_->pairs();
+        const bool set_point = std::any_of(
+            pairs.begin(), pairs.end(), [&](const Pair& pair) { return pair.set_query == query; });
         traces.push_back({query, unit, series, plot_->trace_colour(index), index >= kTraceColours,
-                          is_state_query(query)});
+                          is_state_query(query), set_point});
         if (!units.contains(unit))
             units.append(unit);
     }
     plot_->set_traces(std::move(traces));
+    show_severities();
     const QString chosen = range_unit_box_->currentText();
     const QSignalBlocker blocker(range_unit_box_);
     range_unit_box_->clear();
@@ -227,7 +304,95 @@ void MonitorWindow::tick()
                                  plot_->paused() || plot_->zoomed());
     }
     show_lamp();
+    pairs_->refresh();
+    show_events();
     plot_->refresh();
+}
+
+void MonitorWindow::show_severities()
+{
+    std::map<QString, Severity> of_unit;
+    for (const auto& [query, unit, series] : session_->plotted()) {
+        Severity& worst = of_unit.try_emplace(unit, Severity::Normal).first->second;
+        worst = ::worse(worst, session_->severity(query));
+    }
+    for (const auto& [unit, severity] : of_unit)
+        plot_->set_strip_severity(
+            unit,
+            severity == Severity::Normal ? std::nullopt : std::optional(severity_colour(severity)),
+            severity_mark(severity));
+    for (const auto& [query, readout] : readouts_)
+        readout->show_severity(session_->severity(query), session_->severity_description(query));
+    plot_->refresh();
+}
+
+void MonitorWindow::show_events()
+{
+    const auto view = plot_->view_window();
+    const EventRecord& record = session_->events();
+    if (static_cast<std::size_t>(record.size()) == events_shown_ && view == events_window_)
+        return;
+    events_shown_ = static_cast<std::size_t>(record.size());
+    events_window_ = view;
+    std::vector<PlotEvent> markers;
+    for (const Event* event : record.between(view.first, view.second))
+        markers.push_back({event->time_ms,
+                           event->wall_time.toString(QStringLiteral("HH:mm:ss  ")) + event->text});
+    plot_->set_events(std::move(markers));
+}
+
+QString MonitorWindow::source_name(const QString& source) const
+{
+    if (source == controller_source)
+        return QStringLiteral("Controller");
+    if (command_catalogue().queries.contains(source))
+        return query_names_.name(source);
+    return source; // a pair's key
+}
+
+QWidget* MonitorWindow::build_alarm_area()
+{
+    alarm_list_ =
+        new AlarmList(*session_, [this](const QString& source) { return source_name(source); });
+    event_list_ = new EventList(*session_);
+    auto* area = new QWidget;
+    area->setObjectName(QStringLiteral("alarm_area"));
+    auto* row = new QHBoxLayout(area);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(alarm_list_, 4);
+    row->addWidget(event_list_, 1);
+    // A few rows each: the plot keeps the height.
+    const int rows_high = fontMetrics().height() * 7;
+    area->setMaximumHeight(rows_high);
+    return area;
+}
+
+void MonitorWindow::edit_limits()
+{
+    // A query read as text (version?) has no limits to set; one not read yet may.
+    QStringList numeric;
+    for (const QString& query : watched_queries())
+        if (!command_catalogue().multi_line_queries.contains(query) &&
+            (session_->series(query) == nullptr || session_->unit(query)))
+            numeric.append(query);
+    auto* dialog = new LimitsDialog(session_->alarm_settings(), numeric, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &LimitsDialog::applied, this, &MonitorWindow::apply_alarm_settings);
+    dialog->open();
+}
+
+void MonitorWindow::apply_alarm_settings(const AlarmSettings& settings)
+{
+    session_->set_alarm_settings(settings);
+    KeptMonitorSettings kept;
+    kept.alarms = settings;
+    keep_monitor_settings(kept);
+}
+
+void MonitorWindow::record_command(const QString& command, const QString& reply_first_line)
+{
+    if (session_->polling())
+        session_->record_command(command, reply_first_line);
 }
 
 void MonitorWindow::log_to_file()
@@ -243,9 +408,24 @@ void MonitorWindow::log_to_file()
 bool MonitorWindow::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) {
+        arrange_top_row();
         fit_height();
+    }
     return handled;
+}
+
+void MonitorWindow::arrange_top_row()
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int frame_width = frameGeometry().width() - width();
+    const int side_by_side = margins.left() + lamp_->minimumSizeHint().width() +
+                             top_row_->spacing() + pairs_->minimumSizeHint().width() +
+                             margins.right();
+    const bool fits = side_by_side <= screen()->availableGeometry().width() - frame_width;
+    const auto direction = fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (top_row_->direction() != direction)
+        top_row_->setDirection(direction);
 }
 
 int MonitorWindow::heightForWidth(int width) const
@@ -270,7 +450,9 @@ void MonitorWindow::fit_height()
 
 void MonitorWindow::closeEvent(QCloseEvent* event)
 {
-    session_->stop();
+    // Stopped already, it records no second stop.
+    if (session_->polling())
+        session_->stop();
     session_->stop_log();
     QWidget::closeEvent(event);
 }
@@ -278,11 +460,17 @@ void MonitorWindow::closeEvent(QCloseEvent* event)
 void MonitorWindow::showEvent(QShowEvent* event)
 {
     ticker_.start();
+    alert_->set_sounding(session_->sounding());
     QWidget::showEvent(event);
 }
 
 void MonitorWindow::hideEvent(QHideEvent* event)
 {
     ticker_.stop();
+    // No sound from a window that is not there; it sounds again when it opens.
+    alert_->set_sounding(false);
+    KeptMonitorSettings kept;
+    kept.geometry = QRect(pos(), size());
+    keep_monitor_settings(kept);
     QWidget::hideEvent(event);
 }

@@ -10,8 +10,13 @@
 #include <map>
 #include <memory>
 
+class AlarmAlert;
+class AlarmList;
+class EventList;
 class FlowLayout;
 class LaserLampView;
+class PairReadouts;
+class QBoxLayout;
 class PortSelection;
 class QCheckBox;
 class QComboBox;
@@ -29,9 +34,10 @@ struct MonitorServices {
     std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)> ask_log_path;
 };
 
-// The Monitor window: polls the ticked queries on a schedule, shows each one's latest value in
-// a readout, plots their trend and logs every reading to a CSV file. Closing it stops the polls
-// and the log; what was read stays for the next time it opens.
+// The Monitor window: polls the ticked queries on a schedule, shows the laser's lamp, each
+// query's latest value in a readout with its severity, the pairs of set and actual values, the
+// alarms and events, plots their trend and logs every reading to a CSV file. Closing it stops the
+// polls and the log; what was read stays for the next time it opens.
 class MonitorWindow : public QWidget {
     Q_OBJECT
 
@@ -48,6 +54,12 @@ public:
     QStringList watched_queries() const;
     const MonitorSession& session() const { return *session_; }
 
+    // "Limits…": the limits and pairs dialog, applied to the session and kept when OK'd.
+    void edit_limits();
+    void apply_alarm_settings(const AlarmSettings& settings);
+    // A command the main window sent, with its reply's first line: an event while polling.
+    void record_command(const QString& command, const QString& reply_first_line);
+
     // The height its content asks for at `width`, never more than its screen has room for.
     int heightForWidth(int width) const override;
 
@@ -62,6 +74,8 @@ private:
     QWidget* build_poll_controls();
     QWidget* build_plot_controls();
     void connect_session();
+    // The controls as the operator left them at the last run; their changes kept from now on.
+    void restore_kept();
     void settings_changed();
     // Readouts and traces follow the ticked queries.
     void show_watched();
@@ -72,9 +86,18 @@ private:
     void set_controls_enabled(bool polling);
     // The lamp from the latest ld? reading, its age and whether ld? is watched.
     void show_lamp();
+    // Each readout and strip in the severity of its queries.
+    void show_severities();
+    // The events within the plotted span, as markers.
+    void show_events();
+    // An alarm's source as the operator knows it: "Diode temperature" for ldtemp?.
+    QString source_name(const QString& source) const;
+    QWidget* build_alarm_area();
     // Rows of readouts and wrapped lines get the height they need at the window's width: the
     // plot gives way first, scrolling, then the window grows, never past its screen.
     void fit_height();
+    // The pairs beside the lamp where the screen is wide enough for both, else beneath it.
+    void arrange_top_row();
 
     MonitorServices services_;
     std::unique_ptr<MonitorSession> session_;
@@ -84,6 +107,14 @@ private:
     std::optional<Reading> laser_reading_; // the latest of ld?, while it is watched
     QDateTime laser_reading_time_;
     QTimer ticker_;
+    PairReadouts* pairs_ = nullptr;
+    QBoxLayout* top_row_ = nullptr;
+    std::vector<Pair> traced_pairs_; // the pairs whose set queries the traces show as set points
+    AlarmList* alarm_list_ = nullptr;
+    EventList* event_list_ = nullptr;
+    AlarmAlert* alert_ = nullptr;
+    std::size_t events_shown_ = 0; // the events in the record when the markers were last set
+    std::pair<qint64, qint64> events_window_;
 
     std::map<QString, QCheckBox*> query_boxes_;
     QPushButton* start_button_ = nullptr;

@@ -1,6 +1,8 @@
 #include "monitor/readout.h"
 
+#include "monitor/age_text.h"
 #include "monitor/plain_label.h"
+#include "monitor/severity_style.h"
 #include "monitor/style_flag.h"
 #include "monitoring/reading_text.h"
 
@@ -14,15 +16,6 @@
 #include <QMenu>
 
 namespace {
-
-QString age_text(qint64 seconds)
-{
-    if (seconds < 60)
-        return QStringLiteral("%1 s ago").arg(seconds);
-    if (seconds < 3600)
-        return QStringLiteral("%1 min ago").arg(seconds / 60);
-    return QStringLiteral("%1 h %2 min ago").arg(seconds / 3600).arg(seconds % 3600 / 60);
-}
 
 // The decimals the controller writes a value with: 1 for "25.0".
 int decimals_of(const QString& value_text)
@@ -51,6 +44,8 @@ Readout::Readout(const QString& query, const QString& name, bool state_reading)
     , age_label_(make_label("readout_age"))
     , stale_label_(make_label("readout_stale"))
     , statistics_label_(make_label("readout_statistics"))
+    , severity_icon_(make_label("readout_severity_icon"))
+    , severity_label_(make_label("readout_severity"))
 {
     setObjectName(QStringLiteral("readout"));
     setAccessibleName(query);
@@ -66,9 +61,14 @@ Readout::Readout(const QString& query, const QString& name, bool state_reading)
     name_label_->setWordWrap(true);
     auto* title = new QHBoxLayout;
     title->addWidget(name_label_, 1);
+    severity_icon_->hide();
+    severity_label_->hide();
     title->addWidget(query_label, 0, Qt::AlignRight | Qt::AlignTop);
     auto* age_line = new QHBoxLayout;
     age_line->addWidget(age_label_, 1);
+    // Beside the value's age: the readout keeps its height as the severity comes and goes.
+    age_line->addWidget(severity_icon_, 0, Qt::AlignTop);
+    age_line->addWidget(severity_label_, 0, Qt::AlignTop);
     age_line->addWidget(stale_label_, 0, Qt::AlignTop);
     stale_label_->setText(QStringLiteral("stale"));
     stale_label_->hide();
@@ -119,7 +119,7 @@ void Readout::show_age(const QDateTime& now, std::chrono::milliseconds stale_aft
     if (!last_good_)
         return;
     const qint64 age_ms = std::max<qint64>(0, last_good_time_.msecsTo(now));
-    const QString age = age_text(age_ms / 1000);
+    const QString age = duration_text(age_ms / 1000) + QStringLiteral(" ago");
     age_label_->setText(failure_.isEmpty()
                             ? age
                             : QStringLiteral("last %1, %2").arg(shown_value(*last_good_), age));
@@ -133,6 +133,26 @@ void Readout::set_stale(bool stale)
     for (QLabel* label : {name_label_, value_label_, unit_label_})
         set_style_flag(*label, "stale", stale);
     stale_label_->setVisible(stale);
+}
+
+void Readout::show_severity(Severity severity, const QString& description)
+{
+    severity_description_ = description;
+    if (severity != severity_) {
+        severity_ = severity;
+        const bool shown = severity != Severity::Normal;
+        const int icon_size = severity_label_->fontMetrics().height();
+        severity_icon_->setPixmap(shown ? severity_icon(severity, *style()).pixmap(icon_size)
+                                        : QPixmap());
+        severity_label_->setText(severity_mark(severity).section(u' ', 1));
+        severity_label_->setStyleSheet(shown ? QStringLiteral("color: %1; font-weight: 700;")
+                                                   .arg(severity_colour(severity).name())
+                                             : QString());
+        severity_icon_->setVisible(shown);
+        severity_label_->setVisible(shown);
+        setStyleSheet(severity_frame_style(severity, objectName()));
+    }
+    describe();
 }
 
 void Readout::show_statistics(const TrendStatistics& statistics, bool paused_view)
@@ -217,5 +237,10 @@ void Readout::describe()
     if (!failure_.isEmpty())
         description =
             last_good_ ? QStringLiteral("%1; last %2").arg(failure_, description) : failure_;
+    // A limit passed is told with its limit and value; invalid is the failure above.
+    if (is_limit_alarm(severity_) && !severity_description_.isEmpty())
+        description = severity_description_;
+    else if (severity_ == Severity::Invalid)
+        description = severity_name(severity_) + QStringLiteral(": ") + description;
     setAccessibleDescription(description);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alarms/severity.h"
 #include "serial_link/reading.h"
 #include "trend/trend_reduction.h"
 
@@ -17,7 +18,8 @@ class QLineEdit;
 // shows in the value's place; the last good value moves to the small line, with its age. A
 // value that failed or grew old is greyed and marked "stale". Its accessible name is the
 // query, its description the latest value, or the failure followed by the last good value.
-// The operator renames it by a double click on the name or its context menu.
+// Not normal, the description starts with the severity's word. The operator renames it by a
+// double click on the name or its context menu.
 class Readout : public QFrame {
     Q_OBJECT
 
@@ -35,6 +37,10 @@ public:
     void show_reading(const QDateTime& time, const Reading& reading);
     // The age as of `now`, greyed once it is older than `stale_after`.
     void show_age(const QDateTime& now, std::chrono::milliseconds stale_after);
+    // The severity of its latest reading, with what the session says of it ("alarm: above 30.0 °C
+    // high alarm; 31.2 °C"): a border in its colour, its sign and word, and the description.
+    void show_severity(Severity severity, const QString& description);
+    Severity severity() const { return severity_; }
     // The statistics of the plotted span; of a paused view, marked as such.
     void show_statistics(const TrendStatistics& statistics, bool paused_view);
 
@@ -58,6 +64,10 @@ private:
     QLabel* age_label_;
     QLabel* stale_label_;
     QLabel* statistics_label_;
+    QLabel* severity_icon_;
+    QLabel* severity_label_;
+    Severity severity_ = Severity::Normal;
+    QString severity_description_;
     std::optional<Reading> last_good_;
     QDateTime last_good_time_;
     QString failure_; // what the latest poll gave instead of a value

@@ -53,3 +53,14 @@ WindowPlacement final_placement(const QRect& intended, QSize minimum, const Scre
                    fit_into(start.y(), outer.height(), area.y(), area.height())),
             size};
 }
+
+WindowPlacement restored_placement(const QRect& kept, QSize minimum, const ScreenArea& screen,
+                                   QMargins frame)
+{
+    // final_placement takes physical pixels from the screen's top-left corner.
+    const double ratio = screen.device_pixel_ratio;
+    const QPoint from_corner = kept.topLeft() - screen.geometry.topLeft();
+    const QRect physical(QPoint(qRound(from_corner.x() * ratio), qRound(from_corner.y() * ratio)),
+                         QSize(qRound(kept.width() * ratio), qRound(kept.height() * ratio)));
+    return final_placement(physical, minimum, screen, frame);
+}

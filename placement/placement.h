@@ -37,3 +37,10 @@ QRect to_device_independent(const QRect& physical, const ScreenArea& screen);
 // far as the window system has told it (none before a window is first shown on X11).
 WindowPlacement final_placement(const QRect& intended, QSize minimum, const ScreenArea& screen,
                                 QMargins frame = {});
+
+// Where a window kept at `kept` (the frame's top-left corner and the size inside it, in Qt's
+// global device-independent pixels) opens again on `screen`: as it was where it still fits,
+// else shrunk (never below `minimum`) and moved the shortest way into the available area, as
+// final_placement() places a first opening.
+WindowPlacement restored_placement(const QRect& kept, QSize minimum, const ScreenArea& screen,
+                                   QMargins frame = {});

@@ -23,8 +23,8 @@ void PortLister::list(bool at_start, DisplayMode mode)
     cycle_.then([this, at_start, mode](const SendCycle::Done& done) {
         const auto request = [this, at_start, mode, done] {
             listing_ = PendingListing{at_start, mode, done, cycle_.ports_mark_now()};
-            line_.request_port_list(
-                this, [this](const PortListing& listing) { take_listing(listing); });
+            line_.request_port_list(this,
+                                    [this](const PortListing& listing) { take_listing(listing); });
         };
         if (at_start) // from the event loop, which runs once the window is shown
             QMetaObject::invokeMethod(this, request, Qt::QueuedConnection);

@@ -56,6 +56,12 @@ QStringList outcome_outputs(const ExchangeOutcome& outcome)
     return outputs;
 }
 
+QString first_output_line(const ExchangeOutcome& outcome)
+{
+    const QStringList outputs = outcome_outputs(outcome);
+    return outputs.isEmpty() ? QString() : outputs.first().section(u'\n', 0, 0);
+}
+
 SendCycle::SendCycle(SerialLine& line, const CommandCatalogue& catalogue, const PortSelection& port)
     : line_(line)
     , catalogue_(catalogue)
@@ -222,5 +228,7 @@ void SendCycle::take_outcome(const ExchangeOutcome& outcome)
         emit port_opened(outcome.properties);
     for (const QString& text : outcome_outputs(outcome))
         emit output(finished.mode, text);
+    if (outcome.status != ExchangeStatus::NotSent)
+        emit exchanged(finished.command, first_output_line(outcome));
     finished.done();
 }

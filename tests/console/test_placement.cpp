@@ -157,6 +157,48 @@ private slots:
         QVERIFY(available.contains(placed.position));
         QVERIFY(placed.size.width() >= minimum.width() && placed.size.height() >= minimum.height());
     }
+
+    // A window opened again where the operator left it, though the screens may have changed.
+    void restored_placement_data()
+    {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QRect>("kept"); // Qt's units, as QWidget::pos and size give them
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QPoint>("position");
+        QTest::addColumn<QSize>("size");
+        const QRect s1280(0, 0, 1280, 720);
+        const QMargins none;
+        QTest::newRow("still fits: as kept")
+            << s1280 << 1.0 << QRect(50, 60, 900, 600) << none << QPoint(50, 60) << QSize(900, 600);
+        QTest::newRow("right of a smaller screen: moved in")
+            << s1280 << 1.0 << QRect(1500, 100, 900, 600) << none << QPoint(380, 100)
+            << QSize(900, 600);
+        QTest::newRow("larger than the screen: shrunk to it")
+            << s1280 << 1.0 << QRect(0, 0, 1600, 1000) << none << QPoint(0, 0) << QSize(1280, 720);
+        QTest::newRow("below its minimum: grown, kept on the screen")
+            << s1280 << 1.0 << QRect(10, 10, 300, 200) << none << QPoint(0, 0) << QSize(500, 400);
+        QTest::newRow("second screen at 2: as kept")
+            << QRect(1280, 0, 1280, 720) << 2.0 << QRect(1400, 50, 600, 400) << none
+            << QPoint(1400, 50) << QSize(600, 400);
+        QTest::newRow("frame known: the frame fits too")
+            << s1280 << 1.0 << QRect(700, 100, 580, 400) << QMargins(1, 30, 1, 1)
+            << QPoint(698, 100) << QSize(580, 400);
+    }
+
+    void restored_placement()
+    {
+        QFETCH(QRect, screen);
+        QFETCH(double, ratio);
+        QFETCH(QRect, kept);
+        QFETCH(QMargins, frame);
+        QFETCH(QPoint, position);
+        QFETCH(QSize, size);
+        const WindowPlacement placed =
+            ::restored_placement(kept, QSize(500, 400), ScreenArea{screen, screen, ratio}, frame);
+        QCOMPARE(placed.position, position);
+        QCOMPARE(placed.size, size);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestPlacement)

@@ -2,11 +2,13 @@
 // a 2560 by 1440 screen scaled by 2, which Qt places windows on as 1280 by 720, and a 1024 by
 // 768 screen, narrower than the main window's and the Commands window's intended widths.
 
+#include "console/theme.h"
 #include "console/window_placement.h"
 #include "monitor/monitor_window.h"
 #include "monitor/readout.h"
 #include "monitor/trend_plot.h"
 #include "support/console_fixture.h"
+#include "support/settings_sandbox.h"
 #include "support/trace_capture.h"
 
 #include <QAbstractSpinBox>
@@ -175,12 +177,22 @@ private slots:
         monitor->start_polling();
         QVERIFY(QTest::qWaitFor([&] { return taken.size() >= boxes.size(); }, 20000));
         monitor->stop_polling();
+        // At the next tick the readouts show their statistics too: the highest they get.
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const Readout* readout : monitor->findChildren<Readout*>())
+                if (readout->query() == "te?")
+                    return !readout->findChild<QLabel*>("readout_statistics")->text().isEmpty();
+            return false;
+        }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
         const QRect area = available_area();
         QVERIFY(area.contains(monitor->frameGeometry()));
         QList<QWidget*> parts;
         for (QWidget* part : monitor->findChildren<QWidget*>()) {
+            // Those hidden on purpose aside, such as a table's corner button without headers.
+            if (part->isHidden())
+                continue;
             if (qobject_cast<QAbstractButton*>(part) || qobject_cast<QAbstractSpinBox*>(part) ||
                 qobject_cast<QComboBox*>(part) || qobject_cast<Readout*>(part))
                 parts.append(part);
@@ -206,6 +218,41 @@ private slots:
         QCOMPARE(scroller->verticalScrollBar()->maximum(),
                  std::max(0, plot->height() - scroller->viewport()->height()));
     }
+
+    // With the theme's large lamp and values, the Monitor opens whole on the screen, the pairs
+    // beside the lamp where the screen is wide enough for both, else beneath it.
+    void monitor_with_the_theme_fits()
+    {
+        QVERIFY(apply_theme(*qApp, "quellwave"));
+        ConsoleFixture console;
+        console.facility.answer = answer_by_name;
+        console.show();
+        console.window->open_monitor_window();
+        MonitorWindow* monitor = console.window->monitor_window();
+        QVERIFY(QTest::qWaitForWindowExposed(monitor));
+        monitor->start_polling();
+        QVERIFY(QTest::qWaitFor([&] { return !monitor->session().events().empty(); }));
+        monitor->stop_polling();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect area = available_area();
+        QVERIFY2(area.contains(monitor->frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2").arg(monitor->width()).arg(monitor->height())));
+        for (const char* name : {"laser_lamp", "pair_readout", "alarm_list", "event_list"}) {
+            auto* part = monitor->findChild<QWidget*>(name);
+            QVERIFY2(part && part->isVisible() && shown_whole(*part), name);
+        }
+        auto* lamp = monitor->findChild<QWidget*>("laser_lamp");
+        auto* pair = monitor->findChild<QWidget*>("pair_readout");
+        const bool beside =
+            lamp->minimumSizeHint().width() + pair->minimumSizeHint().width() + 40 < area.width();
+        QCOMPARE(pair->mapTo(monitor, QPoint()).y() <
+                     lamp->mapTo(monitor, QPoint()).y() + lamp->height(),
+                 beside);
+        qApp->setStyleSheet({});
+    }
+
+private:
+    SettingsSandbox settings_; // the Monitor keeps what the operator set
 };
 
 QTEST_MAIN(TestScreens)

@@ -6,6 +6,7 @@
 #include "monitor/monitor_window.h"
 #include "monitor/readout.h"
 #include "support/real_console.h"
+#include "support/settings_sandbox.h"
 #include "support/simulator_process.h"
 
 #include <QAction>
@@ -98,6 +99,9 @@ private slots:
         QCOMPARE(events, (QStringList{"polling started, every 0.2 s", "port lost", "port back",
                                       "polling stopped"}));
     }
+
+private:
+    SettingsSandbox settings_; // the Monitor keeps what the operator set
 };
 
 QTEST_MAIN(TestMonitorLive)

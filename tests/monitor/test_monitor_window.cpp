@@ -5,20 +5,26 @@
 // enough to read at two metres.
 
 #include "console/theme.h"
+#include "monitor/alarm_alert.h"
+#include "monitor/kept_settings.h"
+#include "monitor/limits_dialog.h"
 #include "monitor/monitor_window.h"
+#include "monitor/pair_readout.h"
 #include "monitor/readout.h"
 #include "monitor/trend_plot.h"
 #include "monitoring/query_names.h"
 #include "support/console_fixture.h"
+#include "support/settings_sandbox.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -73,8 +79,8 @@ class TestMonitorWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    // Names the operator gives go to a place of the tests' own, never the user's settings.
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // Each test starts as at the program's first run.
+    void init() { settings_.clear(); }
 
     // A fourth command of the menu bar opens the window; asked again, it shows the same one.
     void opened_once_from_the_menu_bar()
@@ -115,7 +121,8 @@ private slots:
         QCOMPARE(readout(*monitor, "te?")->accessibleDescription(), "25.0 \u00b0C");
         QCOMPARE(readout(*monitor, "ld?")->accessibleDescription(), "1");
         QCOMPARE(readout(*monitor, "version?")->accessibleDescription(), "version V11AEe");
-        QCOMPARE(readout(*monitor, "ldtemp?")->accessibleDescription(), "invalid command!");
+        QCOMPARE(readout(*monitor, "ldtemp?")->accessibleDescription(),
+                 "invalid: invalid command!");
         QCOMPARE(readout(*monitor, "ldtemp?")->findChild<QLabel*>("readout_value")->text(),
                  "invalid command!");
 
@@ -236,7 +243,7 @@ private slots:
             }
             QCOMPARE(value_label(query)->text(), shown);
             QVERIFY(value_label(query)->property("failed").toBool());
-            QCOMPARE(description, shown + "; last " + live[query]);
+            QCOMPARE(description, "invalid: " + shown + "; last " + live[query]);
             const QRegularExpression last_value("^last " + QRegularExpression::escape(live[query]) +
                                                 ", \\d+ s ago$");
             QVERIFY(QTest::qWaitFor(
@@ -331,6 +338,9 @@ private slots:
         watch_only(*monitor, {"te?"});
         auto* statistics = readout(*monitor, "te?")->findChild<QLabel*>("readout_statistics");
         QVERIFY(poll_round(*monitor, 1));
+        // The second reading well past the zoomed view's end, whatever a pixel of it spans.
+        const qint64 first_read_ms = *monitor->session().series("te?")->first_time_from(0);
+        QVERIFY(QTest::qWaitFor([&] { return monitor->session().now_ms() > first_read_ms + 100; }));
         warmer = true;
         QVERIFY(poll_round(*monitor, 1));
         QVERIFY(QTest::qWaitFor(
@@ -514,6 +524,354 @@ private slots:
                      "Logging stopped: No space left on device: /dev/full. Polling goes on.");
         QVERIFY(monitor->session().polling());
     }
+
+    // A reading past a limit shows a row in the alarm list, its readout says so in words and
+    // colour, and the alarm stays until it has been both acknowledged and cleared, in either
+    // order; Acknowledge all acknowledges every row.
+    void alarm_list_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("acknowledged, then cleared") << QStringList{"acknowledge", "clear"};
+        QTest::newRow("cleared, then acknowledged") << QStringList{"clear", "acknowledge"};
+        QTest::newRow("acknowledge all, then cleared") << QStringList{"acknowledge all", "clear"};
+    }
+    void alarm_list()
+    {
+        QFETCH(QStringList, steps);
+        ConsoleFixture console;
+        std::atomic<bool> hot{true};
+        console.facility.answer = [&](const QByteArray& request) -> QByteArray {
+            if (request == "te?\r")
+                return hot ? "te\t25.0\xb0"
+                             "C\r\n"
+                           : "te\t23.0\xb0"
+                             "C\r\n";
+            return answer_by_name(request);
+        };
+        MonitorWindow* monitor = open_monitor(console);
+        watch_only(*monitor, {"te?", "lht?"});
+        AlarmSettings settings;
+        settings.limits["te?"].high_alarm = 24;
+        settings.limits["lht?"].high_warning = 30;
+        monitor->apply_alarm_settings(settings);
+        auto* table = monitor->findChild<QTableWidget*>("alarm_table");
+        const auto cell = [&](int row, int column) { return table->item(row, column)->text(); };
+        const auto state_of = [&](const QString& name) {
+            for (int row = 0; row < table->rowCount(); ++row)
+                if (cell(row, 1) == name)
+                    return cell(row, 5);
+            return QStringLiteral("gone");
+        };
+        QVERIFY(poll_round(*monitor, 2));
+
+        QCOMPARE(table->rowCount(), 2);
+        // The newest first: lht? was read after te?.
+        QCOMPARE((QStringList{cell(1, 1), cell(1, 2), cell(1, 3), cell(1, 4), cell(1, 5)}),
+                 (QStringList{"Set temperature", "25.0 \u00b0C", "above 24.0 \u00b0C high alarm",
+                              "alarm", "active, unacknowledged"}));
+        QCOMPARE(cell(0, 4), "warning");
+        QVERIFY(QTime::fromString(cell(1, 0), "HH:mm:ss").isValid());
+        Readout* te = readout(*monitor, "te?");
+        QCOMPARE(te->accessibleDescription(), "alarm: above 24.0 \u00b0C high alarm; 25.0 \u00b0C");
+        QCOMPARE(te->severity(), Severity::Alarm);
+        QCOMPARE(te->findChild<QLabel*>("readout_severity")->text(), "alarm");
+        QVERIFY(te->findChild<QLabel*>("readout_severity")->isVisibleTo(te));
+        QCOMPARE(readout(*monitor, "lht?")->accessibleDescription(),
+                 "warning: above 30.0 \u00b0C high warning; 31.5 \u00b0C");
+        QVERIFY(monitor->session().sounding());
+
+        const QString te_name = "Set temperature";
+        bool acknowledged = false;
+        bool cleared = false;
+        for (const QString& step : steps) {
+            if (step == "clear") {
+                hot = false;
+                QVERIFY(poll_round(*monitor, 2));
+                QCOMPARE(te->severity(), Severity::Normal);
+                QCOMPARE(te->accessibleDescription(), "23.0 \u00b0C");
+                QVERIFY(!te->findChild<QLabel*>("readout_severity")->isVisibleTo(te));
+                cleared = true;
+            } else if (step == "acknowledge") {
+                for (int row = 0; row < table->rowCount(); ++row)
+                    if (cell(row, 1) == te_name)
+                        table->selectRow(row);
+                monitor->findChild<QPushButton*>("acknowledge_button")->click();
+                acknowledged = true;
+            } else {
+                monitor->findChild<QPushButton*>("acknowledge_all_button")->click();
+                QCOMPARE(state_of("Head temperature"), "active, acknowledged");
+                acknowledged = true;
+            }
+            const QString expected = acknowledged && cleared ? "gone"
+                                     : cleared               ? "cleared, unacknowledged"
+                                                             : "active, acknowledged";
+            QCOMPARE(state_of(te_name), expected);
+        }
+        QVERIFY(!monitor->findChild<QPushButton*>("acknowledge_button")->isEnabled());
+    }
+
+    // Silence stops the sound and acknowledges nothing; the event list tells it at the top.
+    void silence_keeps_the_alarm()
+    {
+        ConsoleFixture console;
+        console.facility.answer = answer_by_name;
+        MonitorWindow* monitor = open_monitor(console);
+        watch_only(*monitor, {"te?"});
+        AlarmSettings settings;
+        settings.limits["te?"].high_warning = 24;
+        monitor->apply_alarm_settings(settings);
+        auto* silence = monitor->findChild<QPushButton*>("silence_button");
+        auto* alert = monitor->findChild<AlarmAlert*>();
+        QVERIFY(!silence->isEnabled());
+        QVERIFY(poll_round(*monitor, 1));
+        QVERIFY(silence->isEnabled());
+        // The beep repeats while the alarm sounds, and not from a closed window.
+        QVERIFY(alert->sounding());
+        monitor->close();
+        QVERIFY(!alert->sounding());
+        open_monitor(console);
+        QVERIFY(alert->sounding());
+        silence->click();
+        QVERIFY(!alert->sounding());
+        QVERIFY(!monitor->session().sounding());
+        QVERIFY(!silence->isEnabled());
+        auto* table = monitor->findChild<QTableWidget*>("alarm_table");
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->item(0, 5)->text(), "active, unacknowledged");
+        QVERIFY(monitor->findChild<QPushButton*>("acknowledge_all_button")->isEnabled());
+        auto* events = monitor->findChild<QListWidget*>("event_list");
+        QVERIFY(events->item(0)->text().endsWith("alarms silenced"));
+        QVERIFY(events->item(1)->text().endsWith("polling stopped"));
+        // The plot marks each at its time, oldest first, with its text on hover.
+        QStringList marked;
+        for (const PlotEvent& event : monitor->findChild<TrendPlot*>("trend_plot")->plot_events())
+            marked.append(event.text.section("  ", 1));
+        QCOMPARE(marked,
+                 (QStringList{"polling started, every 2 s",
+                              "warning raised: te? above 24.0 \u00b0C high warning; 25.0 \u00b0C",
+                              "polling stopped", "alarms silenced"}));
+    }
+
+    // The pair shows the actual value large, the set value beside it, the difference with its
+    // sign and whether it has settled, with the time since the set value changed.
+    void pair_readout_data()
+    {
+        QTest::addColumn<QByteArray>("actual"); // ldtemp?'s reply
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("below, out of tolerance")
+            << QByteArray("ldtemp\t24.3\xb0"
+                          "C\r\n")
+            << "24.3"
+            << "24.3 \u00b0C; set 25.0 \u00b0C; \u0394 \u22120.7 \u00b0C; settling";
+        QTest::newRow("above, within tolerance")
+            << QByteArray("ldtemp\t25.2\xb0"
+                          "C\r\n")
+            << "25.2"
+            << "25.2 \u00b0C; set 25.0 \u00b0C; \u0394 +0.2 \u00b0C; settling";
+        QTest::newRow("no reply") << QByteArray() << "\u2013"
+                                  << "invalid: no value; set 25.0 \u00b0C";
+    }
+    void pair_readout()
+    {
+        QFETCH(QByteArray, actual);
+        QFETCH(QString, value);
+        QFETCH(QString, description);
+        ConsoleFixture console;
+        console.facility.answer = [&](const QByteArray& request) {
+            return request == "ldtemp?\r" ? actual : answer_by_name(request);
+        };
+        MonitorWindow* monitor = open_monitor(console);
+        watch_only(*monitor, {"te?", "ldtemp?"});
+        monitor->findChild<QDoubleSpinBox*>("interval_box")->setValue(0.2);
+        QVERIFY(poll_round(*monitor, 2));
+        QWidget* pair = nullptr;
+        for (QWidget* widget : monitor->findChildren<QWidget*>())
+            if (widget->accessibleName() == "Pair te? \u2192 ldtemp?")
+                pair = widget;
+        QVERIFY(pair);
+        QVERIFY2(pair->accessibleDescription().startsWith(description),
+                 qPrintable(pair->accessibleDescription()));
+        QCOMPARE(pair->findChild<QLabel*>("readout_value")->text(), value);
+        QCOMPARE(pair->findChild<QLabel*>("pair_set")->text(), "set 25.0 \u00b0C");
+        if (!actual.isEmpty())
+            QVERIFY(QRegularExpression("^settling, set changed \\d+ s ago$")
+                        .match(pair->findChild<QLabel*>("pair_condition")->text())
+                        .hasMatch());
+
+        // Older than three intervals, its values are greyed and marked.
+        auto* stale = pair->findChild<QLabel*>("readout_stale");
+        QVERIFY(!stale->isVisibleTo(pair));
+        QVERIFY(QTest::qWaitFor([&] { return stale->isVisibleTo(pair); }, 5000));
+        QVERIFY(pair->findChild<QLabel*>("pair_set")->property("stale").toBool());
+        QVERIFY(pair->accessibleDescription().endsWith("; stale"));
+    }
+
+    // A command sent from the main window while the Monitor polls is an event with its reply's
+    // first line; sent while it does not, it is none.
+    void commands_recorded_while_polling()
+    {
+        ConsoleFixture console;
+        console.facility.answer = answer_by_name;
+        MonitorWindow* monitor = open_monitor(console);
+        watch_only(*monitor, {"te?"});
+        monitor->findChild<QDoubleSpinBox*>("interval_box")->setValue(60);
+        auto* events = monitor->findChild<QListWidget*>("event_list");
+        console.send("version?");
+        QCOMPARE(events->count(), 0);
+        monitor->findChild<QPushButton*>("start_button")->click();
+        console.send("lht?");
+        monitor->findChild<QPushButton*>("stop_button")->click();
+        QStringList texts;
+        for (int row = 0; row < events->count(); ++row)
+            texts.append(events->item(row)->text().section("  ", 1));
+        QCOMPARE(texts, (QStringList{"polling stopped", "sent lht?, reply: lht 31.5\u00b0C",
+                                     "polling started, every 60 s"}));
+    }
+
+    // "Limits…" sets each reading's limits and the pairs; they are kept for the next run, and
+    // saved to and loaded from the limits file. Limits that cannot be used are told, not taken.
+    void limits_dialog()
+    {
+        QTemporaryDir dir;
+        {
+            ConsoleFixture console;
+            MonitorWindow* monitor = open_monitor(console);
+            monitor->findChild<QPushButton*>("limits_button")->click();
+            auto* dialog = monitor->findChild<LimitsDialog*>("limits_dialog");
+            QVERIFY(dialog && dialog->isVisible());
+            auto* limits = dialog->findChild<QTableWidget*>("limits_table");
+            QStringList rows;
+            for (int row = 0; row < limits->rowCount(); ++row)
+                rows.append(limits->verticalHeaderItem(row)->text());
+            QCOMPARE(rows, monitor->watched_queries());
+            const int ldtemp = int(rows.indexOf("ldtemp?"));
+            for (const auto& [column, text] :
+                 std::vector<std::pair<int, QString>>{{0, "15"}, {2, "28"}, {3, "27"}})
+                limits->item(ldtemp, column)->setText(text);
+            dialog->findChild<QPushButton*>("add_pair_button")->click();
+            auto* pairs = dialog->findChild<QTableWidget*>("pairs_table");
+            QCOMPARE(pairs->rowCount(), 2);
+            pairs->item(1, 0)->setText("ts?");
+            pairs->item(1, 1)->setText("lht?");
+
+            // The high warning above the high alarm: told, and the dialog stays.
+            QTest::keyClick(dialog, Qt::Key_Return);
+            auto* status = dialog->findChild<QLabel*>("limits_status");
+            QCOMPARE(status->text(), "ldtemp?: the high alarm 27 is below the high warning 28");
+            QVERIFY(dialog->isVisible());
+            QVERIFY(!dialog->save_file(dir.filePath("limits.json")));
+
+            limits->item(ldtemp, 3)->setText("30");
+            limits->item(ldtemp, 4)->setText("0.2");
+            QVERIFY(dialog->save_file(dir.filePath("limits.json")));
+            QTest::keyClick(dialog, Qt::Key_Return);
+            QVERIFY(!dialog->isVisible());
+        }
+        ConsoleFixture console;
+        MonitorWindow* monitor = open_monitor(console);
+        Limits expected;
+        expected.low_alarm = 15;
+        expected.high_warning = 28;
+        expected.high_alarm = 30;
+        expected.deadband = 0.2;
+        QCOMPARE(monitor->session().limits("ldtemp?"), expected);
+        QCOMPARE(monitor->session().pairs().size(), std::size_t(2));
+        QCOMPARE(monitor->session().pairs()[1].key(), "ts? \u2192 lht?");
+        QCOMPARE(monitor->findChildren<PairReadout*>().size(), 2);
+
+        // The file holds the same; loaded into a dialog, it shows them.
+        const LimitsRead read = read_limits_file(dir.filePath("limits.json"));
+        QVERIFY(read.settings);
+        QCOMPARE(*read.settings, monitor->session().alarm_settings());
+        monitor->apply_alarm_settings({});
+        monitor->findChild<QPushButton*>("limits_button")->click();
+        auto* dialog = monitor->findChild<LimitsDialog*>("limits_dialog");
+        QVERIFY(dialog->load_file(dir.filePath("limits.json")));
+        QCOMPARE(dialog->edited().settings, *read.settings);
+        QFile broken(dir.filePath("broken.json"));
+        QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("{") == 1);
+        broken.close();
+        QVERIFY(!dialog->load_file(broken.fileName()));
+        QVERIFY(dialog->findChild<QLabel*>("limits_status")->text().startsWith(broken.fileName()));
+    }
+
+    // Limits are offered for the readings that are values, not for a reply read as text.
+    void limits_offered_for_values()
+    {
+        ConsoleFixture console;
+        console.facility.answer = answer_by_name;
+        MonitorWindow* monitor = open_monitor(console);
+        watch_only(*monitor, {"version?", "te?"});
+        QVERIFY(poll_round(*monitor, 2));
+        monitor->findChild<QPushButton*>("limits_button")->click();
+        auto* limits = monitor->findChild<QTableWidget*>("limits_table");
+        QCOMPARE(limits->rowCount(), 1);
+        QCOMPARE(limits->verticalHeaderItem(0)->text(), "te?");
+    }
+
+    // Ticked queries, interval, timing, span and the window's place and size are as the
+    // operator left them the next time the Monitor opens.
+    void settings_kept_between_openings()
+    {
+        const QRect placed(60, 40, 1150, 660);
+        {
+            ConsoleFixture console;
+            MonitorWindow* monitor = open_monitor(console);
+            watch_only(*monitor, {"te?", "f?", "cwl?"});
+            monitor->findChild<QDoubleSpinBox*>("interval_box")->setValue(7.5);
+            monitor->findChild<QDoubleSpinBox*>("reply_timeout_box")->setValue(0.65);
+            monitor->findChild<QDoubleSpinBox*>("grace_box")->setValue(0.035);
+            monitor->findChild<QComboBox*>("span_box")->setCurrentIndex(2);
+            monitor->move(placed.topLeft());
+            monitor->resize(placed.size());
+            monitor->close();
+        }
+        ConsoleFixture console;
+        MonitorWindow* monitor = open_monitor(console);
+        QCOMPARE(monitor->watched_queries(), (QStringList{"te?", "f?", "cwl?"}));
+        QCOMPARE(monitor->session().settings().queries, (QStringList{"te?", "f?", "cwl?"}));
+        QCOMPARE(monitor->findChildren<Readout*>().size(), 3);
+        QCOMPARE(monitor->findChild<QDoubleSpinBox*>("interval_box")->value(), 7.5);
+        QCOMPARE(monitor->session().settings().interval, std::chrono::milliseconds(7500));
+        QCOMPARE(monitor->findChild<QDoubleSpinBox*>("reply_timeout_box")->value(), 0.65);
+        QCOMPARE(monitor->findChild<QDoubleSpinBox*>("grace_box")->value(), 0.035);
+        QCOMPARE(monitor->findChild<QComboBox*>("span_box")->currentText(), "1 h");
+        QCOMPARE(monitor->findChild<TrendPlot*>("trend_plot")->span(), std::chrono::hours(1));
+        QCOMPARE(QRect(monitor->pos(), monitor->size()), placed);
+    }
+
+    // A place kept on a screen no longer there, or a size larger than the screen has, opens
+    // wholly on the screen there is.
+    void kept_geometry_clamped_to_the_screen_data()
+    {
+        QTest::addColumn<QRect>("kept");
+        QTest::newRow("right of the screen") << QRect(3000, 100, 1100, 650);
+        QTest::newRow("above and left") << QRect(-2000, -900, 1100, 650);
+        QTest::newRow("larger than the screen") << QRect(0, 0, 4000, 3000);
+    }
+    void kept_geometry_clamped_to_the_screen()
+    {
+        QFETCH(QRect, kept);
+        KeptMonitorSettings settings;
+        settings.geometry = kept;
+        keep_monitor_settings(settings);
+        ConsoleFixture console;
+        MonitorWindow* monitor = open_monitor(console);
+        QVERIFY(QTest::qWaitForWindowExposed(monitor));
+        const QRect available = monitor->screen()->availableGeometry();
+        QVERIFY2(available.contains(monitor->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(monitor->x())
+                                .arg(monitor->y())
+                                .arg(monitor->width())
+                                .arg(monitor->height())));
+        if (kept.width() <= available.width())
+            QCOMPARE(monitor->size(), kept.size());
+    }
+
+private:
+    SettingsSandbox settings_;
 };
 
 QTEST_MAIN(TestMonitorWindow)

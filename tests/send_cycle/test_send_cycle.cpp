@@ -2,6 +2,7 @@
 // order of the errors, the wait, the reply, failures, and the port closed on every path; the
 // port listing and Save Received as actions of the cycle, without a window.
 
+#include "base/messages.h"
 #include "commands/acceptance.h"
 #include "send_cycle/port_lister.h"
 #include "send_cycle/received_save.h"
@@ -81,6 +82,41 @@ private slots:
                  QStringLiteral("commands from firmware: V11AEe"));
         QCOMPARE(console.pane("transmitted_pane")->toPlainText(), QStringLiteral("lht?\n"));
         QVERIFY(console.entry()->text().isEmpty());
+    }
+
+    // Each command that went to the controller is told with the first line the Received pane
+    // shows of it: the reply's, or the failure's; a refused one is not told.
+    void exchanged_with_its_first_line_data()
+    {
+        QTest::addColumn<QStringList>("ports");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("told");
+        const QStringList fake{"/dev/fake0"};
+        QTest::newRow("two-line reply") << fake << QByteArray("state\tstandby\r\nmode\tpulsed\r\n")
+                                        << "state?" << QStringList{"state?: state\tstandby"};
+        QTest::newRow("no reply") << fake << QByteArray() << "lht?"
+                                  << QStringList{"lht?: " + message::error_2.section(u'\n', 0, 0)};
+        QTest::newRow("no port") << QStringList{} << QByteArray() << "lht?"
+                                 << QStringList{"lht?: " + message::error_5.section(u'\n', 0, 0)};
+        QTest::newRow("refused") << fake << QByteArray() << "LHT?" << QStringList{};
+    }
+    void exchanged_with_its_first_line()
+    {
+        QFETCH(QStringList, ports);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, command);
+        QFETCH(QStringList, told);
+        CycleFixture fixture(ports);
+        fixture.facility.answer = [&](const QByteArray&) { return reply; };
+        QStringList exchanged;
+        connect(fixture.cycle.get(), &SendCycle::exchanged,
+                [&](const QString& sent, const QString& first_line) {
+                    exchanged.append(sent + ": " + first_line);
+                });
+        fixture.cycle->send(command, {});
+        QVERIFY(fixture.settle());
+        QCOMPARE(exchanged, told);
     }
 
     // A setting is accepted wherever its fragment stands in the input.

@@ -1,0 +1,170 @@
+#include "monitor/pair_readout.h"
+
+#include "alarms/alarm_text.h"
+#include "monitor/age_text.h"
+#include "monitor/plain_label.h"
+#include "monitor/severity_style.h"
+#include "monitor/style_flag.h"
+#include "monitoring/monitor_session.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+QString with_unit(const QString& number, const QString& unit)
+{
+    return unit.isEmpty() ? number : number + u' ' + unit;
+}
+
+} // namespace
+
+PairReadout::PairReadout(const Pair& pair, const QString& actual_name)
+    : value_label_(make_label("readout_value"))
+    , unit_label_(make_label("readout_unit"))
+    , set_label_(make_label("pair_set"))
+    , difference_label_(make_label("pair_difference"))
+    , condition_label_(make_label("pair_condition"))
+    , severity_label_(make_label("readout_severity"))
+    , stale_label_(make_label("readout_stale"))
+{
+    setObjectName(QStringLiteral("pair_readout"));
+    setAccessibleName(QStringLiteral("Pair ") + pair.key());
+    auto* name = make_label("readout_name");
+    name->setText(actual_name);
+    auto* key = make_label("readout_query");
+    key->setText(pair.key());
+    auto* title = new QHBoxLayout;
+    title->addWidget(name, 1);
+    title->addWidget(severity_label_, 0, Qt::AlignTop);
+    title->addWidget(key, 0, Qt::AlignTop);
+    severity_label_->hide();
+    auto* beside = new QVBoxLayout;
+    beside->addWidget(set_label_);
+    beside->addWidget(difference_label_);
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->setVerticalSpacing(2);
+    layout->addLayout(title, 0, 0, 1, 3);
+    layout->addWidget(value_label_, 1, 0, Qt::AlignLeft | Qt::AlignBaseline);
+    layout->addWidget(unit_label_, 1, 1, Qt::AlignLeft | Qt::AlignBaseline);
+    layout->addLayout(beside, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    auto* condition_line = new QHBoxLayout;
+    condition_line->addWidget(condition_label_, 1);
+    condition_line->addWidget(stale_label_, 0, Qt::AlignTop);
+    stale_label_->setText(QStringLiteral("stale"));
+    stale_label_->hide();
+    layout->addLayout(condition_line, 2, 0, 1, 3);
+    layout->setColumnStretch(2, 1);
+    show_state({}, {}, {}, false);
+}
+
+void PairReadout::show_state(const PairState& state, const QString& decimals_like,
+                             const QString& set_unit, bool stale)
+{
+    for (QLabel* label : {value_label_, unit_label_, set_label_, difference_label_})
+        set_style_flag(*label, "stale", stale);
+    stale_label_->setVisible(stale);
+    const QString& unit = state.unit.isEmpty() ? set_unit : state.unit;
+    const auto number = [&](double value) { return number_text(value, decimals_like); };
+    value_label_->setText(state.actual ? number(*state.actual) : QStringLiteral("–"));
+    unit_label_->setText(state.actual ? state.unit : QString());
+    set_label_->setText(QStringLiteral("set ") +
+                        (state.set ? with_unit(number(*state.set), unit) : QStringLiteral("–")));
+    QString difference;
+    if (state.difference) {
+        // The sign always, so that above and below read apart; U+2212 for minus.
+        const QString magnitude = number(std::abs(*state.difference));
+        const QChar sign = *state.difference < 0 ? QChar(0x2212) : u'+';
+        difference = QStringLiteral("Δ ") + sign + with_unit(magnitude, unit);
+    }
+    difference_label_->setText(difference);
+    QString condition = pair_condition_text(state.condition);
+    if (state.since_set_change)
+        condition += QStringLiteral(", set changed %1 ago")
+                         .arg(duration_text(std::chrono::duration_cast<std::chrono::seconds>(
+                                                *state.since_set_change)
+                                                .count()));
+    condition_label_->setText(condition);
+
+    if (state.severity != severity_) {
+        severity_ = state.severity;
+        severity_label_->setText(severity_mark(severity_));
+        severity_label_->setStyleSheet(severity_ == Severity::Normal
+                                           ? QString()
+                                           : QStringLiteral("color: %1; font-weight: 700;")
+                                                 .arg(severity_colour(severity_).name()));
+        severity_label_->setVisible(severity_ != Severity::Normal);
+        setStyleSheet(severity_frame_style(severity_, objectName()));
+    }
+    QStringList description;
+    for (const QString& part :
+         {state.actual ? with_unit(number(*state.actual), state.unit) : QStringLiteral("no value"),
+          set_label_->text(), difference, condition})
+        if (!part.isEmpty())
+            description.append(part);
+    if (stale)
+        description.append(QStringLiteral("stale"));
+    QString told = description.join(QStringLiteral("; "));
+    if (severity_ != Severity::Normal)
+        told.prepend(severity_name(severity_) + QStringLiteral(": "));
+    setAccessibleDescription(told);
+}
+
+PairReadouts::PairReadouts(MonitorSession& session, QueryName query_name, QWidget* parent)
+    : QWidget(parent)
+    , session_(session)
+    , query_name_(std::move(query_name))
+    , layout_(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("pair_readouts"));
+    layout_->setContentsMargins(0, 0, 0, 0);
+    connect(&session_, &MonitorSession::pairs_changed, this, [this] {
+        if (session_.pairs() != shown_pairs_)
+            rebuild();
+        refresh();
+    });
+    connect(&session_, &MonitorSession::latest_reading, this,
+            [this](const QString& query, const QDateTime& time, const Reading& reading) {
+                // Told after the pairs changed with it: their decimals and units follow now.
+                if (reading.status == ReadingStatus::Ok) {
+                    latest_[query] = {reading, time};
+                    refresh();
+                }
+            });
+    rebuild();
+}
+
+void PairReadouts::rebuild()
+{
+    for (PairReadout* readout : readouts_)
+        delete readout;
+    readouts_.clear();
+    shown_pairs_ = session_.pairs();
+    for (const Pair& pair : shown_pairs_) {
+        auto* readout = new PairReadout(pair, query_name_(pair.actual_query));
+        layout_->addWidget(readout);
+        readouts_.push_back(readout);
+    }
+    setVisible(!readouts_.empty());
+    refresh();
+}
+
+void PairReadouts::refresh()
+{
+    const std::vector<PairState> states = session_.pair_states();
+    for (std::size_t index = 0; index < std::min(states.size(), readouts_.size()); ++index) {
+        const Pair& pair = shown_pairs_[index];
+        const Latest& actual = latest_[pair.actual_query];
+        const Latest& set = latest_[pair.set_query];
+        const QDateTime now = session_.now();
+        const auto old = [&](const Latest& latest) {
+            return latest.time.isValid() &&
+                   latest.time.msecsTo(now) > session_.stale_after().count();
+        };
+        readouts_[index]->show_state(states[index], actual.reading.value_text, set.reading.unit,
+                                     old(actual) || old(set));
+    }
+}
