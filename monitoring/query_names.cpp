@@ -1,5 +1,7 @@
 #include "monitoring/query_names.h"
 
+#include "commands/command_list.h"
+
 #include <QSettings>
 
 #include <map>
@@ -39,6 +41,12 @@ QString default_query_name(const QString& query)
 bool is_state_query(const QString& query)
 {
     return query == QStringLiteral("ld?") || query == QStringLiteral("cw?");
+}
+
+bool holds_until_next_reading(const QString& query)
+{
+    return is_state_query(query) ||
+           (query.endsWith(u'?') && restored_settings().contains(query.chopped(1)));
 }
 
 QString QueryNames::name(const QString& query) const

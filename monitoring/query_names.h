@@ -10,6 +10,11 @@ QString default_query_name(const QString& query);
 // no mean.
 bool is_state_query(const QString& query);
 
+// A query whose value holds until the next reading: a state, or a setting that the controller
+// keeps until it is set again (te?, f?). Its trend steps at each reading and never ramps, which
+// would show a set value passing through values it never had.
+bool holds_until_next_reading(const QString& query);
+
 // The names the operator gave the readouts, kept between runs in the program's settings.
 class QueryNames {
 public:

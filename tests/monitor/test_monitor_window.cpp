@@ -694,10 +694,17 @@ private slots:
                  qPrintable(pair->accessibleDescription()));
         QCOMPARE(pair->findChild<QLabel*>("readout_value")->text(), value);
         QCOMPARE(pair->findChild<QLabel*>("pair_set")->text(), "set 25.0 \u00b0C");
-        if (!actual.isEmpty())
+        if (!actual.isEmpty()) {
             QVERIFY(QRegularExpression("^settling, set changed \\d+ s ago$")
                         .match(pair->findChild<QLabel*>("pair_condition")->text())
                         .hasMatch());
+            // The set value is dashed over the actual one and steps, as a setting holds.
+            std::map<QString, PlotTrace> traces;
+            for (const PlotTrace& trace : monitor->findChild<TrendPlot*>()->plotted_traces())
+                traces[trace.query] = trace;
+            QVERIFY(traces["te?"].set_point && traces["te?"].steps);
+            QVERIFY(!traces["ldtemp?"].set_point && !traces["ldtemp?"].steps);
+        }
 
         // Older than three intervals, its values are greyed and marked.
         auto* stale = pair->findChild<QLabel*>("readout_stale");
