@@ -5,6 +5,7 @@
 #include "base/trace.h"
 #include "base/version.h"
 #include "console/main_window.h"
+#include "console/settings_home.h"
 #include "console/theme.h"
 #include "qt_serial/qt_serial_facility.h"
 
@@ -90,6 +91,7 @@ int main(int argc, char* argv[])
     TerminationSignals ending_signals;
     QApplication::setApplicationName(QStringLiteral("TAVRO Serial Console"));
     QApplication::setApplicationVersion(QLatin1String(tavro_version));
+    settle_settings_home();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

@@ -2,14 +2,17 @@
 // and Update Ports.
 
 #include "console/layout_helpers.h"
+#include "console/settings_home.h"
 #include "console/theme.h"
 #include "placement/geometry.h"
 #include "support/console_fixture.h"
+#include "support/settings_sandbox.h"
 #include "support/trace_capture.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSizeGrip>
 #include <QStyle>
 #include <QTest>
@@ -532,6 +535,26 @@ private slots:
                          fusion.pixmap(size, mode).toImage());
             }
         }
+    }
+
+    // Settings kept before the maker was named are carried over once, and never over newer ones.
+    void settings_carried_over_to_the_makers_folder()
+    {
+        const SettingsSandbox sandbox;
+        const QString program = QCoreApplication::applicationName();
+        QSettings(QSettings::UserScope, "Unknown Organization", program)
+            .setValue("monitor/readout_names/te?", "Set point");
+        settle_settings_home();
+        QCOMPARE(QSettings(QSettings::UserScope, "Quellwave", program)
+                     .value("monitor/readout_names/te?")
+                     .toString(),
+                 "Set point");
+
+        QSettings(QSettings::UserScope, "Unknown Organization", program)
+            .setValue("monitor/readout_names/te?", "Older");
+        settle_settings_home();
+        QCOMPARE(QSettings().value("monitor/readout_names/te?").toString(), "Set point");
+        QCoreApplication::setOrganizationName({});
     }
 };
 
