@@ -30,7 +30,8 @@ MonitorSession::MonitorSession(SerialLine& line, const PortSelection& port,
     connect(&schedule_, &PollSchedule::port_lost, this, [this](const QString& reason) {
         mark_gap();
         controller_comparison_.port_lost();
-        record_event(EventKind::PortLost, {}, message::port_lost(one_line(reason.trimmed())));
+        // Whole, for the log: a long port name would leave no room for the reason in a cut one.
+        record_event(EventKind::PortLost, {}, message::port_lost(reason.simplified()));
         emit poll_status_changed(
             message::polls_lost_port(reason, seconds_text(settings().interval)), true);
     });
