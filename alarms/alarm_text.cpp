@@ -50,10 +50,10 @@ QString severity_description(Severity severity, const QString& limit, const QStr
     return severity_name(severity) + QStringLiteral(": ") + parts.join(QStringLiteral("; "));
 }
 
-QString alarm_raised_text(const AlarmRecord& alarm)
+QString alarm_raised_text(const QString& source, const AlarmCondition& raised)
 {
-    return message::alarm_raised(severity_name(alarm.severity), alarm.source, alarm.limit,
-                                 alarm.value);
+    return message::alarm_raised(severity_name(raised.severity), source, raised.limit,
+                                 raised.value);
 }
 
 QString alarm_cleared_text(const QString& source)

@@ -28,9 +28,9 @@ QString reading_value_text(const Reading& reading);
 // "alarm: above 30.0 °C high alarm; 31.2 °C" for a limit passed, "invalid: no reply".
 QString severity_description(Severity severity, const QString& limit, const QString& value);
 
-// How a raised alarm is told in the events and on tavro-send's standard error:
-// "alarm raised: lht? above 30.0 °C high alarm; 31.5 °C".
-QString alarm_raised_text(const AlarmRecord& alarm);
+// How a raised alarm is told in the events and on tavro-send's standard error, by the condition
+// raised: "alarm raised: lht? above 30.0 °C high alarm; 31.5 °C".
+QString alarm_raised_text(const QString& source, const AlarmCondition& raised);
 // "cleared: lht?", "acknowledged: lht?".
 QString alarm_cleared_text(const QString& source);
 QString alarm_acknowledged_text(const QString& source);

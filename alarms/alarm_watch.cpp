@@ -126,5 +126,5 @@ void AlarmWatch::update(const QString& source, const AlarmCondition& condition, 
         return; // a reading that failed proves nothing
     const AlarmChange change = table_.update(source, condition, time_ms, wall_time);
     if (change != AlarmChange::None)
-        news.push_back({source, change});
+        news.push_back({source, change, condition});
 }

@@ -16,6 +16,9 @@
 struct AlarmNews {
     QString source;
     AlarmChange change = AlarmChange::None;
+    // What made it: a raise is told by the condition raised now, which may be milder than the
+    // worst that the record keeps since it was first raised.
+    AlarmCondition condition;
 };
 
 // The limits and pairs applied to the readings as they come, into one table of latching alarms:

@@ -1,5 +1,8 @@
 #include "alarms/limit_check.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 Severity severity_of(std::optional<LimitKind> limit)
@@ -25,6 +28,11 @@ void LimitCheck::set_limits(const Limits& limits)
 std::optional<LimitKind> LimitCheck::condition_of(double value) const
 {
     const double deadband = limits_.deadband;
+    // Back by just the deadband is not back by more: 27 - 0.1 and a reading of 26.9 may differ
+    // by a rounding only, so a part in 10^9 of slack keeps a limit held there.
+    const double slack = 1e-9 * std::max(1.0, std::abs(value));
+    const auto within_below = [&](double high) { return value >= high - deadband - slack; };
+    const auto within_above = [&](double low) { return value <= low + deadband + slack; };
     const auto held = [this](std::initializer_list<LimitKind> kinds) {
         for (LimitKind kind : kinds)
             if (condition_ == kind)
@@ -33,18 +41,18 @@ std::optional<LimitKind> LimitCheck::condition_of(double value) const
     };
     // The alarms first: past an alarm limit is past the warning limit on its side too.
     if (const auto high = limits_.high_alarm;
-        high && (value >= *high || (held({LimitKind::HighAlarm}) && value > *high - deadband)))
+        high && (value >= *high || (held({LimitKind::HighAlarm}) && within_below(*high))))
         return LimitKind::HighAlarm;
     if (const auto low = limits_.low_alarm;
-        low && (value <= *low || (held({LimitKind::LowAlarm}) && value < *low + deadband)))
+        low && (value <= *low || (held({LimitKind::LowAlarm}) && within_above(*low))))
         return LimitKind::LowAlarm;
     if (const auto high = limits_.high_warning;
-        high && (value >= *high || (held({LimitKind::HighWarning, LimitKind::HighAlarm}) &&
-                                    value > *high - deadband)))
+        high && (value >= *high ||
+                 (held({LimitKind::HighWarning, LimitKind::HighAlarm}) && within_below(*high))))
         return LimitKind::HighWarning;
     if (const auto low = limits_.low_warning;
         low && (value <= *low ||
-                (held({LimitKind::LowWarning, LimitKind::LowAlarm}) && value < *low + deadband)))
+                (held({LimitKind::LowWarning, LimitKind::LowAlarm}) && within_above(*low))))
         return LimitKind::LowWarning;
     return std::nullopt;
 }

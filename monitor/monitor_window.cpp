@@ -336,8 +336,7 @@ void MonitorWindow::show_events()
     events_window_ = view;
     std::vector<PlotEvent> markers;
     for (const Event* event : record.between(view.first, view.second))
-        markers.push_back({event->time_ms,
-                           event->wall_time.toString(QStringLiteral("HH:mm:ss  ")) + event->text});
+        markers.push_back({event->time_ms, event->text, event->query});
     plot_->set_events(std::move(markers));
 }
 

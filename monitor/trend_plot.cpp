@@ -509,7 +509,9 @@ bool TrendPlot::event(QEvent* e)
     if (e->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(e);
         if (const PlotEvent* marker = event_near(help->pos().x()))
-            QToolTip::showText(help->globalPos(), marker->text, this);
+            QToolTip::showText(help->globalPos(),
+                               local_time(marker->time_ms) + QStringLiteral("  ") + marker->text,
+                               this);
         else
             QToolTip::hideText();
         return true;

@@ -30,7 +30,8 @@ MonitorSession::MonitorSession(SerialLine& line, const PortSelection& port,
     connect(&schedule_, &PollSchedule::port_lost, this, [this](const QString& reason) {
         mark_gap();
         controller_comparison_.port_lost();
-        record_event(EventKind::PortLost, {}, message::port_lost(one_line(reason.trimmed())));
+        // Whole, for the log: a long port name would leave no room for the reason in a cut one.
+        record_event(EventKind::PortLost, {}, message::port_lost(reason.simplified()));
         emit poll_status_changed(
             message::polls_lost_port(reason, seconds_text(settings().interval)), true);
     });
@@ -297,10 +298,15 @@ void MonitorSession::tell(const std::vector<AlarmNews>& news)
     const AlarmTable& table = alarm_watch_.table();
     for (const AlarmNews& one : news) {
         if (one.change == AlarmChange::Raised) {
-            const AlarmRecord& record = *table.find_source(one.source);
-            record_event(EventKind::AlarmRaised, one.source, alarm_raised_text(record));
+            // The alert tells what was raised now; the list keeps the worst since the first raise.
+            AlarmRecord raised = *table.find_source(one.source);
+            raised.severity = one.condition.severity;
+            raised.value = one.condition.value;
+            raised.limit = one.condition.limit;
+            record_event(EventKind::AlarmRaised, one.source,
+                         alarm_raised_text(one.source, one.condition));
             set_sounding(true);
-            emit alarm_raised(record);
+            emit alarm_raised(raised);
         } else if (one.change == AlarmChange::Cleared) {
             record_event(EventKind::AlarmCleared, one.source, alarm_cleared_text(one.source));
             set_sounding(sounding_ && table.any_unacknowledged());

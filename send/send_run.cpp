@@ -186,7 +186,7 @@ std::optional<Severity> SendRun::check_limits(const QString& query, const Exchan
         if (news.change == AlarmChange::Raised) {
             alarm_raised_ = true;
             write_error(QStringLiteral("tavro-send: ") +
-                        alarm_raised_text(*alarm_watch_->table().find_source(news.source)));
+                        alarm_raised_text(news.source, news.condition));
         } else if (news.change == AlarmChange::Cleared) {
             write_error(QStringLiteral("tavro-send: ") + alarm_cleared_text(news.source));
         }

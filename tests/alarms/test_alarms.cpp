@@ -5,6 +5,7 @@
 
 #include "alarms/alarm_table.h"
 #include "alarms/alarm_text.h"
+#include "alarms/alarm_watch.h"
 #include "alarms/controller_comparison.h"
 #include "alarms/limit_check.h"
 #include "alarms/limits_file.h"
@@ -67,17 +68,20 @@ private slots:
             << limits(none, none, none, 30) << "0:29.9 1:30 2:29.99"
             << "normal high_alarm normal";
         QTest::newRow("high alarm's deadband")
-            << limits(none, none, none, 30, 0.5) << "0:30.2 1:29.6 2:29.5 3:29.6"
-            << "high_alarm high_alarm normal normal";
+            << limits(none, none, none, 30, 0.5) << "0:30.2 1:29.6 2:29.5 3:29.4 4:29.6"
+            << "high_alarm high_alarm high_alarm normal normal";
         QTest::newRow("high warning under high alarm")
-            << limits(none, none, 28, 30, 0.5) << "0:28.1 1:30 2:29.7 3:29.4 4:27.6 5:27.5"
+            << limits(none, none, 28, 30, 0.5) << "0:28.1 1:30 2:29.7 3:29.4 4:27.5 5:27.4"
             << "high_warning high_alarm high_alarm high_warning high_warning normal";
         QTest::newRow("low alarm's deadband")
-            << limits(15, none, none, none, 1) << "0:15.5 1:15 2:15.9 3:16"
+            << limits(15, none, none, none, 1) << "0:15.5 1:15 2:16 3:16.1"
             << "normal low_alarm low_alarm normal";
         QTest::newRow("low warning's deadband")
-            << limits(none, 18, none, none, 0.5) << "0:17.9 1:18.4 2:18.5"
+            << limits(none, 18, none, none, 0.5) << "0:17.9 1:18.5 2:18.6"
             << "low_warning low_warning normal";
+        QTest::newRow("back by just the deadband, in tenths: held")
+            << limits(22, none, 27, none, 0.1) << "0:27 1:26.9 2:27 3:26.8 4:22 5:22.1 6:22.2"
+            << "high_warning high_warning high_warning normal low_alarm low_alarm normal";
         QTest::newRow("low alarm under low warning")
             << limits(15, 18, none, none, 0.5) << "0:17 1:14 2:15.4 3:15.6 4:18.6"
             << "low_warning low_alarm low_alarm low_warning normal";
@@ -421,6 +425,53 @@ private slots:
                            (change->after_port_loss ? " after a loss" : ""));
         }
         QCOMPARE(got, changes);
+    }
+
+    // Values of ldtemp? against a high warning of 27 and a high alarm of 28.5; after each, how
+    // the raise it made is told ("." for none), while the list keeps the worst since the first.
+    void raise_told_as_raised_data()
+    {
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<QStringList>("told");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("back as a warning after an alarm, not acknowledged")
+            << "29.0 26.0 27.2"
+            << QStringList{"alarm raised: ldtemp? above 28.5 °C high alarm; 29.0 °C", ".",
+                           "warning raised: ldtemp? above 27.0 °C high warning; 27.2 °C"}
+            << "alarm";
+        QTest::newRow("a warning grows into an alarm")
+            << "27.5 29.1"
+            << QStringList{"warning raised: ldtemp? above 27.0 °C high warning; 27.5 °C",
+                           "alarm raised: ldtemp? above 28.5 °C high alarm; 29.1 °C"}
+            << "alarm";
+        QTest::newRow("back as the same warning")
+            << "27.5 26.0 27.1"
+            << QStringList{"warning raised: ldtemp? above 27.0 °C high warning; 27.5 °C", ".",
+                           "warning raised: ldtemp? above 27.0 °C high warning; 27.1 °C"}
+            << "warning";
+    }
+    void raise_told_as_raised()
+    {
+        QFETCH(QString, values);
+        QFETCH(QStringList, told);
+        QFETCH(QString, kept);
+        AlarmWatch watch;
+        watch.set_limits("ldtemp?", limits(std::nullopt, std::nullopt, 27, 28.5));
+        QStringList got;
+        qint64 time_ms = 0;
+        for (const QString& value : values.split(u' ')) {
+            time_ms += 1000;
+            const AlarmWatch::Taken taken =
+                watch.take(time_ms, "ldtemp?", value_reading("ldtemp?", value), time_ms,
+                           QDateTime::currentDateTime());
+            QString line = QStringLiteral(".");
+            for (const AlarmNews& news : taken.news)
+                if (news.change == AlarmChange::Raised)
+                    line = alarm_raised_text(news.source, news.condition);
+            got.append(line);
+        }
+        QCOMPARE(got, told);
+        QCOMPARE(severity_name(watch.table().find_source("ldtemp?")->severity), kept);
     }
 
     void texts_data()

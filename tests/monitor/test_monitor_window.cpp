@@ -642,14 +642,16 @@ private slots:
         auto* events = monitor->findChild<QListWidget*>("event_list");
         QVERIFY(events->item(0)->text().endsWith("alarms silenced"));
         QVERIFY(events->item(1)->text().endsWith("polling stopped"));
-        // The plot marks each at its time, oldest first, with its text on hover.
+        // The plot marks each at its time, oldest first, with its text on hover; its query and
+        // text are those of the log, for Export data.
         QStringList marked;
         for (const PlotEvent& event : monitor->findChild<TrendPlot*>("trend_plot")->plot_events())
-            marked.append(event.text.section("  ", 1));
-        QCOMPARE(marked,
-                 (QStringList{"polling started, every 2 s",
-                              "warning raised: te? above 24.0 \u00b0C high warning; 25.0 \u00b0C",
-                              "polling stopped", "alarms silenced"}));
+            marked.append(event.query + u'|' + event.text);
+        QCOMPARE(
+            marked,
+            (QStringList{"|polling started, every 2 s",
+                         "te?|warning raised: te? above 24.0 \u00b0C high warning; 25.0 \u00b0C",
+                         "|polling stopped", "|alarms silenced"}));
     }
 
     // The pair shows the actual value large, the set value beside it, the difference with its

@@ -440,7 +440,7 @@ private slots:
     }
 
     // An event's marker is a line at its time, which keeps to that time when the view is zoomed,
-    // with its text over it.
+    // with its time and text over it.
     void event_markers_stay_at_their_times()
     {
         ShownPlot shown;
@@ -462,7 +462,9 @@ private slots:
             const QPoint over(marker.columns.front(), int(area.center().y()));
             QHelpEvent help(QEvent::ToolTip, over, plot.mapToGlobal(over));
             QCoreApplication::sendEvent(&plot, &help);
-            QCOMPARE(QToolTip::text(), QStringLiteral("Polling started"));
+            QCOMPARE(QToolTip::text(),
+                     QDateTime::fromMSecsSinceEpoch(event_ms).toString(QStringLiteral("HH:mm:ss")) +
+                         QStringLiteral("  Polling started"));
             QToolTip::hideText();
         }
     }

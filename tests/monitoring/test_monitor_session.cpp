@@ -669,7 +669,8 @@ private slots:
 
         QStringList texts = fixture.event_texts();
         QVERIFY2(texts.size() == 7, qPrintable(texts.join(" | ")));
-        QVERIFY(texts[2].startsWith("port lost: "));
+        // The reason whole, however long the port's name.
+        QCOMPARE(texts[2], "port lost: " + message::port_gone("/dev/fake0").simplified());
         texts[2] = "port lost";
         QCOMPARE(texts, (QStringList{"polling stopped", "port back", "port lost",
                                      "sent te=28, reply: te 28.0\u00b0C", "interval changed to 2 s",
