@@ -5,13 +5,18 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -135,6 +140,14 @@ LimitsDialog::LimitsDialog(const AlarmSettings& settings, const QStringList& que
     });
     show_settings(settings);
     tell({}, false);
+    // Wide enough to show every column of the limits, where the screen has room.
+    const QHeaderView& columns = *limits_table_->horizontalHeader();
+    const int wanted = limits_table_->verticalHeader()->sizeHint().width() + columns.length() +
+                       limits_table_->verticalScrollBar()->sizeHint().width() +
+                       2 * limits_table_->frameWidth();
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    limits_table_->setMinimumWidth(
+        screen ? std::min(wanted, screen->availableGeometry().width() * 9 / 10) : wanted);
 }
 
 void LimitsDialog::show_settings(const AlarmSettings& settings)

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -754,6 +755,9 @@ private slots:
             for (int row = 0; row < limits->rowCount(); ++row)
                 rows.append(limits->verticalHeaderItem(row)->text());
             QCOMPARE(rows, monitor->watched_queries());
+            // Every column shows, with nothing to scroll to.
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            QCOMPARE(limits->horizontalScrollBar()->maximum(), 0);
             const int ldtemp = int(rows.indexOf("ldtemp?"));
             for (const auto& [column, text] :
                  std::vector<std::pair<int, QString>>{{0, "15"}, {2, "28"}, {3, "27"}})
