@@ -23,9 +23,9 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
-#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -72,6 +72,19 @@ void watch_only(MonitorWindow& monitor, const QStringList& queries)
 {
     for (QCheckBox* box : monitor.findChildren<QCheckBox*>(QRegularExpression("^watch ")))
         box->setChecked(queries.contains(box->text()));
+}
+
+// te? reads 28.4 °C, then 29.9 °C once `warmer` is set; the rest as the controller names them.
+void answer_te_warming(ConsoleFixture& console, const std::atomic<bool>& warmer)
+{
+    console.facility.answer = [&warmer](const QByteArray& request) -> QByteArray {
+        if (request == "te?\r")
+            return warmer ? "te\t29.9\xb0"
+                            "C\r\n"
+                          : "te\t28.4\xb0"
+                            "C\r\n";
+        return answer_by_name(request);
+    };
 }
 
 } // namespace
@@ -286,14 +299,7 @@ private slots:
     {
         ConsoleFixture console;
         std::atomic<bool> warmer{false};
-        console.facility.answer = [&](const QByteArray& request) -> QByteArray {
-            if (request == "te?\r")
-                return warmer ? "te\t29.9\xb0"
-                                "C\r\n"
-                              : "te\t28.4\xb0"
-                                "C\r\n";
-            return answer_by_name(request);
-        };
+        answer_te_warming(console, warmer);
         MonitorWindow* monitor = open_monitor(console);
         for (QCheckBox* box : monitor->findChildren<QCheckBox*>(QRegularExpression("^watch ")))
             box->setChecked(box->text() == "te?");
@@ -327,14 +333,7 @@ private slots:
     {
         ConsoleFixture console;
         std::atomic<bool> warmer{false};
-        console.facility.answer = [&](const QByteArray& request) -> QByteArray {
-            if (request == "te?\r")
-                return warmer ? "te\t29.9\xb0"
-                                "C\r\n"
-                              : "te\t28.4\xb0"
-                                "C\r\n";
-            return answer_by_name(request);
-        };
+        answer_te_warming(console, warmer);
         MonitorWindow* monitor = open_monitor(console);
         watch_only(*monitor, {"te?"});
         auto* statistics = readout(*monitor, "te?")->findChild<QLabel*>("readout_statistics");
