@@ -56,12 +56,6 @@ QStringList outcome_outputs(const ExchangeOutcome& outcome)
     return outputs;
 }
 
-QString first_output_line(const ExchangeOutcome& outcome)
-{
-    const QStringList outputs = outcome_outputs(outcome);
-    return outputs.isEmpty() ? QString() : outputs.first().section(u'\n', 0, 0);
-}
-
 SendCycle::SendCycle(SerialLine& line, const CommandCatalogue& catalogue, const PortSelection& port)
     : line_(line)
     , catalogue_(catalogue)
@@ -226,9 +220,11 @@ void SendCycle::take_outcome(const ExchangeOutcome& outcome)
         emit output(finished.mode, message::not_sent_waiting(finished.command));
     if (!outcome.properties.isEmpty())
         emit port_opened(outcome.properties);
-    for (const QString& text : outcome_outputs(outcome))
+    const QStringList outputs = outcome_outputs(outcome);
+    for (const QString& text : outputs)
         emit output(finished.mode, text);
     if (outcome.status != ExchangeStatus::NotSent)
-        emit exchanged(finished.command, first_output_line(outcome));
+        emit exchanged(finished.command,
+                       outputs.isEmpty() ? QString() : outputs.first().section(u'\n', 0, 0));
     finished.done();
 }

@@ -32,10 +32,6 @@ struct SendSettings {
 // reply, then the reply together with what ended it, or Error 2 when nothing came.
 QStringList outcome_outputs(const ExchangeOutcome& outcome);
 
-// The first line of what an exchange's outcome shows: the first failure, else the reply's first
-// line, else its notice or Error 2; empty when nothing is shown.
-QString first_output_line(const ExchangeOutcome& outcome);
-
 // The operator's actions, run one at a time in the order made. A Send checks its input and
 // runs its exchange on the line; what the operator does meanwhile (another Send, a Clear, a
 // Save) waits behind it as an action, so that what each shows comes in the order made. The
@@ -87,7 +83,8 @@ signals:
     void output(DisplayMode mode, const QString& text); // for the Received pane
     void port_opened(const QString& properties);        // for the properties pane
     // A command went to the controller; what came back, in the first line the Received pane
-    // shows of it: the reply's, or the failure's.
+    // shows of it: the first failure's, else the reply's, its notice or Error 2; empty when
+    // nothing is shown.
     void exchanged(const QString& command, const QString& reply_first_line);
 
 private:
