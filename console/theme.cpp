@@ -131,23 +131,27 @@ bool apply_theme_text(QApplication& app, const QString& name)
     return true;
 }
 
-bool apply_theme(QApplication& app, const QString& name)
+bool apply_theme_sheet(QApplication& app, const QString& name)
 {
     QFile sheet(QStringLiteral(":/themes/%1.qss").arg(name));
-    if (!sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    const std::optional<ThemeText> text = theme_text(name);
+    if (!text || !sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
         trace::line({"theme not found:", name});
         return false;
     }
-    if (!apply_theme_text(app, name))
-        return false;
     // A group box places its title otherwise when no rule of the sheet matches it, as the rule
     // for every widget did; it keeps one.
     const QString group_box_rule =
-        QStringLiteral("QGroupBox { color: %1; }\n").arg(theme_text(name)->colour.name());
+        QStringLiteral("QGroupBox { color: %1; }\n").arg(text->colour.name());
     app.setStyleSheet(group_box_rule + QString::fromUtf8(sheet.readAll()));
     // Tooltips keep the system's font, as under the sheet's rule for every widget, which left
     // the font and colours Qt gives them alone. Set after the sheet, whose style forgets the
     // fonts set for classes of widget.
     QToolTip::setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     return true;
+}
+
+bool apply_theme(QApplication& app, const QString& name)
+{
+    return apply_theme_text(app, name) && apply_theme_sheet(app, name);
 }

@@ -27,6 +27,9 @@ inline const QString console_theme = QStringLiteral("quellwave");
 // theme of that name is built in.
 bool apply_theme_text(QApplication& app, const QString& name);
 
-// Applies a colour theme by its name: its text as above, the rest as the application's style
-// sheet. Returns false when no theme of that name is built in.
+// The rest of a colour theme, as the application's style sheet, once its text is on. Returns
+// false when no theme of that name is built in.
+bool apply_theme_sheet(QApplication& app, const QString& name);
+
+// Applies a colour theme by its name: its text, then its sheet.
 bool apply_theme(QApplication& app, const QString& name);
