@@ -29,7 +29,7 @@ int decimals_of(const QString& value_text)
 QString shown_value(const Reading& reading)
 {
     if (is_text(reading))
-        return one_line(reading.text);
+        return readout_line(reading.text);
     return (reading.value_text + u' ' + reading.unit).trimmed();
 }
 
@@ -104,7 +104,7 @@ void Readout::show_reading(const QDateTime& time, const Reading& reading)
     if (failure_.isEmpty()) {
         last_good_ = reading;
         last_good_time_ = time;
-        value_label_->setText(unparsed ? one_line(reading.text) : reading.value_text);
+        value_label_->setText(unparsed ? readout_line(reading.text) : reading.value_text);
         unit_label_->setText(reading.unit);
     } else {
         value_label_->setText(failure_);

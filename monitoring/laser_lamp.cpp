@@ -33,7 +33,7 @@ LaserLamp laser_lamp(bool polled, const std::optional<Reading>& latest, bool sta
         if (latest->value == 0)
             return {LaserState::Off, {}};
     }
-    return {LaserState::Unknown, QStringLiteral("unexpected reply: ") + one_line(latest->text)};
+    return {LaserState::Unknown, QStringLiteral("unexpected reply: ") + readout_line(latest->text)};
 }
 
 QString state_line(const Reading& reading)
@@ -47,5 +47,5 @@ QString state_line(const Reading& reading)
                              : line.left(tab).trimmed() + QStringLiteral(": ") +
                                    line.mid(tab + 1).trimmed());
     }
-    return one_line(lines.join(QStringLiteral("   ")));
+    return readout_line(lines.join(QStringLiteral("   ")));
 }

@@ -254,7 +254,7 @@ void MonitorSession::record_command(const QString& command, const QString& reply
 {
     controller_comparison_.forget(); // the settings may change now, as asked
     record_event(EventKind::Command, command,
-                 message::command_sent(command, one_line(reply_first_line)));
+                 message::command_sent(command, readout_line(reply_first_line)));
 }
 
 void MonitorSession::check_alarms(const QString& query, qint64 time_ms, const Reading& reading)

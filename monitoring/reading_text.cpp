@@ -1,6 +1,6 @@
 #include "monitoring/reading_text.h"
 
-QString one_line(QString text)
+QString readout_line(QString text)
 {
     constexpr qsizetype shown_chars = 60;
     if (text.size() > shown_chars)
@@ -23,7 +23,7 @@ QString failure_text(const Reading& reading)
     case ReadingStatus::Cut:
         return {};
     case ReadingStatus::DeviceError:
-        return one_line(reading.text);
+        return readout_line(reading.text);
     case ReadingStatus::NoReply:
         return QStringLiteral("no reply");
     case ReadingStatus::Busy:

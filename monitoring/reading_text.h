@@ -6,7 +6,7 @@
 
 // A reply's text on one line, cut where it would not fit a readout: a device that babbles
 // sends up to 64 kB.
-QString one_line(QString text);
+QString readout_line(QString text);
 
 // A reply that came but holds no value of its query: it is shown as text.
 bool is_text(const Reading& reading);
