@@ -149,8 +149,9 @@ public:
         : name_(name)
         , timeout_s_(settings.timeout_s)
         , stop_(std::move(stop))
-        , lock_(take_lock(serial_device_path(name), name))
-        , device_(open_device(serial_device_path(name), name))
+        , path_(serial_device_path(name))
+        , lock_(take_lock(path_, name))
+        , device_(open_device(path_, name))
     {
         // Held for this program alone, as terminal programs do: a second opener through any
         // name meets a busy port, even where lock files are not honoured.
@@ -172,14 +173,14 @@ public:
 
     LinkSettings settings() const override
     {
-        termios now{};
-        if (::tcgetattr(fd(), &now) != 0)
-            now = applied_;
+        termios line{};
+        if (::tcgetattr(fd(), &line) != 0)
+            line = applied_;
         Parity parity = Parity::None;
-        if (now.c_cflag & PARENB)
-            parity = now.c_cflag & PARODD ? Parity::Odd : Parity::Even;
-        return {rate_of(::cfgetospeed(&now)), data_bits_of(now.c_cflag), parity,
-                now.c_cflag & CSTOPB ? 2 : 1, timeout_s_};
+        if (line.c_cflag & PARENB)
+            parity = line.c_cflag & PARODD ? Parity::Odd : Parity::Even;
+        return {rate_of(::cfgetospeed(&line)), data_bits_of(line.c_cflag), parity,
+                line.c_cflag & CSTOPB ? 2 : 1, timeout_s_};
     }
 
     std::chrono::steady_clock::time_point now() const override
@@ -228,7 +229,7 @@ public:
         const auto entered = WaitClock::now();
         // Measured from now, the moment the last byte was taken, to the nanosecond.
         const auto deadline = entered + timeout;
-        bool came = buffered() || wait_for(POLLIN, WaitClock::duration::zero());
+        bool came = wait_for(POLLIN, WaitClock::duration::zero());
         if (!came) {
             // Bytes that keep coming end every wait early, before its slice would ask the stop
             // check: once that has waited a slice, it is asked now, while nothing is pending.
@@ -248,19 +249,20 @@ public:
 
     QByteArray read_buffered(qsizetype max_bytes) override
     {
-        QByteArray bytes(std::max<qsizetype>(max_bytes, 0), Qt::Uninitialized);
+        // A reply's lines are short: one chunk on the stack, copied out at its size.
+        char chunk[4096];
+        const size_t wanted = size_t(std::clamp<qsizetype>(max_bytes, 0, sizeof chunk));
         ssize_t size = 0;
         do
-            size = ::read(fd(), bytes.data(), size_t(bytes.size()));
+            size = ::read(fd(), chunk, wanted);
         while (size < 0 && errno == EINTR);
         if (size < 0 && errno != EAGAIN)
             throw io_error(errno, name_);
-        bytes.truncate(std::max<ssize_t>(size, 0));
         // Bytes that came before the device went are the reply so far: the failure is told
         // at the next wait, once they are taken.
-        if (bytes.isEmpty() && max_bytes > 0 && hung_up())
+        if (size <= 0 && wanted > 0 && hung_up())
             throw io_error(EIO, name_);
-        return bytes;
+        return QByteArray(chunk, std::max<ssize_t>(size, 0));
     }
 
     bool pause(std::chrono::duration<double> duration) override
@@ -384,6 +386,7 @@ private:
     QString name_;
     int timeout_s_;
     StopCheck stop_;
+    QString path_; // the device's own path, whichever name it was opened by
     std::optional<SerialLockFile> lock_;
     std::optional<Descriptor> device_;
     termios original_{};
