@@ -28,13 +28,12 @@ QString system_text(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The rates with a termios constant; no other can be set.
-constexpr std::array<std::pair<int, speed_t>, 21> rates{{
+// The rates with a termios constant; no other can be set (nor 0, which hangs the line up).
+constexpr std::array<std::pair<int, speed_t>, 20> rates{{
     {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
     {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
     {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
     {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
-    {0, B0},
 }};
 
 std::optional<speed_t> speed_of(int baud_rate)
@@ -165,7 +164,6 @@ public:
         }
         if (::tcgetattr(fd(), &original_) != 0)
             throw open_error(errno, name_);
-        restore_at_close_ = true;
         apply(settings);
     }
 
@@ -274,8 +272,7 @@ public:
     {
         if (!lock_)
             return;
-        if (restore_at_close_)
-            ::tcsetattr(fd(), TCSANOW, &original_);
+        ::tcsetattr(fd(), TCSANOW, &original_);
         ::ioctl(fd(), TIOCNXCL);
         device_.reset();
         lock_.reset();
@@ -338,6 +335,7 @@ private:
         return ::ioctl(fd(), FIONREAD, &count) == 0 && count > 0;
     }
 
+    // Whether the device has gone, leaving nothing to read.
     bool hung_up() const
     {
         pollfd line{fd(), POLLIN, 0};
@@ -389,9 +387,8 @@ private:
     QString path_; // the device's own path, whichever name it was opened by
     std::optional<SerialLockFile> lock_;
     std::optional<Descriptor> device_;
-    termios original_{};
+    termios original_{}; // as the port was found, put back at closing, as Qt does
     termios applied_{};
-    bool restore_at_close_ = false;
     // The time spent in wait_for_bytes since the stop check was last asked, and when.
     WaitClock::duration waited_since_idle_{};
     WaitClock::time_point idled_at_{};
