@@ -17,6 +17,7 @@
 #include "serial_link/exchange.h"
 #include "serial_link/link_settings.h"
 #include "support/simulator_process.h"
+#include "system_serial/system_serial_facility.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,7 +38,7 @@ constexpr int exchanges_per_round = 5;
 
 struct WindowFigures {
     std::vector<double> overheads;           // from the Send to the reply shown, above the floor
-    std::vector<double> opening_and_closing; // Qt's opening and closing of the port
+    std::vector<double> opening_and_closing; // the facility's opening and closing of the port
     std::vector<double> on_the_line;         // the rest of the exchange on the line's thread
     std::vector<double> before_the_line;     // from the Send to the port's opening
     std::vector<double> after_the_line;      // from the port's closing to the reply shown
@@ -215,8 +216,8 @@ void append_overheads(std::vector<double>& to, const std::vector<double>& interv
 void exchange_overheads()
 {
     SimulatorProcess sim;
-    QtSerialFacility facility;
-    const auto timed_facility = std::make_shared<TimedFacility>(facility);
+    const auto facility = system_serial_facility();
+    const auto timed_facility = std::make_shared<TimedFacility>(*facility);
     TimedFacility& timed = *timed_facility;
     SerialLine line(timed_facility, {sim.device()});
     const bool with_pyserial = pyserial_available();
@@ -253,7 +254,7 @@ void exchange_overheads()
     const double send_ms = median(tavro_send);
     print_row(QStringLiteral("exchange above the floor, window (median of %1)").arg(count),
               window_ms, "ms", "<= 1 ms");
-    print_row(QStringLiteral("  of which Qt opening and closing the port"),
+    print_row(QStringLiteral("  of which opening and closing the port"),
               median(window.opening_and_closing), "ms", "");
     print_row(QStringLiteral("  of which the rest on the line's thread"),
               median(window.on_the_line), "ms", "");
@@ -287,7 +288,7 @@ void exchange_overheads()
 double longest_paint_gap_ms()
 {
     SimulatorProcess sim({"--mode", "silent"});
-    SerialLine line(std::make_shared<QtSerialFacility>(), {sim.device()});
+    SerialLine line(system_serial_facility(), {sim.device()});
     ConsoleServices services;
     services.line = &line;
     MainWindow window(false, services);

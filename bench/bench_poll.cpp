@@ -11,10 +11,10 @@
 #include "commands/command_list.h"
 #include "line/serial_line.h"
 #include "polling/poll_schedule.h"
-#include "qt_serial/qt_serial_facility.h"
 #include "serial_link/exchange.h"
 #include "serial_link/link_settings.h"
 #include "support/simulator_process.h"
+#include "system_serial/system_serial_facility.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -176,7 +176,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     trace::set_sink([](const QString&) {});
     SimulatorProcess sim({"--steady", "--no-report"});
-    SerialLine line(std::make_shared<QtSerialFacility>(), {sim.device()});
+    SerialLine line(system_serial_facility(), {sim.device()});
 
     const RoundFigures monitor = monitor_rounds(sim.device(), line);
     const double round_ms = median(monitor.took_ms);

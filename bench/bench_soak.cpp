@@ -5,8 +5,8 @@
 #include "bench_common.h"
 #include "console/main_window.h"
 #include "line/serial_line.h"
-#include "qt_serial/qt_serial_facility.h"
 #include "support/simulator_process.h"
+#include "system_serial/system_serial_facility.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,7 +35,7 @@ int main(int argc, char* argv[])
         qFatal("the simulator did not start");
     const QString device = sim.device();
 
-    SerialLine line(std::make_shared<QtSerialFacility>(), {device});
+    SerialLine line(system_serial_facility(), {device});
     ConsoleServices services;
     services.line = &line;
     MainWindow window(false, services);

@@ -63,11 +63,12 @@ export QT_QPA_PLATFORM=offscreen
 "$bin/bench_alarms" 2>/dev/null
 "$bin/bench_poll" 2>/dev/null
 "$bin/bench_exchange" 2>/dev/null | grep -v '^This plugin'
-# Qt SerialPort writes a lock file in /run/lock at every opening of a port and syncs it to disk.
-# On a Debian 12 host /run is a tmpfs, where that costs nothing; where the folder is on a disk
-# (in some containers) the figures above carry a journal commit per opening (an operator's
-# exchange, or a burst of the program's own), so the poll and exchange figures are taken again
-# with a tmpfs on /run/lock, private to the benchmark.
+# Every opening of a port makes a lock file in /run/lock and removes it at closing, as Qt SerialPort
+# programs do, but without their sync to disk. On a Debian 12 host /run is a tmpfs; where the
+# folder is on a disk (in some containers) the file is still made and removed there, though no
+# journal commit waits on it, and the pyserial client beside the programs makes none. The poll
+# and exchange figures are taken again with a tmpfs on /run/lock, private to the benchmark, to
+# show what is left of that cost.
 if [[ $(stat -f -c %T /run/lock) != tmpfs && $(id -u) -eq 0 ]] && unshare --mount true 2>/dev/null
 then
   echo "poll and exchange figures again, with /run/lock on a tmpfs as on a Debian 12 host:"

@@ -8,6 +8,7 @@
 #include "console/settings_home.h"
 #include "console/theme.h"
 #include "qt_serial/qt_serial_facility.h"
+#include "system_serial/system_serial_facility.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -109,7 +110,7 @@ int main(int argc, char* argv[])
     for (const QString& line : std::as_const(early_trace))
         trace_output(line);
 
-    SerialLine line(std::make_shared<QtSerialFacility>(), parser.values(port_option));
+    SerialLine line(system_serial_facility(), parser.values(port_option));
     ConsoleServices services;
     services.line = &line;
     services.ports_mark = serial_ports_mark;

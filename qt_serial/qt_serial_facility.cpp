@@ -65,31 +65,6 @@ int slice_ms(std::chrono::milliseconds slice)
         std::min<std::chrono::milliseconds::rep>(slice.count(), std::numeric_limits<int>::max()));
 }
 
-// Qt reports a port held by another program and a device the user may not open alike, as a
-// permission error; only the second is a matter of rights on the device file.
-bool user_lacks_rights(const QString& name)
-{
-#ifdef Q_OS_UNIX
-    const QByteArray path = QFile::encodeName(name);
-    return QFileInfo::exists(name) && ::access(path.constData(), R_OK | W_OK) != 0;
-#else
-    Q_UNUSED(name);
-    return false;
-#endif
-}
-
-// The device a port name leads to. Qt's lock file is named after the name it opens, so every
-// name of one device (a link to it, say) must open the device's own path to meet that lock.
-QString device_path(const QString& name)
-{
-#ifdef Q_OS_UNIX
-    const QString canonical = QFileInfo(name).canonicalFilePath();
-    return canonical.isEmpty() ? name : canonical;
-#else
-    return name;
-#endif
-}
-
 // Holds the open device for this program alone, as terminal programs do: a second opener
 // through any name meets a busy port, even where lock files are not honoured.
 void lock_device(QSerialPort& port)
@@ -139,7 +114,7 @@ public:
         , timeout_s_(settings.timeout_s)
         , stop_(std::move(stop))
     {
-        port_.setPortName(device_path(name));
+        port_.setPortName(serial_device_path(name));
         port_.setBaudRate(settings.baud_rate);
         port_.setDataBits(static_cast<QSerialPort::DataBits>(settings.data_bits));
         port_.setParity(to_qt(settings.parity));
@@ -284,9 +259,28 @@ private:
 
 } // namespace
 
-namespace {
+bool user_lacks_rights(const QString& name)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(name);
+    return QFileInfo::exists(name) && ::access(path.constData(), R_OK | W_OK) != 0;
+#else
+    Q_UNUSED(name);
+    return false;
+#endif
+}
 
-QStringList present_ports()
+QString serial_device_path(const QString& name)
+{
+#ifdef Q_OS_UNIX
+    const QString canonical = QFileInfo(name).canonicalFilePath();
+    return canonical.isEmpty() ? name : canonical;
+#else
+    return name;
+#endif
+}
+
+QStringList present_serial_ports()
 {
     QStringList names;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
@@ -299,11 +293,9 @@ QStringList present_ports()
     return names;
 }
 
-} // namespace
-
 QStringList QtSerialFacility::list_ports()
 {
-    return present_ports();
+    return present_serial_ports();
 }
 
 std::unique_ptr<SerialPort>

@@ -6,12 +6,12 @@
 #include "base/trace.h"
 #include "base/version.h"
 #include "line/serial_line.h"
-#include "qt_serial/qt_serial_facility.h"
 #include "send/exchange_report.h"
 #include "send/exit_status.h"
 #include "send/send_options.h"
 #include "send/send_run.h"
 #include "send/snapshot.h"
+#include "system_serial/system_serial_facility.h"
 
 #include <QCoreApplication>
 
@@ -73,10 +73,10 @@ int main(int argc, char* argv[])
         limits = read.settings;
     }
 
-    SerialLine line(std::make_shared<QtSerialFacility>(), {});
+    SerialLine line(system_serial_facility(), {});
     SendRun run(line, *parsed.options, limits);
     // SIGINT, SIGTERM and SIGHUP stop the exchange under way within a wait slice, which closes
-    // its port (and Qt's lock file with it) and reports the reply so far; then the program ends.
+    // its port (and its lock file with it) and reports the reply so far; then the program ends.
     TerminationSignals ending_signals;
     QObject::connect(&ending_signals, &TerminationSignals::arrived, &run, &SendRun::stop);
     run.start();

@@ -2,8 +2,8 @@
 // the console's own serial facility. Each exchange takes real time, so they are few.
 
 #include "commands/debug_labels.h"
-#include "serial_link/exchange_timing.h"
 #include "serial_link/exchange.h"
+#include "serial_link/exchange_timing.h"
 #include "support/real_console.h"
 #include "support/simulator_process.h"
 
@@ -30,9 +30,9 @@ private slots:
     {
         SimulatorProcess sim;
         QVERIFY(sim.started());
-        QtSerialFacility facility;
-        const ExchangeOutcome outcome = exchange(
-            facility, "ld=1", {sim.device(), std::chrono::seconds(whole_seconds(3.8)), {}});
+        const ExchangeOutcome outcome =
+            exchange(*system_serial_facility(), "ld=1",
+                     {sim.device(), std::chrono::seconds(whole_seconds(3.8)), {}});
         QCOMPARE(outcome.status, ExchangeStatus::Ok);
         QCOMPARE(outcome.properties.split('\n').at(2), QStringLiteral("Timeout:\t3"));
     }

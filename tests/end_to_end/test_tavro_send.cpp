@@ -11,6 +11,7 @@
 #include "serial_link/link_settings.h"
 #include "support/simulator_process.h"
 #include "support/tavro_send_run.h"
+#include "system_serial/system_serial_facility.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -38,7 +39,7 @@ enum class Setup {
 
 using Run = TavroSendRun;
 
-// Where Qt keeps the lock file of a device it holds, if it keeps one.
+// Where the lock file of a device held open is kept, if it is kept.
 QString lock_file_of(const QString& device)
 {
     QString name = device;
@@ -626,7 +627,7 @@ private slots:
         QVERIFY(help.out.contains("ten times faster"));
         const Run listed = run_tavro_send({"--list-ports"});
         QCOMPARE(listed.exit_code, 0);
-        const QStringList ports = QtSerialFacility().list_ports();
+        const QStringList ports = system_serial_facility()->list_ports();
         QCOMPARE(listed.out, ports.isEmpty() ? QString() : ports.join(u'\n') + u'\n');
     }
 
@@ -657,12 +658,12 @@ private slots:
         QVERIFY(sim.started());
         const QString terminal = QFileInfo(sim.device()).canonicalFilePath();
         QVERIFY(terminal != sim.device());
-        QtSerialFacility facility;
+        const auto facility = system_serial_facility();
         for (const auto& [first, second] :
              {std::pair{sim.device(), terminal}, std::pair{terminal, sim.device()}}) {
-            auto held = facility.open(first, link_settings(standard_timeout_s), {});
+            auto held = facility->open(first, link_settings(standard_timeout_s), {});
             try {
-                facility.open(second, link_settings(standard_timeout_s), {});
+                facility->open(second, link_settings(standard_timeout_s), {});
                 QFAIL(qPrintable("opened twice: " + second));
             } catch (const SerialError& e) {
                 QCOMPARE(e.kind(), SerialError::Kind::Busy);
@@ -765,8 +766,8 @@ private slots:
             }
         }
 
-        QtSerialFacility facility;
-        const auto port = facility.open(sim.device(), link_settings(standard_timeout_s), {});
+        const auto port =
+            system_serial_facility()->open(sim.device(), link_settings(standard_timeout_s), {});
         QVERIFY(port);
         port->close();
     }

@@ -3,6 +3,7 @@
 #include "console/main_window.h"
 #include "line/serial_line.h"
 #include "qt_serial/qt_serial_facility.h"
+#include "system_serial/system_serial_facility.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -15,11 +16,11 @@
 
 #include <memory>
 
-// A main window whose line runs over the real serial facility, with the given devices first in
+// A main window whose line runs over the system's serial facility, with the given devices first in
 // its port list; as in the program, a Send lists the ports only when /dev changed.
 struct RealConsole {
     explicit RealConsole(const QStringList& devices)
-        : line(std::make_unique<SerialLine>(std::make_shared<QtSerialFacility>(), devices))
+        : line(std::make_unique<SerialLine>(system_serial_facility(), devices))
     {
         ConsoleServices services;
         services.line = line.get();

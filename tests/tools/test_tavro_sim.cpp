@@ -6,11 +6,11 @@
 #include "base/messages.h"
 #include "commands/command_list.h"
 #include "monitoring/monitor_session.h"
-#include "qt_serial/qt_serial_facility.h"
 #include "serial_link/exchange.h"
 #include "serial_link/port_selection.h"
 #include "support/manual_poll_clock.h"
 #include "support/simulator_process.h"
+#include "system_serial/system_serial_facility.h"
 #include "tools/controller_model.h"
 
 #include <QRegularExpression>
@@ -237,7 +237,8 @@ private slots:
     // power-on; and a simulator started again is a controller at power-on too.
     void power_cycle_and_restart_over_the_line()
     {
-        QtSerialFacility facility;
+        const auto system = system_serial_facility();
+        SerialFacility& facility = *system;
         ExchangeSettings settings;
         settings.silence = 200ms;
         settings.wait = 50ms;
@@ -276,7 +277,7 @@ private slots:
         SimulatorProcess sim({"--steady", "--return-after", "0.3"},
                              SimulatorProcess::PortName::Stable);
         QVERIFY(sim.started());
-        SerialLine line(std::make_shared<QtSerialFacility>(), {});
+        SerialLine line(system_serial_facility(), {});
         PortSelection port;
         port.set_port(sim.device());
         auto manual = std::make_unique<ManualPollClock>();
@@ -299,7 +300,8 @@ private slots:
         };
 
         // The operator's settings, as the main window would send them between two polls.
-        QtSerialFacility facility;
+        const auto system = system_serial_facility();
+        SerialFacility& facility = *system;
         ExchangeSettings exchange_settings;
         exchange_settings.port = sim.device();
         for (const char* command : {"te=28", "ld=1"})
@@ -337,7 +339,8 @@ private slots:
         SimulatorProcess sim({"--mode", "vanish", "--return-after", "0.5"},
                              SimulatorProcess::PortName::Stable);
         QVERIFY(sim.started());
-        QtSerialFacility facility;
+        const auto system = system_serial_facility();
+        SerialFacility& facility = *system;
         ExchangeSettings settings;
         settings.port = sim.device();
         settings.silence = 200ms;
