@@ -23,14 +23,14 @@ namespace {
 enum LimitsColumn { Deadband = 4, Delay = 5, LimitsColumns = 6 };
 enum PairsColumn { SetQuery, ActualQuery, Tolerance, Settle, PairDelay, PairsColumns };
 
-QString number(double value)
+QString number_cell(double value)
 {
     return QLocale::c().toString(value, 'g', 12);
 }
 
-QString seconds(std::chrono::milliseconds time)
+QString seconds_cell(std::chrono::milliseconds time)
 {
-    return number(time.count() / 1000.0);
+    return number_cell(time.count() / 1000.0);
 }
 
 // A cell's number; nullopt when empty; `ok` false when it holds no number.
@@ -164,12 +164,12 @@ void LimitsDialog::show_settings(const AlarmSettings& settings)
         const Limits limits = found == settings.limits.end() ? Limits{} : found->second;
         for (int column = 0; column < 4; ++column) {
             const std::optional<double> value = limits.limit(limit_kinds[column]);
-            set_cell(*limits_table_, row, column, value ? number(*value) : QString());
+            set_cell(*limits_table_, row, column, value ? number_cell(*value) : QString());
         }
         set_cell(*limits_table_, row, Deadband,
-                 found == settings.limits.end() ? QString() : number(limits.deadband));
+                 found == settings.limits.end() ? QString() : number_cell(limits.deadband));
         set_cell(*limits_table_, row, Delay,
-                 found == settings.limits.end() ? QString() : seconds(limits.delay));
+                 found == settings.limits.end() ? QString() : seconds_cell(limits.delay));
     }
     pairs_table_->setRowCount(0);
     for (const Pair& pair : settings.pairs)
@@ -182,9 +182,9 @@ void LimitsDialog::add_pair(const Pair& pair)
     pairs_table_->insertRow(row);
     set_cell(*pairs_table_, row, SetQuery, pair.set_query);
     set_cell(*pairs_table_, row, ActualQuery, pair.actual_query);
-    set_cell(*pairs_table_, row, Tolerance, number(pair.tolerance));
-    set_cell(*pairs_table_, row, Settle, seconds(pair.settle_time));
-    set_cell(*pairs_table_, row, PairDelay, seconds(pair.delay));
+    set_cell(*pairs_table_, row, Tolerance, number_cell(pair.tolerance));
+    set_cell(*pairs_table_, row, Settle, seconds_cell(pair.settle_time));
+    set_cell(*pairs_table_, row, PairDelay, seconds_cell(pair.delay));
 }
 
 LimitsDialog::Edited LimitsDialog::edited() const

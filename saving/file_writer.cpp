@@ -20,7 +20,7 @@ namespace {
 
 #ifdef Q_OS_UNIX
 
-QString failure_text(int error, const QString& path)
+QString error_failure_text(int error, const QString& path)
 {
     return file_failure_text(qt_error_string(error), path);
 }
@@ -63,7 +63,7 @@ std::optional<QString> write_into(const QString& path, const QByteArray& bytes,
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return failure_text(errno, path);
+        return error_failure_text(errno, path);
     using Clock = std::chrono::steady_clock;
     auto last_progress = Clock::now();
     qsizetype done = 0;
@@ -95,7 +95,7 @@ std::optional<QString> write_into(const QString& path, const QByteArray& bytes,
     if (reason)
         return file_failure_text(*reason, path);
     if (error != 0)
-        return failure_text(error, path);
+        return error_failure_text(error, path);
     return std::nullopt;
 }
 
@@ -126,7 +126,7 @@ std::optional<QString> write_in_place(const QString& path, const QByteArray& byt
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return failure_text(errno, path);
+        return error_failure_text(errno, path);
     if (cancelled(watch)) {
         ::close(fd);
         return cancelled_text(path, bytes);
@@ -146,7 +146,7 @@ std::optional<QString> write_in_place(const QString& path, const QByteArray& byt
         error = errno;
     error = close_after(fd, error);
     if (error != 0)
-        return failure_text(error, path);
+        return error_failure_text(error, path);
     return std::nullopt;
 }
 
@@ -175,7 +175,7 @@ std::optional<QString> replace_whole(const QString& path, const QByteArray& byte
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     if (error != 0)
-        return failure_text(error, path); // the copy is discarded with `file`
+        return error_failure_text(error, path); // the copy is discarded with `file`
     if (cancelled(watch))
         return cancelled_text(path, bytes);
     if (!file.commit())
