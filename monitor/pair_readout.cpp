@@ -38,9 +38,7 @@ PairReadout::PairReadout(const Pair& pair, const QString& actual_name)
     key->setText(pair.key());
     auto* title = new QHBoxLayout;
     title->addWidget(name, 1);
-    title->addWidget(severity_label_, 0, Qt::AlignTop);
     title->addWidget(key, 0, Qt::AlignTop);
-    severity_label_->hide();
     auto* beside = new QVBoxLayout;
     beside->addWidget(set_label_);
     beside->addWidget(difference_label_);
@@ -51,8 +49,13 @@ PairReadout::PairReadout(const Pair& pair, const QString& actual_name)
     layout->addWidget(value_label_, 1, 0, Qt::AlignLeft | Qt::AlignBaseline);
     layout->addWidget(unit_label_, 1, 1, Qt::AlignLeft | Qt::AlignBaseline);
     layout->addLayout(beside, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    // What changes over a night (the condition, its severity) wraps on a line of its own rather
+    // than widen the readout, and the Monitor with it past the screen.
     auto* condition_line = new QHBoxLayout;
+    condition_label_->setWordWrap(true);
     condition_line->addWidget(condition_label_, 1);
+    condition_line->addWidget(severity_label_, 0, Qt::AlignTop);
+    severity_label_->hide();
     condition_line->addWidget(stale_label_, 0, Qt::AlignTop);
     stale_label_->setText(QStringLiteral("stale"));
     stale_label_->hide();

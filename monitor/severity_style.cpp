@@ -54,6 +54,6 @@ QString severity_frame_style(Severity severity, const QString& object_name)
     // Invalid is outlined, dashed: it is no limit passed, only a value that cannot be trusted.
     const QString line =
         severity == Severity::Invalid ? QStringLiteral("dashed") : QStringLiteral("solid");
-    return QStringLiteral("QFrame#%1 { border: 3px %2 %3; }")
+    return QStringLiteral("QFrame#%1 { border: 3px %2 %3; padding: 0px; }")
         .arg(object_name, line, severity_colour(severity).name());
 }

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -714,6 +715,36 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return stale->isVisibleTo(pair); }, 5000));
         QVERIFY(pair->findChild<QLabel*>("pair_set")->property("stale").toBool());
         QVERIFY(pair->accessibleDescription().endsWith("; stale"));
+    }
+
+    // What a pair comes to say over a night (a warning, out of tolerance for minutes, stale)
+    // never widens it: the Monitor beside it would grow past the screen, as no window shrinks
+    // back by itself.
+    void pair_readout_keeps_its_width()
+    {
+        QVERIFY(apply_theme(*qApp, "quellwave"));
+        const auto unthemed = qScopeGuard([] { qApp->setStyleSheet({}); });
+        const Pair pair{QStringLiteral("te?"), QStringLiteral("ldtemp?")};
+        PairReadout readout(pair, QStringLiteral("Diode temperature"));
+        PairState first;
+        first.set = 25.0;
+        first.actual = 25.7;
+        first.difference = 0.7;
+        first.unit = QStringLiteral("\u00b0C");
+        first.condition = PairCondition::Settling;
+        first.since_set_change = std::chrono::seconds(8);
+        readout.show_state(first, QStringLiteral("25.7"), first.unit, false);
+        readout.show();
+        const int width = readout.minimumSizeHint().width();
+        PairState later = first;
+        later.condition = PairCondition::OutOfTolerance;
+        later.since_set_change = std::chrono::hours(11) + std::chrono::minutes(59);
+        later.actual = 26.7;
+        later.difference = 1.7;
+        later.severity = Severity::Warning;
+        readout.show_state(later, QStringLiteral("25.7"), first.unit, true);
+        QVERIFY2(readout.minimumSizeHint().width() <= width,
+                 qPrintable(QString::number(readout.minimumSizeHint().width())));
     }
 
     // A command sent from the main window while the Monitor polls is an event with its reply's
