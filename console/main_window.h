@@ -94,6 +94,7 @@ private:
     void build_controls();
     void build_menu_bar();
     void show_send_cycle();
+    void show_busy_pointer(bool busy);
     // An input as the send cycle recorded it: the Transmitted pane and the firmware pane.
     void show_recorded_input(const QString& recorded);
     void switch_debug_mode(bool on);
@@ -114,4 +115,6 @@ private:
     SidePanes* side_panes_ = nullptr;
     ReceivedPane* received_pane_ = nullptr;
     std::unique_ptr<SecondaryWindows> secondary_windows_;
+    bool pointer_follows_cycle_ = false; // from the event loop's first pass
+    bool busy_pointer_ = false;
 };
