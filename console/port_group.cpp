@@ -15,8 +15,6 @@ PortGroup::PortGroup(PortSelection& selection)
     port_selector_->setObjectName(QStringLiteral("port_selector"));
     port_selector_->setFocusPolicy(Qt::NoFocus);
     port_selector_->setMinimumContentsLength(10);
-    // Long device paths stay legible.
-    port_selector_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* update_ports_button =
         make_button(QStringLiteral("Update\n Ports"), "update_ports_button");
     auto* send_button = make_button(QStringLiteral("Send"), "send_button");
@@ -29,13 +27,23 @@ PortGroup::PortGroup(PortSelection& selection)
     connect(send_button, &QPushButton::clicked, this, &PortGroup::send_clicked);
 }
 
+void PortGroup::follow_items()
+{
+    // Long device paths stay legible. Set with the first items, which come once the window is
+    // shown: the policy makes the selector build its list's popup at once, and an empty
+    // selector is as wide under either policy.
+    port_selector_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+}
+
 void PortGroup::add_ports_at_start(const QStringList& ports)
 {
+    follow_items();
     port_selector_->addItems(ports.isEmpty() ? QStringList{QString()} : ports);
 }
 
 void PortGroup::replace_ports(const QStringList& ports)
 {
+    follow_items();
     port_selector_->clear();
     port_selector_->addItems(ports);
     port_selector_->setCurrentIndex(port_selector_->count() - 1);

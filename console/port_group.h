@@ -24,5 +24,7 @@ signals:
     void send_clicked();
 
 private:
+    void follow_items();
+
     QComboBox* port_selector_ = nullptr;
 };

@@ -508,6 +508,37 @@ private slots:
                  QStringLiteral("Error while trying to retrieve COM port list: no bus\n"));
     }
 
+    // The selector is as wide as its longest port, from the first listing that found ports: the
+    // one at start-up, or Update Ports after a start-up listing that failed.
+    void selector_fits_a_long_port_data()
+    {
+        QTest::addColumn<bool>("start_fails");
+        QTest::newRow("listed at start-up") << false;
+        QTest::newRow("listed by Update Ports") << true;
+    }
+
+    void selector_fits_a_long_port()
+    {
+        QFETCH(bool, start_fails);
+        const QString long_port = QStringLiteral("/dev/serial/by-id/usb-maker_adapter-if00-port0");
+        std::optional<SerialError> failure;
+        if (start_fails)
+            failure = SerialError(SerialError::Kind::Other, "no bus");
+        ConsoleFixture console({"/dev/x", long_port}, false, failure);
+        auto* selector = console.find<QComboBox>("port_selector");
+        const int empty_width = QComboBox().sizeHint().width();
+        if (start_fails) {
+            console.facility.list_failure.reset();
+            console.find<QPushButton>("update_ports_button")->click();
+            console.settle();
+        }
+        QCOMPARE(selector->count(), 2);
+        const int text_width = selector->fontMetrics().horizontalAdvance(long_port);
+        QVERIFY2(selector->sizeHint().width() > text_width,
+                 qPrintable(QString::number(selector->sizeHint().width())));
+        QVERIFY(selector->sizeHint().width() > empty_width);
+    }
+
     // The console's style reads some icons only when they are first drawn; each draws as
     // Fusion's own, in every size and mode.
     void style_icons_data()
