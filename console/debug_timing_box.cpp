@@ -63,15 +63,15 @@ DebugTimingBox::DebugTimingBox()
     wait_label_ = make_label("wait_label", wait_label(standard_wait_s));
     wait_slider_ = make_slider("wait_slider", wait_min_s, wait_max_s);
     grid->addWidget(timeout_label_, 0, 0);
-    grid->addWidget(padded(timeout_slider_, 5, 0), 1, 0);
+    grid->addLayout(padded(timeout_slider_, 5, 0), 1, 0);
     grid->addWidget(wait_label_, 2, 0);
-    grid->addWidget(padded(wait_slider_, 10, 0), 3, 0);
+    grid->addLayout(padded(wait_slider_, 10, 0), 3, 0);
     box_column->addWidget(timing, 1);
 
     debug_check_box_ = new QCheckBox(QStringLiteral("Debug"));
     debug_check_box_->setObjectName(QStringLiteral("debug_check_box"));
     debug_check_box_->setFocusPolicy(Qt::NoFocus);
-    box_column->addWidget(padded(debug_check_box_, 10, 5));
+    box_column->addLayout(padded(debug_check_box_, 10, 5));
 
     connect(timeout_slider_, &QSlider::valueChanged, this,
             [this] { timeout_label_->setText(timeout_label(timeout_s())); });

@@ -26,14 +26,22 @@ inline QHBoxLayout* row(QWidget* owner, int spacing = 0)
     return layout;
 }
 
-// A frame holding one widget with the given outer spacing around it.
-inline QWidget* padded(QWidget* child, int horizontal, int vertical)
+// The space around one widget. It takes any size the layout it is in gives it, as a plain
+// widget holding it would, and centres a widget that cannot grow as that widget's layout would.
+class PaddedLayout : public QVBoxLayout {
+public:
+    QSize maximumSize() const override { return {QLAYOUTSIZE_MAX, QLAYOUTSIZE_MAX}; }
+};
+
+// One widget with the given outer spacing around it, for the layout it is added to. A layout,
+// not a widget around it: a widget more is made, styled and shown at every start.
+inline QLayout* padded(QWidget* child, int horizontal, int vertical)
 {
-    auto* frame = new QWidget;
-    auto* layout = column(frame);
+    auto* layout = new PaddedLayout;
     layout->setContentsMargins(horizontal, vertical, horizontal, vertical);
+    layout->setSpacing(0);
     layout->addWidget(child);
-    return frame;
+    return layout;
 }
 
 // Widths in characters count the digit 0, as a text terminal would.

@@ -31,9 +31,11 @@ QWidget* lay_out_work_area(MainWindowControls& controls)
     right->setContentsMargins(15, 5, 15, 5);
     auto* received_label = new QLabel(QStringLiteral("Received:"));
     received_label->setObjectName(QStringLiteral("received_label"));
-    right->addWidget(padded(received_label, 8, 0), 0, Qt::AlignLeft);
+    QLayout* received_label_space = padded(received_label, 8, 0);
+    received_label_space->setAlignment(Qt::AlignLeft);
+    right->addLayout(received_label_space);
     controls.received_pane = new ReceivedPane;
-    right->addWidget(padded(controls.received_pane, 10, 0), 1);
+    right->addLayout(padded(controls.received_pane, 10, 0), 1);
     work->addWidget(received_column, 1);
     return work_area;
 }
@@ -57,7 +59,7 @@ MainWindowControls lay_out_main_window_controls(PortSelection& port_selection, b
     for (QWidget* box :
          std::initializer_list<QWidget*>{controls.debug_box, controls.display_mode_box,
                                          controls.clear_buttons, controls.logo_group})
-        options->addWidget(padded(box, 3, 0));
+        options->addLayout(padded(box, 3, 0));
 
     auto* top_band = new QWidget;
     top_band->setObjectName(QStringLiteral("top_band"));

@@ -18,10 +18,10 @@ PortGroup::PortGroup(PortSelection& selection)
     auto* update_ports_button =
         make_button(QStringLiteral("Update\n Ports"), "update_ports_button");
     auto* send_button = make_button(QStringLiteral("Send"), "send_button");
-    ports_column->addWidget(padded(port_selector_, 5, 0));
-    ports_column->addWidget(padded(update_ports_button, 5, 9));
+    ports_column->addLayout(padded(port_selector_, 5, 0));
+    ports_column->addLayout(padded(update_ports_button, 5, 9));
     ports_column->addStretch(1);
-    ports_column->addWidget(padded(send_button, 5, 0));
+    ports_column->addLayout(padded(send_button, 5, 0));
     connect(port_selector_, &QComboBox::currentTextChanged, &selection, &PortSelection::set_port);
     connect(update_ports_button, &QPushButton::clicked, this, &PortGroup::update_ports_clicked);
     connect(send_button, &QPushButton::clicked, this, &PortGroup::send_clicked);

@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QGridLayout>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSizeGrip>
@@ -506,6 +507,69 @@ private slots:
         QCOMPARE(console.window->selected_port(), QString());
         QCOMPARE(console.received(),
                  QStringLiteral("Error while trying to retrieve COM port list: no bus\n"));
+    }
+
+    // The space padded() puts around a widget places it as a plain widget holding it in a layout
+    // with those margins did: in a box or a grid, for a widget that grows, one of a fixed
+    // height and one of a fixed size, in a column with more room than it needs.
+    void padding_places_as_a_holding_widget_data()
+    {
+        QTest::addColumn<bool>("in_grid");
+        QTest::addColumn<QSize>("fixed"); // empty: the widget grows
+        QTest::newRow("box, growing") << false << QSize();
+        QTest::newRow("box, fixed height") << false << QSize(-1, 15);
+        QTest::newRow("box, fixed size") << false << QSize(40, 15);
+        QTest::newRow("grid, growing") << true << QSize();
+        QTest::newRow("grid, fixed height") << true << QSize(-1, 15);
+        QTest::newRow("grid, fixed size") << true << QSize(40, 15);
+    }
+
+    void padding_places_as_a_holding_widget()
+    {
+        QFETCH(bool, in_grid);
+        QFETCH(QSize, fixed);
+        // The same column twice: the padded widget's, then the one of a widget holding it.
+        const auto place = [&](bool held) {
+            QWidget column_owner;
+            auto* label = new QLabel(QStringLiteral("label"));
+            auto* child = new QWidget;
+            if (fixed.height() > 0)
+                child->setFixedHeight(fixed.height());
+            if (fixed.width() > 0)
+                child->setFixedWidth(fixed.width());
+            QWidget* holder = nullptr;
+            QLayout* space = nullptr;
+            if (held) {
+                holder = new QWidget;
+                auto* holder_layout = column(holder);
+                holder_layout->setContentsMargins(10, 3, 10, 3);
+                holder_layout->addWidget(child);
+            } else {
+                space = padded(child, 10, 3);
+            }
+            if (in_grid) {
+                auto* grid = new QGridLayout(&column_owner);
+                grid->setContentsMargins(0, 0, 0, 0);
+                grid->setSpacing(0);
+                grid->addWidget(label, 0, 0);
+                if (held)
+                    grid->addWidget(holder, 1, 0);
+                else
+                    grid->addLayout(space, 1, 0);
+            } else {
+                auto* box = column(&column_owner);
+                box->addWidget(label);
+                if (held)
+                    box->addWidget(holder);
+                else
+                    box->addLayout(space);
+            }
+            column_owner.resize(200, 120);
+            column_owner.show(); // lays out the holding widget's layout as well
+            return QPair<QRect, QRect>(label->geometry(),
+                                       QRect(child->mapTo(&column_owner, QPoint()), child->size()));
+        };
+        QCOMPARE(place(false), place(true));
     }
 
     // The selector is as wide as its longest port, from the first listing that found ports: the
