@@ -53,9 +53,7 @@ DebugTimingBox::DebugTimingBox()
     auto* box_column = column(this);
     box_column->setContentsMargins(3, 3, 3, 3);
 
-    auto* timing = new QWidget;
-    timing->setObjectName(QStringLiteral("timing_grid"));
-    auto* grid = new QGridLayout(timing);
+    auto* grid = new HoldingLayout<QGridLayout>;
     grid->setContentsMargins(5, 0, 5, 0);
     grid->setVerticalSpacing(0);
     timeout_label_ = make_label("timeout_label", timeout_label(standard_timeout_s));
@@ -66,7 +64,7 @@ DebugTimingBox::DebugTimingBox()
     grid->addLayout(padded(timeout_slider_, 5, 0), 1, 0);
     grid->addWidget(wait_label_, 2, 0);
     grid->addLayout(padded(wait_slider_, 10, 0), 3, 0);
-    box_column->addWidget(timing, 1);
+    box_column->addLayout(grid, 1);
 
     debug_check_box_ = new QCheckBox(QStringLiteral("Debug"));
     debug_check_box_->setObjectName(QStringLiteral("debug_check_box"));

@@ -26,20 +26,35 @@ inline QHBoxLayout* row(QWidget* owner, int spacing = 0)
     return layout;
 }
 
-// The space around one widget. It takes any size the layout it is in gives it, as a plain
-// widget holding it would, and centres a widget that cannot grow as that widget's layout would.
-class PaddedLayout : public QVBoxLayout {
+// A layout nested in another in the place of a plain widget holding it. It takes any size the
+// outer layout gives it, as that widget would, and centres a widget that cannot grow as that
+// widget's layout would. A layout, not a widget: a widget more is made, styled and shown at
+// every start.
+template <typename Layout> class HoldingLayout : public Layout {
 public:
+    HoldingLayout() { this->setContentsMargins(0, 0, 0, 0); }
     QSize maximumSize() const override { return {QLAYOUTSIZE_MAX, QLAYOUTSIZE_MAX}; }
 };
 
-// One widget with the given outer spacing around it, for the layout it is added to. A layout,
-// not a widget around it: a widget more is made, styled and shown at every start.
+inline QVBoxLayout* column_in_place(int spacing = 0)
+{
+    auto* layout = new HoldingLayout<QVBoxLayout>;
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+inline QHBoxLayout* row_in_place(int spacing = 0)
+{
+    auto* layout = new HoldingLayout<QHBoxLayout>;
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// One widget with the given outer spacing around it, for the layout it is added to.
 inline QLayout* padded(QWidget* child, int horizontal, int vertical)
 {
-    auto* layout = new PaddedLayout;
+    QVBoxLayout* layout = column_in_place();
     layout->setContentsMargins(horizontal, vertical, horizontal, vertical);
-    layout->setSpacing(0);
     layout->addWidget(child);
     return layout;
 }
