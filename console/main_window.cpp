@@ -82,9 +82,9 @@ MainWindow::MainWindow(bool dpi_aware, ConsoleServices services)
         trace::line({"window icon not found:", icon_path});
     setWindowIcon(icon);
 
-    build_controls();
     if (services_.apply_theme)
         services_.apply_theme();
+    build_controls();
     // Placed once its controls are there, which decide its minimum size.
     place_window(*this, {geometry.x0, geometry.y0}, QSize(geometry.w, geometry.h));
 
@@ -99,7 +99,10 @@ MainWindow::MainWindow(bool dpi_aware, ConsoleServices services)
 void MainWindow::build_controls()
 {
     build_menu_bar();
-    const MainWindowControls controls = lay_out_main_window_controls(port_selection_, dpi_aware_);
+    auto* central = new QWidget;
+    setCentralWidget(central);
+    const MainWindowControls controls =
+        lay_out_main_window_controls(*central, port_selection_, dpi_aware_);
     port_group_ = controls.port_group;
     command_group_ = controls.command_group;
     debug_box_ = controls.debug_box;
@@ -114,7 +117,6 @@ void MainWindow::build_controls()
     connect(controls.clear_buttons, &ClearButtons::clear_transmitted_clicked, this,
             &MainWindow::clear_transmitted);
     connect(controls.logo_group, &LogoGroup::save_clicked, this, &MainWindow::save_file);
-    setCentralWidget(controls.central);
     describe_controls(*this);
 }
 

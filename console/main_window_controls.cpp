@@ -38,10 +38,11 @@ QLayout* lay_out_work_area(MainWindowControls& controls)
 
 } // namespace
 
-MainWindowControls lay_out_main_window_controls(PortSelection& port_selection, bool dpi_aware)
+MainWindowControls lay_out_main_window_controls(QWidget& central, PortSelection& port_selection,
+                                                bool dpi_aware)
 {
     MainWindowControls controls;
-    controls.port_group = new PortGroup(port_selection);
+    controls.port_group = new PortGroup(port_selection, &central);
     controls.command_group = new CommandGroup;
     controls.debug_box = new DebugTimingBox;
     controls.display_mode_box = new DisplayModeBox;
@@ -62,8 +63,7 @@ MainWindowControls lay_out_main_window_controls(PortSelection& port_selection, b
     band->addWidget(controls.command_group, 1);
     band->addLayout(options);
 
-    controls.central = new QWidget;
-    auto* layout = column(controls.central);
+    auto* layout = column(&central);
     layout->addLayout(band);
     auto* separator = new QFrame;
     separator->setObjectName(QStringLiteral("separator"));
@@ -71,7 +71,7 @@ MainWindowControls lay_out_main_window_controls(PortSelection& port_selection, b
     separator->setFrameShadow(QFrame::Sunken);
     layout->addWidget(separator);
     layout->addLayout(lay_out_work_area(controls), 1);
-    auto* size_grip = new QSizeGrip(controls.central);
+    auto* size_grip = new QSizeGrip(&central);
     size_grip->setObjectName(QStringLiteral("size_grip"));
     layout->addWidget(size_grip, 0, Qt::AlignBottom | Qt::AlignRight);
     return controls;

@@ -6,12 +6,15 @@
 #include <QComboBox>
 #include <QPushButton>
 
-PortGroup::PortGroup(PortSelection& selection)
+PortGroup::PortGroup(PortSelection& selection, QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("port_group"));
     auto* ports_column = column(this);
     ports_column->setContentsMargins(15, 12, 15, 12);
-    port_selector_ = new QComboBox;
+    // Made in the group, which is in its window: a selector put in another window under a
+    // style sheet restyles anew, which builds its list's popup.
+    port_selector_ = new QComboBox(this);
     port_selector_->setObjectName(QStringLiteral("port_selector"));
     port_selector_->setFocusPolicy(Qt::NoFocus);
     port_selector_->setMinimumContentsLength(10);

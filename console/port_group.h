@@ -12,7 +12,8 @@ class PortGroup : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PortGroup(PortSelection& selection);
+    // Made in its window: see the port selector below.
+    PortGroup(PortSelection& selection, QWidget* parent);
 
     // The start-up listing selects the first port; with none, the one empty choice.
     void add_ports_at_start(const QStringList& ports);

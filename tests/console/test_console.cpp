@@ -159,6 +159,44 @@ private slots:
         QVERIFY(console.entry()->width() >= char_width(*console.entry(), 35));
     }
 
+    // The theme's sheet goes on before the controls are made; they are placed, coloured and
+    // lettered as when it came once they were built.
+    void controls_alike_with_the_sheet_before_or_after()
+    {
+        const auto controls = [](bool sheet_first) {
+            Theme theme(false); // puts the application back as it was
+            apply_theme_text(*qApp, console_theme);
+            if (sheet_first)
+                apply_theme_sheet(*qApp, console_theme);
+            ConsoleFixture console;
+            if (!sheet_first)
+                apply_theme_sheet(*qApp, console_theme);
+            console.show();
+            QStringList shown;
+            for (const QWidget* widget : console.window->findChildren<QWidget*>()) {
+                if (widget->objectName().isEmpty() || !widget->isVisible())
+                    continue;
+                const QRect placed(widget->mapTo(console.window.get(), QPoint()), widget->size());
+                const QPalette& palette = widget->palette();
+                shown.append(QStringLiteral("%1 %2,%3 %4x%5 %6 %7 %8 %9")
+                                 .arg(widget->objectName())
+                                 .arg(placed.x())
+                                 .arg(placed.y())
+                                 .arg(placed.width())
+                                 .arg(placed.height())
+                                 .arg(palette.color(QPalette::Window).name(),
+                                      palette.color(QPalette::Base).name(),
+                                      palette.color(QPalette::Disabled, QPalette::Text).name(),
+                                      widget->font().toString()));
+            }
+            shown.sort();
+            return shown;
+        };
+        const QStringList sheet_first = controls(true);
+        QVERIFY(sheet_first.size() > 20);
+        QCOMPARE(sheet_first, controls(false));
+    }
+
     // The side panes are as high as the layout table says, in the font they show, and the
     // Transmitted pane takes the rest of the column.
     void side_panes_data() { add_theme_rows(); }
