@@ -1,9 +1,9 @@
 #include "console/port_group.h"
 
 #include "console/layout_helpers.h"
+#include "console/port_selector.h"
 #include "serial_link/port_selection.h"
 
-#include <QComboBox>
 #include <QPushButton>
 
 PortGroup::PortGroup(PortSelection& selection, QWidget* parent)
@@ -14,7 +14,7 @@ PortGroup::PortGroup(PortSelection& selection, QWidget* parent)
     ports_column->setContentsMargins(15, 12, 15, 12);
     // Made in the group, which is in its window: a selector put in another window under a
     // style sheet restyles anew, which builds its list's popup.
-    port_selector_ = new QComboBox(this);
+    port_selector_ = new PortSelector(this);
     port_selector_->setObjectName(QStringLiteral("port_selector"));
     port_selector_->setFocusPolicy(Qt::NoFocus);
     port_selector_->setMinimumContentsLength(10);
@@ -30,24 +30,16 @@ PortGroup::PortGroup(PortSelection& selection, QWidget* parent)
     connect(send_button, &QPushButton::clicked, this, &PortGroup::send_clicked);
 }
 
-void PortGroup::follow_items()
-{
-    // Long device paths stay legible. Set with the first items, which come once the window is
-    // shown: the policy makes the selector build its list's popup at once, and an empty
-    // selector is as wide under either policy.
-    port_selector_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-}
-
 void PortGroup::add_ports_at_start(const QStringList& ports)
 {
-    follow_items();
     port_selector_->addItems(ports.isEmpty() ? QStringList{QString()} : ports);
+    port_selector_->updateGeometry();
 }
 
 void PortGroup::replace_ports(const QStringList& ports)
 {
-    follow_items();
     port_selector_->clear();
     port_selector_->addItems(ports);
     port_selector_->setCurrentIndex(port_selector_->count() - 1);
+    port_selector_->updateGeometry();
 }

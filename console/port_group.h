@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class PortSelection;
-class QComboBox;
+class PortSelector;
 
 // The port group: the port selector, Update Ports, and Send at the bottom. The selector writes
 // the port it shows into `selection`, which outlives the group.
@@ -25,7 +25,5 @@ signals:
     void send_clicked();
 
 private:
-    void follow_items();
-
-    QComboBox* port_selector_ = nullptr;
+    PortSelector* port_selector_ = nullptr;
 };

@@ -2,6 +2,7 @@
 // and Update Ports.
 
 #include "console/layout_helpers.h"
+#include "console/port_selector.h"
 #include "console/settings_home.h"
 #include "console/theme.h"
 #include "placement/geometry.h"
@@ -9,6 +10,7 @@
 #include "support/settings_sandbox.h"
 #include "support/trace_capture.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QGridLayout>
@@ -608,6 +610,45 @@ private slots:
                                        QRect(child->mapTo(&column_owner, QPoint()), child->size()));
         };
         QCOMPARE(place(false), place(true));
+    }
+
+    // The port selector asks for the size Qt gives a selector that follows its items, with and
+    // without the theme, and builds no popup for it.
+    void port_selector_measured_as_qt_data()
+    {
+        QTest::addColumn<bool>("themed");
+        QTest::addColumn<QStringList>("ports");
+        for (const bool themed : {false, true}) {
+            const char* theme = themed ? ", with the theme" : ", without the theme";
+            QTest::addRow("none%s", theme) << themed << QStringList{};
+            QTest::addRow("the one empty choice%s", theme) << themed << QStringList{QString()};
+            QTest::addRow("short%s", theme) << themed << QStringList{"/dev/ttyS0", "COM3"};
+            QTest::addRow("long%s", theme)
+                << themed
+                << QStringList{"/dev/x", "/dev/serial/by-id/usb-maker_adapter-if00-port0"};
+        }
+    }
+
+    void port_selector_measured_as_qt()
+    {
+        QFETCH(bool, themed);
+        QFETCH(QStringList, ports);
+        Theme theme(themed);
+        QWidget window;
+        auto* column_layout = column(&window);
+        // Made in their window, as the console makes its selector: one moved into a window
+        // under a style sheet builds its popup.
+        auto* selector = new PortSelector(&window);
+        auto* following = new QComboBox(&window);
+        following->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        for (QComboBox* box : {static_cast<QComboBox*>(selector), following}) {
+            box->setMinimumContentsLength(10);
+            box->addItems(ports);
+            column_layout->addWidget(box);
+        }
+        window.ensurePolished();
+        QCOMPARE(selector->sizeHint(), following->sizeHint());
+        QVERIFY(selector->findChildren<QAbstractItemView*>().isEmpty());
     }
 
     // The selector is as wide as its longest port, from the first listing that found ports: the
