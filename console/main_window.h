@@ -32,8 +32,8 @@ struct ConsoleServices {
     // The same for the Monitor window's CSV log.
     std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)>
         ask_reading_log_path;
-    // Puts on the application's theme before the controls are made, each in the window it
-    // stays in: a style sheet put on later restyles every control made before it.
+    // Puts on the application's theme before the controls are made: a style sheet put on later
+    // restyles every control made before it.
     std::function<void()> apply_theme;
     // Lets a Send leave out its port listing while the system's ports have not changed.
     PortsMark ports_mark;

@@ -24,8 +24,9 @@ struct MainWindowControls {
     ReceivedPane* received_pane = nullptr;
 };
 
-// Lays them out in `central`, which is in its window already: under a style sheet, each widget
-// moved into another window restyles anew, and the port selector builds its list's popup then.
+// Lays them out in `central`, which is in its window already, so that each group is moved once:
+// under a style sheet, a widget given another parent restyles anew, and the port selector
+// builds its list's popup then.
 // The port selector writes `port_selection`.
 MainWindowControls lay_out_main_window_controls(QWidget& central, PortSelection& port_selection,
                                                 bool dpi_aware);

@@ -12,8 +12,8 @@ PortGroup::PortGroup(PortSelection& selection, QWidget* parent)
     setObjectName(QStringLiteral("port_group"));
     auto* ports_column = column(this);
     ports_column->setContentsMargins(15, 12, 15, 12);
-    // Made in the group, which is in its window: a selector put in another window under a
-    // style sheet restyles anew, which builds its list's popup.
+    // Made in the group, which is in its window: a selector given another parent under a style
+    // sheet restyles anew, which builds its list's popup.
     port_selector_ = new PortSelector(this);
     port_selector_->setObjectName(QStringLiteral("port_selector"));
     port_selector_->setFocusPolicy(Qt::NoFocus);
