@@ -32,10 +32,10 @@ CommandGroup::CommandGroup()
     command_column->addStretch(1);
     auto* command_label = new QLabel(QStringLiteral("Enter command:"));
     command_label->setObjectName(QStringLiteral("command_label"));
-    command_column->addWidget(padded(command_label, 0, 10));
+    command_column->addLayout(padded(command_label, 0, 10));
     command_entry_ = new CommandEntry;
     command_entry_->setObjectName(QStringLiteral("command_entry"));
-    command_column->addWidget(padded(command_entry_, 3, 0));
+    command_column->addLayout(padded(command_entry_, 3, 0));
 }
 
 QString CommandGroup::take_command()

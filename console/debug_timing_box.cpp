@@ -53,9 +53,7 @@ DebugTimingBox::DebugTimingBox()
     auto* box_column = column(this);
     box_column->setContentsMargins(3, 3, 3, 3);
 
-    auto* timing = new QWidget;
-    timing->setObjectName(QStringLiteral("timing_grid"));
-    auto* grid = new QGridLayout(timing);
+    auto* grid = new HoldingLayout<QGridLayout>;
     grid->setContentsMargins(5, 0, 5, 0);
     grid->setVerticalSpacing(0);
     timeout_label_ = make_label("timeout_label", timeout_label(standard_timeout_s));
@@ -63,15 +61,15 @@ DebugTimingBox::DebugTimingBox()
     wait_label_ = make_label("wait_label", wait_label(standard_wait_s));
     wait_slider_ = make_slider("wait_slider", wait_min_s, wait_max_s);
     grid->addWidget(timeout_label_, 0, 0);
-    grid->addWidget(padded(timeout_slider_, 5, 0), 1, 0);
+    grid->addLayout(padded(timeout_slider_, 5, 0), 1, 0);
     grid->addWidget(wait_label_, 2, 0);
-    grid->addWidget(padded(wait_slider_, 10, 0), 3, 0);
-    box_column->addWidget(timing, 1);
+    grid->addLayout(padded(wait_slider_, 10, 0), 3, 0);
+    box_column->addLayout(grid, 1);
 
     debug_check_box_ = new QCheckBox(QStringLiteral("Debug"));
     debug_check_box_->setObjectName(QStringLiteral("debug_check_box"));
     debug_check_box_->setFocusPolicy(Qt::NoFocus);
-    box_column->addWidget(padded(debug_check_box_, 10, 5));
+    box_column->addLayout(padded(debug_check_box_, 10, 5));
 
     connect(timeout_slider_, &QSlider::valueChanged, this,
             [this] { timeout_label_->setText(timeout_label(timeout_s())); });

@@ -14,12 +14,12 @@ DisplayModeBox::DisplayModeBox()
     display_mode_label_->setObjectName(QStringLiteral("display_mode_label"));
     display_mode_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     display_mode_label_->setMinimumWidth(char_width(*display_mode_label_, 8));
-    mode_column->addWidget(padded(display_mode_label_, 10, 0));
+    mode_column->addLayout(padded(display_mode_label_, 10, 0));
     mode_column->addStretch(1);
     clear_check_box_ = new QCheckBox(QStringLiteral("Clear"));
     clear_check_box_->setObjectName(QStringLiteral("clear_check_box"));
     clear_check_box_->setFocusPolicy(Qt::NoFocus);
-    mode_column->addWidget(padded(clear_check_box_, 10, 5));
+    mode_column->addLayout(padded(clear_check_box_, 10, 5));
     connect(clear_check_box_, &QCheckBox::toggled, this, &DisplayModeBox::show_display_mode);
     show_display_mode();
 }

@@ -26,14 +26,37 @@ inline QHBoxLayout* row(QWidget* owner, int spacing = 0)
     return layout;
 }
 
-// A frame holding one widget with the given outer spacing around it.
-inline QWidget* padded(QWidget* child, int horizontal, int vertical)
+// A layout nested in another in the place of a plain widget holding it. It takes any size the
+// outer layout gives it, as that widget would, and centres a widget that cannot grow as that
+// widget's layout would. A layout, not a widget: a widget more is made, styled and shown at
+// every start.
+template <typename Layout> class HoldingLayout : public Layout {
+public:
+    HoldingLayout() { this->setContentsMargins(0, 0, 0, 0); }
+    QSize maximumSize() const override { return {QLAYOUTSIZE_MAX, QLAYOUTSIZE_MAX}; }
+};
+
+inline QVBoxLayout* column_in_place(int spacing = 0)
 {
-    auto* frame = new QWidget;
-    auto* layout = column(frame);
+    auto* layout = new HoldingLayout<QVBoxLayout>;
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+inline QHBoxLayout* row_in_place(int spacing = 0)
+{
+    auto* layout = new HoldingLayout<QHBoxLayout>;
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// One widget with the given outer spacing around it, for the layout it is added to.
+inline QLayout* padded(QWidget* child, int horizontal, int vertical)
+{
+    QVBoxLayout* layout = column_in_place();
     layout->setContentsMargins(horizontal, vertical, horizontal, vertical);
     layout->addWidget(child);
-    return frame;
+    return layout;
 }
 
 // Widths in characters count the digit 0, as a text terminal would.

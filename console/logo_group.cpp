@@ -42,8 +42,8 @@ LogoGroup::LogoGroup(bool dpi_aware)
     QMetaObject::invokeMethod(
         logo, [logo, dpi_aware] { show_logo(*logo, dpi_aware); }, Qt::QueuedConnection);
     auto* save_button = make_button(QStringLiteral("Save\nReceived"), "save_button", false);
-    logo_column->addWidget(padded(logo, 5, 25));
+    logo_column->addLayout(padded(logo, 5, 25));
     logo_column->addStretch(1);
-    logo_column->addWidget(padded(save_button, 3, 5));
+    logo_column->addLayout(padded(save_button, 3, 5));
     connect(save_button, &QPushButton::clicked, this, &LogoGroup::save_clicked);
 }

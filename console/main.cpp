@@ -114,7 +114,7 @@ int main(int argc, char* argv[])
     ConsoleServices services;
     services.line = &line;
     services.ports_mark = serial_ports_mark;
-    // Its text was put on before the first widget; the window adds the sheet once built.
+    // Its text was put on before the first widget; the window adds the sheet before its controls.
     services.apply_theme = [&app] { apply_theme_sheet(app, console_theme); };
     services.ask_log_path = [](QWidget* parent, std::function<void(const QString&)> chosen) {
         ask_save_path(parent,

@@ -82,9 +82,9 @@ MainWindow::MainWindow(bool dpi_aware, ConsoleServices services)
         trace::line({"window icon not found:", icon_path});
     setWindowIcon(icon);
 
-    build_controls();
     if (services_.apply_theme)
         services_.apply_theme();
+    build_controls();
     // Placed once its controls are there, which decide its minimum size.
     place_window(*this, {geometry.x0, geometry.y0}, QSize(geometry.w, geometry.h));
 
@@ -99,7 +99,10 @@ MainWindow::MainWindow(bool dpi_aware, ConsoleServices services)
 void MainWindow::build_controls()
 {
     build_menu_bar();
-    const MainWindowControls controls = lay_out_main_window_controls(port_selection_, dpi_aware_);
+    auto* central = new QWidget;
+    setCentralWidget(central);
+    const MainWindowControls controls =
+        lay_out_main_window_controls(*central, port_selection_, dpi_aware_);
     port_group_ = controls.port_group;
     command_group_ = controls.command_group;
     debug_box_ = controls.debug_box;
@@ -114,7 +117,6 @@ void MainWindow::build_controls()
     connect(controls.clear_buttons, &ClearButtons::clear_transmitted_clicked, this,
             &MainWindow::clear_transmitted);
     connect(controls.logo_group, &LogoGroup::save_clicked, this, &MainWindow::save_file);
-    setCentralWidget(controls.central);
     describe_controls(*this);
 }
 
@@ -135,17 +137,25 @@ void MainWindow::build_menu_bar()
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
-    send_cycle_->stop_all(); // its busy_changed puts the pointer back
+    send_cycle_->stop_all();
+    show_busy_pointer(false);
 }
 
 void MainWindow::show_send_cycle()
 {
-    connect(send_cycle_.get(), &SendCycle::busy_changed, this, [](bool busy) {
-        if (busy)
-            QApplication::setOverrideCursor(Qt::BusyCursor);
-        else
-            QApplication::restoreOverrideCursor();
+    connect(send_cycle_.get(), &SendCycle::busy_changed, this, [this](bool busy) {
+        if (pointer_follows_cycle_)
+            show_busy_pointer(busy);
     });
+    // The start-up listing is under way from here, but the busy pointer waits for the event
+    // loop: the window's first showing would otherwise read the pointer's every picture first.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            pointer_follows_cycle_ = true;
+            show_busy_pointer(send_cycle_->busy());
+        },
+        Qt::QueuedConnection);
     connect(send_cycle_.get(), &SendCycle::output, this, &MainWindow::display_output);
     // While the Monitor polls, what the operator sends changes the meaning of its readings.
     connect(send_cycle_.get(), &SendCycle::exchanged, this,
@@ -164,6 +174,17 @@ void MainWindow::show_send_cycle()
     connect(port_lister_.get(), &PortLister::ports_replaced, port_group_,
             &PortGroup::replace_ports);
     connect(received_save_.get(), &ReceivedSave::output, this, &MainWindow::display_output);
+}
+
+void MainWindow::show_busy_pointer(bool busy)
+{
+    if (busy == busy_pointer_)
+        return;
+    busy_pointer_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 WindowGeometry MainWindow::placement_geometry() const

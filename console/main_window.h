@@ -32,8 +32,8 @@ struct ConsoleServices {
     // The same for the Monitor window's CSV log.
     std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)>
         ask_reading_log_path;
-    // Puts on the application's theme once the controls are built, before the window is placed:
-    // a style sheet in force while they are put together restyles each moved subtree anew.
+    // Puts on the application's theme before the controls are made: a style sheet put on later
+    // restyles every control made before it.
     std::function<void()> apply_theme;
     // Lets a Send leave out its port listing while the system's ports have not changed.
     PortsMark ports_mark;
@@ -94,6 +94,7 @@ private:
     void build_controls();
     void build_menu_bar();
     void show_send_cycle();
+    void show_busy_pointer(bool busy);
     // An input as the send cycle recorded it: the Transmitted pane and the firmware pane.
     void show_recorded_input(const QString& recorded);
     void switch_debug_mode(bool on);
@@ -114,4 +115,6 @@ private:
     SidePanes* side_panes_ = nullptr;
     ReceivedPane* received_pane_ = nullptr;
     std::unique_ptr<SecondaryWindows> secondary_windows_;
+    bool pointer_follows_cycle_ = false; // from the event loop's first pass
+    bool busy_pointer_ = false;
 };

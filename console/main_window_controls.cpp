@@ -16,67 +16,62 @@
 
 namespace {
 
-QWidget* lay_out_work_area(MainWindowControls& controls)
+QLayout* lay_out_work_area(MainWindowControls& controls)
 {
-    auto* work_area = new QWidget;
-    work_area->setObjectName(QStringLiteral("work_area"));
-    auto* work = row(work_area);
+    QHBoxLayout* work = row_in_place();
 
     controls.side_panes = new SidePanes;
     work->addWidget(controls.side_panes);
 
-    auto* received_column = new QWidget;
-    received_column->setObjectName(QStringLiteral("received_column"));
-    auto* right = column(received_column);
+    QVBoxLayout* right = column_in_place();
     right->setContentsMargins(15, 5, 15, 5);
     auto* received_label = new QLabel(QStringLiteral("Received:"));
     received_label->setObjectName(QStringLiteral("received_label"));
-    right->addWidget(padded(received_label, 8, 0), 0, Qt::AlignLeft);
+    QLayout* received_label_space = padded(received_label, 8, 0);
+    received_label_space->setAlignment(Qt::AlignLeft);
+    right->addLayout(received_label_space);
     controls.received_pane = new ReceivedPane;
-    right->addWidget(padded(controls.received_pane, 10, 0), 1);
-    work->addWidget(received_column, 1);
-    return work_area;
+    right->addLayout(padded(controls.received_pane, 10, 0), 1);
+    work->addLayout(right, 1);
+    return work;
 }
 
 } // namespace
 
-MainWindowControls lay_out_main_window_controls(PortSelection& port_selection, bool dpi_aware)
+MainWindowControls lay_out_main_window_controls(QWidget& central, PortSelection& port_selection,
+                                                bool dpi_aware)
 {
     MainWindowControls controls;
-    controls.port_group = new PortGroup(port_selection);
+    controls.port_group = new PortGroup(port_selection, &central);
     controls.command_group = new CommandGroup;
     controls.debug_box = new DebugTimingBox;
     controls.display_mode_box = new DisplayModeBox;
     controls.clear_buttons = new ClearButtons;
     controls.logo_group = new LogoGroup(dpi_aware);
 
-    auto* options_group = new QWidget;
-    options_group->setObjectName(QStringLiteral("options_group"));
-    auto* options = row(options_group, 6);
+    QHBoxLayout* options = row_in_place(6);
     options->setContentsMargins(5, 7, 5, 7);
+    options->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     for (QWidget* box :
          std::initializer_list<QWidget*>{controls.debug_box, controls.display_mode_box,
                                          controls.clear_buttons, controls.logo_group})
-        options->addWidget(padded(box, 3, 0));
+        options->addLayout(padded(box, 3, 0));
 
-    auto* top_band = new QWidget;
-    top_band->setObjectName(QStringLiteral("top_band"));
-    auto* band = row(top_band);
+    QHBoxLayout* band = row_in_place();
     band->setContentsMargins(10, 10, 10, 10);
     band->addWidget(controls.port_group, 0, Qt::AlignTop | Qt::AlignLeft);
     band->addWidget(controls.command_group, 1);
-    band->addWidget(options_group, 0, Qt::AlignTop | Qt::AlignLeft);
+    band->addLayout(options);
 
-    controls.central = new QWidget;
-    auto* layout = column(controls.central);
-    layout->addWidget(top_band);
+    auto* layout = column(&central);
+    layout->addLayout(band);
     auto* separator = new QFrame;
     separator->setObjectName(QStringLiteral("separator"));
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
     layout->addWidget(separator);
-    layout->addWidget(lay_out_work_area(controls), 1);
-    auto* size_grip = new QSizeGrip(controls.central);
+    layout->addLayout(lay_out_work_area(controls), 1);
+    auto* size_grip = new QSizeGrip(&central);
     size_grip->setObjectName(QStringLiteral("size_grip"));
     layout->addWidget(size_grip, 0, Qt::AlignBottom | Qt::AlignRight);
     return controls;

@@ -14,7 +14,6 @@ class SidePanes;
 // The main window's controls, laid out: the top band (ports, command entry, options), the side
 // panes and the Received pane. The window connects them to its handlers.
 struct MainWindowControls {
-    QWidget* central = nullptr; // all of them, for the window's centre
     PortGroup* port_group = nullptr;
     CommandGroup* command_group = nullptr;
     DebugTimingBox* debug_box = nullptr;
@@ -25,5 +24,9 @@ struct MainWindowControls {
     ReceivedPane* received_pane = nullptr;
 };
 
+// Lays them out in `central`, which is in its window already, so that each group is moved once:
+// under a style sheet, a widget given another parent restyles anew, and the port selector
+// builds its list's popup then.
 // The port selector writes `port_selection`.
-MainWindowControls lay_out_main_window_controls(PortSelection& port_selection, bool dpi_aware);
+MainWindowControls lay_out_main_window_controls(QWidget& central, PortSelection& port_selection,
+                                                bool dpi_aware);

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class PortSelection;
-class QComboBox;
+class PortSelector;
 
 // The port group: the port selector, Update Ports, and Send at the bottom. The selector writes
 // the port it shows into `selection`, which outlives the group.
@@ -12,7 +12,8 @@ class PortGroup : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PortGroup(PortSelection& selection);
+    // Made in its window: see the port selector below.
+    PortGroup(PortSelection& selection, QWidget* parent);
 
     // The start-up listing selects the first port; with none, the one empty choice.
     void add_ports_at_start(const QStringList& ports);
@@ -24,5 +25,5 @@ signals:
     void send_clicked();
 
 private:
-    QComboBox* port_selector_ = nullptr;
+    PortSelector* port_selector_ = nullptr;
 };

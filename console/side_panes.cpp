@@ -32,9 +32,9 @@ SidePanes::SidePanes()
     transmitted_pane_ = make_side_pane("transmitted_pane", 9);
     transmitted_pane_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     transmitted_pane_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    panes->addWidget(padded(port_properties_pane_, 0, 5));
+    panes->addLayout(padded(port_properties_pane_, 0, 5));
     panes->addWidget(firmware_pane_);
-    panes->addWidget(padded(transmitted_pane_, 0, 5), 1);
+    panes->addLayout(padded(transmitted_pane_, 0, 5), 1);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // and Update Ports.
 
 #include "console/layout_helpers.h"
+#include "console/port_selector.h"
 #include "console/settings_home.h"
 #include "console/theme.h"
 #include "placement/geometry.h"
@@ -9,8 +10,10 @@
 #include "support/settings_sandbox.h"
 #include "support/trace_capture.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QGridLayout>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSizeGrip>
@@ -156,6 +159,44 @@ private slots:
         QVERIFY(console.window->minimumSizeHint().width() <= 1024 - 32);
         QCOMPARE(console.window->width(), 1060);
         QVERIFY(console.entry()->width() >= char_width(*console.entry(), 35));
+    }
+
+    // The theme's sheet goes on before the controls are made; they are placed, coloured and
+    // lettered as when it came once they were built.
+    void controls_alike_with_the_sheet_before_or_after()
+    {
+        const auto controls = [](bool sheet_first) {
+            Theme theme(false); // puts the application back as it was
+            apply_theme_text(*qApp, console_theme);
+            if (sheet_first)
+                apply_theme_sheet(*qApp, console_theme);
+            ConsoleFixture console;
+            if (!sheet_first)
+                apply_theme_sheet(*qApp, console_theme);
+            console.show();
+            QStringList shown;
+            for (const QWidget* widget : console.window->findChildren<QWidget*>()) {
+                if (widget->objectName().isEmpty() || !widget->isVisible())
+                    continue;
+                const QRect placed(widget->mapTo(console.window.get(), QPoint()), widget->size());
+                const QPalette& palette = widget->palette();
+                shown.append(QStringLiteral("%1 %2,%3 %4x%5 %6 %7 %8 %9")
+                                 .arg(widget->objectName())
+                                 .arg(placed.x())
+                                 .arg(placed.y())
+                                 .arg(placed.width())
+                                 .arg(placed.height())
+                                 .arg(palette.color(QPalette::Window).name(),
+                                      palette.color(QPalette::Base).name(),
+                                      palette.color(QPalette::Disabled, QPalette::Text).name(),
+                                      widget->font().toString()));
+            }
+            shown.sort();
+            return shown;
+        };
+        const QStringList sheet_first = controls(true);
+        QVERIFY(sheet_first.size() > 20);
+        QCOMPARE(sheet_first, controls(false));
     }
 
     // The side panes are as high as the layout table says, in the font they show, and the
@@ -506,6 +547,139 @@ private slots:
         QCOMPARE(console.window->selected_port(), QString());
         QCOMPARE(console.received(),
                  QStringLiteral("Error while trying to retrieve COM port list: no bus\n"));
+    }
+
+    // The space padded() puts around a widget places it as a plain widget holding it in a layout
+    // with those margins did: in a box or a grid, for a widget that grows, one of a fixed
+    // height and one of a fixed size, in a column with more room than it needs.
+    void padding_places_as_a_holding_widget_data()
+    {
+        QTest::addColumn<bool>("in_grid");
+        QTest::addColumn<QSize>("fixed"); // empty: the widget grows
+        QTest::newRow("box, growing") << false << QSize();
+        QTest::newRow("box, fixed height") << false << QSize(-1, 15);
+        QTest::newRow("box, fixed size") << false << QSize(40, 15);
+        QTest::newRow("grid, growing") << true << QSize();
+        QTest::newRow("grid, fixed height") << true << QSize(-1, 15);
+        QTest::newRow("grid, fixed size") << true << QSize(40, 15);
+    }
+
+    void padding_places_as_a_holding_widget()
+    {
+        QFETCH(bool, in_grid);
+        QFETCH(QSize, fixed);
+        // The same column twice: the padded widget's, then the one of a widget holding it.
+        const auto place = [&](bool held) {
+            QWidget column_owner;
+            auto* label = new QLabel(QStringLiteral("label"));
+            auto* child = new QWidget;
+            if (fixed.height() > 0)
+                child->setFixedHeight(fixed.height());
+            if (fixed.width() > 0)
+                child->setFixedWidth(fixed.width());
+            QWidget* holder = nullptr;
+            QLayout* space = nullptr;
+            if (held) {
+                holder = new QWidget;
+                auto* holder_layout = column(holder);
+                holder_layout->setContentsMargins(10, 3, 10, 3);
+                holder_layout->addWidget(child);
+            } else {
+                space = padded(child, 10, 3);
+            }
+            if (in_grid) {
+                auto* grid = new QGridLayout(&column_owner);
+                grid->setContentsMargins(0, 0, 0, 0);
+                grid->setSpacing(0);
+                grid->addWidget(label, 0, 0);
+                if (held)
+                    grid->addWidget(holder, 1, 0);
+                else
+                    grid->addLayout(space, 1, 0);
+            } else {
+                auto* box = column(&column_owner);
+                box->addWidget(label);
+                if (held)
+                    box->addWidget(holder);
+                else
+                    box->addLayout(space);
+            }
+            column_owner.resize(200, 120);
+            column_owner.show(); // lays out the holding widget's layout as well
+            return QPair<QRect, QRect>(label->geometry(),
+                                       QRect(child->mapTo(&column_owner, QPoint()), child->size()));
+        };
+        QCOMPARE(place(false), place(true));
+    }
+
+    // The port selector asks for the size Qt gives a selector that follows its items, with and
+    // without the theme, and builds no popup for it.
+    void port_selector_measured_as_qt_data()
+    {
+        QTest::addColumn<bool>("themed");
+        QTest::addColumn<QStringList>("ports");
+        for (const bool themed : {false, true}) {
+            const char* theme = themed ? ", with the theme" : ", without the theme";
+            QTest::addRow("none%s", theme) << themed << QStringList{};
+            QTest::addRow("the one empty choice%s", theme) << themed << QStringList{QString()};
+            QTest::addRow("short%s", theme) << themed << QStringList{"/dev/ttyS0", "COM3"};
+            QTest::addRow("long%s", theme)
+                << themed
+                << QStringList{"/dev/x", "/dev/serial/by-id/usb-maker_adapter-if00-port0"};
+        }
+    }
+
+    void port_selector_measured_as_qt()
+    {
+        QFETCH(bool, themed);
+        QFETCH(QStringList, ports);
+        Theme theme(themed);
+        QWidget window;
+        auto* column_layout = column(&window);
+        // Made in their window, as the console makes its selector: one moved into a window
+        // under a style sheet builds its popup.
+        auto* selector = new PortSelector(&window);
+        auto* following = new QComboBox(&window);
+        following->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        for (QComboBox* box : {static_cast<QComboBox*>(selector), following}) {
+            box->setMinimumContentsLength(10);
+            box->addItems(ports);
+            column_layout->addWidget(box);
+        }
+        window.ensurePolished();
+        QCOMPARE(selector->sizeHint(), following->sizeHint());
+        QVERIFY(selector->findChildren<QAbstractItemView*>().isEmpty());
+    }
+
+    // The selector is as wide as its longest port, from the first listing that found ports: the
+    // one at start-up, or Update Ports after a start-up listing that failed.
+    void selector_fits_a_long_port_data()
+    {
+        QTest::addColumn<bool>("start_fails");
+        QTest::newRow("listed at start-up") << false;
+        QTest::newRow("listed by Update Ports") << true;
+    }
+
+    void selector_fits_a_long_port()
+    {
+        QFETCH(bool, start_fails);
+        const QString long_port = QStringLiteral("/dev/serial/by-id/usb-maker_adapter-if00-port0");
+        std::optional<SerialError> failure;
+        if (start_fails)
+            failure = SerialError(SerialError::Kind::Other, "no bus");
+        ConsoleFixture console({"/dev/x", long_port}, false, failure);
+        auto* selector = console.find<QComboBox>("port_selector");
+        const int empty_width = QComboBox().sizeHint().width();
+        if (start_fails) {
+            console.facility.list_failure.reset();
+            console.find<QPushButton>("update_ports_button")->click();
+            console.settle();
+        }
+        QCOMPARE(selector->count(), 2);
+        const int text_width = selector->fontMetrics().horizontalAdvance(long_port);
+        QVERIFY2(selector->sizeHint().width() > text_width,
+                 qPrintable(QString::number(selector->sizeHint().width())));
+        QVERIFY(selector->sizeHint().width() > empty_width);
     }
 
     // The console's style reads some icons only when they are first drawn; each draws as
