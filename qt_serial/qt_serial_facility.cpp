@@ -2,6 +2,7 @@
 
 #include "base/messages.h"
 #include "base/waiting.h"
+#include "serial_link/port_waits.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -112,7 +113,7 @@ public:
     QtSerialPort(const QString& name, const LinkSettings& settings, StopCheck stop)
         : name_(name)
         , timeout_s_(settings.timeout_s)
-        , stop_(std::move(stop))
+        , waits_(std::move(stop))
     {
         port_.setPortName(serial_device_path(name));
         port_.setBaudRate(settings.baud_rate);
@@ -158,7 +159,7 @@ public:
                 settle_timeout();
             // A request the line took whole is sent, stop or not, and the wait after it begins
             // at once.
-            if (port_.bytesToWrite() > 0 && !idle()) {
+            if (port_.bytesToWrite() > 0 && !waits_.go_on()) {
                 drop_output();
                 throw WaitStopped();
             }
@@ -167,26 +168,9 @@ public:
 
     bool wait_for_bytes(std::chrono::milliseconds timeout) override
     {
-        const auto entered = WaitClock::now();
-        // Measured from now, the moment the last byte was taken, to the nanosecond.
-        const auto deadline = entered + timeout;
-        // waitForReadyRead only reports new bytes, so look at the buffer first, then at the line.
-        bool came = port_.bytesAvailable() > 0 || wait_for_ready_read(WaitClock::duration::zero());
-        if (!came) {
-            // Bytes that keep coming end every wait early, before its slice would ask the stop
-            // check: once that has waited a slice, it is asked now, while nothing is pending.
-            if (waited_since_idle_ >= wait_slice && !idle())
-                throw WaitStopped();
-            const WaitEnd end = sliced_wait(
-                deadline, wait_slice,
-                [this](WaitClock::duration block) { return wait_for_ready_read(block); },
-                [this] { return idle(); });
-            if (end == WaitEnd::Stopped)
-                throw WaitStopped();
-            came = end == WaitEnd::Early;
-        }
-        waited_since_idle_ += WaitClock::now() - std::max(entered, idled_at_);
-        return came;
+        return waits_.wait_for_bytes(timeout, [this](WaitClock::duration block) {
+            return port_.bytesAvailable() > 0 || wait_for_ready_read(block);
+        });
     }
 
     QByteArray read_buffered(qsizetype max_bytes) override
@@ -199,10 +183,7 @@ public:
         return bytes;
     }
 
-    bool pause(std::chrono::duration<double> duration) override
-    {
-        return sleep_sliced(duration, [this] { return !stop_ || !stop_(); });
-    }
+    bool pause(std::chrono::duration<double> duration) override { return waits_.pause(duration); }
 
     void close() override { port_.close(); }
 
@@ -219,15 +200,6 @@ private:
         if (port_.error() != QSerialPort::TimeoutError && port_.error() != QSerialPort::NoError)
             throw io_error(port_, name_);
         port_.clearError();
-    }
-
-    // Asks the stop check; false when the caller wants the wait stopped.
-    bool idle()
-    {
-        const bool go_on = !stop_ || !stop_();
-        idled_at_ = WaitClock::now();
-        waited_since_idle_ = WaitClock::duration::zero();
-        return go_on;
     }
 
     // Qt waits in whole milliseconds: the last fraction is slept, then looked at once, so that
@@ -251,10 +223,7 @@ private:
     QSerialPort port_;
     QString name_;
     int timeout_s_;
-    StopCheck stop_;
-    // The time spent in wait_for_bytes since the stop check was last asked, and when.
-    WaitClock::duration waited_since_idle_{};
-    WaitClock::time_point idled_at_{};
+    PortWaits waits_;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/messages.h"
 #include "base/waiting.h"
 #include "qt_serial/qt_serial_facility.h"
+#include "serial_link/port_waits.h"
 #include "unix_serial/serial_lock_file.h"
 
 #include <QFile>
@@ -147,7 +148,7 @@ public:
     UnixSerialPort(const QString& name, const LinkSettings& settings, StopCheck stop)
         : name_(name)
         , timeout_s_(settings.timeout_s)
-        , stop_(std::move(stop))
+        , waits_(std::move(stop))
         , path_(serial_device_path(name))
         , lock_(take_lock(path_, name))
         , device_(open_device(path_, name))
@@ -215,7 +216,7 @@ public:
                 take();
             // A request the line took whole is sent, stop or not, and the wait after it begins
             // at once.
-            if (taken < bytes.size() && !idle()) {
+            if (taken < bytes.size() && !waits_.go_on()) {
                 drop_output();
                 throw WaitStopped();
             }
@@ -224,25 +225,8 @@ public:
 
     bool wait_for_bytes(std::chrono::milliseconds timeout) override
     {
-        const auto entered = WaitClock::now();
-        // Measured from now, the moment the last byte was taken, to the nanosecond.
-        const auto deadline = entered + timeout;
-        bool came = wait_for(POLLIN, WaitClock::duration::zero());
-        if (!came) {
-            // Bytes that keep coming end every wait early, before its slice would ask the stop
-            // check: once that has waited a slice, it is asked now, while nothing is pending.
-            if (waited_since_idle_ >= wait_slice && !idle())
-                throw WaitStopped();
-            const WaitEnd end = sliced_wait(
-                deadline, wait_slice,
-                [this](WaitClock::duration block) { return wait_for(POLLIN, block); },
-                [this] { return idle(); });
-            if (end == WaitEnd::Stopped)
-                throw WaitStopped();
-            came = end == WaitEnd::Early;
-        }
-        waited_since_idle_ += WaitClock::now() - std::max(entered, idled_at_);
-        return came;
+        return waits_.wait_for_bytes(
+            timeout, [this](WaitClock::duration block) { return wait_for(POLLIN, block); });
     }
 
     QByteArray read_buffered(qsizetype max_bytes) override
@@ -263,10 +247,7 @@ public:
         return QByteArray(chunk, std::max<ssize_t>(size, 0));
     }
 
-    bool pause(std::chrono::duration<double> duration) override
-    {
-        return sleep_sliced(duration, [this] { return !stop_ || !stop_(); });
-    }
+    bool pause(std::chrono::duration<double> duration) override { return waits_.pause(duration); }
 
     void close() override
     {
@@ -368,30 +349,18 @@ private:
         return true;
     }
 
-    // Asks the stop check; false when the caller wants the wait stopped.
-    bool idle()
-    {
-        const bool go_on = !stop_ || !stop_();
-        idled_at_ = WaitClock::now();
-        waited_since_idle_ = WaitClock::duration::zero();
-        return go_on;
-    }
-
     // A write given up leaves nothing queued, so that closing the port does not wait for a
     // line that takes nothing.
     void drop_output() { ::tcflush(fd(), TCOFLUSH); }
 
     QString name_;
     int timeout_s_;
-    StopCheck stop_;
+    PortWaits waits_;
     QString path_; // the device's own path, whichever name it was opened by
     std::optional<SerialLockFile> lock_;
     std::optional<Descriptor> device_;
     termios original_{}; // as the port was found, put back at closing, as Qt does
     termios applied_{};
-    // The time spent in wait_for_bytes since the stop check was last asked, and when.
-    WaitClock::duration waited_since_idle_{};
-    WaitClock::time_point idled_at_{};
 };
 
 } // namespace
