@@ -3,11 +3,11 @@
 #include "console/main_window.h"
 #include "line/serial_line.h"
 #include "qt_serial/qt_serial_facility.h"
+#include "support/open_descriptors.h"
 #include "system_serial/system_serial_facility.h"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -71,15 +71,3 @@ struct RealConsole {
     QString reading_log_path; // what the Monitor's "Log to file…" is given
     std::unique_ptr<MainWindow> window;
 };
-
-// How many descriptors of this process are open on `device`.
-inline int open_descriptors_on(const QString& device)
-{
-    int count = 0;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
-        if (fd.symLinkTarget() == device)
-            ++count;
-    }
-    return count;
-}

@@ -5,6 +5,7 @@
 #include "base/messages.h"
 #include "qt_serial/qt_serial_facility.h"
 #include "serial_link/link_settings.h"
+#include "support/open_descriptors.h"
 #include "unix_serial/serial_lock_file.h"
 #include "unix_serial/unix_serial_facility.h"
 
@@ -648,18 +649,6 @@ private slots:
     void ports_listed_as_qt_lists_them()
     {
         QCOMPARE(UnixSerialFacility().list_ports(), QtSerialFacility().list_ports());
-    }
-
-private:
-    static int open_descriptors_on(const QString& device)
-    {
-        int count = 0;
-        const QDir fds(QStringLiteral("/proc/self/fd"));
-        for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
-            if (fd.symLinkTarget() == device)
-                ++count;
-        }
-        return count;
     }
 };
 
