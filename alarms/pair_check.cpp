@@ -35,6 +35,7 @@ bool PairCheck::take(qint64 time_ms, const QString& query, const Reading& readin
         if (reading.status == ReadingStatus::Ok &&
             (!last_set_value_ || *last_set_value_ != reading.value)) {
             set_changed = true;
+            set_change_seen_ = last_set_value_.has_value();
             last_set_value_ = reading.value;
         }
         set_ = reading;
@@ -67,6 +68,7 @@ PairState PairCheck::state(qint64 time_ms) const
     if (set_ && set_->status == ReadingStatus::Ok) {
         state.set = set_->value;
         state.since_set_change = std::chrono::milliseconds(time_ms - set_changed_ms_);
+        state.set_change_seen = set_change_seen_;
     }
     if (actual_ && actual_->status == ReadingStatus::Ok) {
         state.actual = actual_->value;

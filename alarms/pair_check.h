@@ -40,6 +40,9 @@ struct PairState {
     QString unit;                     // the actual value's
     // Since the set value last changed, or was first read.
     std::optional<std::chrono::milliseconds> since_set_change;
+    // False while the set value has kept the value it was first read with: when it changed
+    // before that is not known, and since_set_change counts from the first reading.
+    bool set_change_seen = false;
     // Warning when out of tolerance for longer than the delay; invalid when either reading
     // holds no value.
     Severity severity = Severity::Normal;
@@ -62,6 +65,7 @@ private:
     std::optional<Reading> actual_;
     std::optional<double> last_set_value_; // the latest set value read, across failures
     qint64 set_changed_ms_ = 0;
+    bool set_change_seen_ = false;
     std::optional<qint64> within_since_ms_;  // |Δ| within the tolerance since then
     std::optional<qint64> outside_since_ms_; // out of it since then, or since the set changed
 };

@@ -85,11 +85,13 @@ void PairReadout::show_state(const PairState& state, const QString& decimals_lik
     }
     difference_label_->setText(difference);
     QString condition = pair_condition_text(state.condition);
-    if (state.since_set_change)
-        condition += QStringLiteral(", set changed %1 ago")
-                         .arg(duration_text(std::chrono::duration_cast<std::chrono::seconds>(
-                                                *state.since_set_change)
-                                                .count()));
+    if (state.since_set_change) {
+        const QString since = duration_text(
+            std::chrono::duration_cast<std::chrono::seconds>(*state.since_set_change).count());
+        // A change is told only once one was seen: before it, only how long the value held.
+        condition += state.set_change_seen ? QStringLiteral(", set changed %1 ago").arg(since)
+                                           : QStringLiteral(", set unchanged for %1").arg(since);
+    }
     condition_label_->setText(condition);
 
     if (state.severity != severity_) {

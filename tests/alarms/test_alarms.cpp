@@ -347,12 +347,15 @@ private slots:
         PairCheck check;
         check.take(1000, "te?", value_reading("te?", "25.0"));
         check.take(2000, "ldtemp?", value_reading("ldtemp?", "24.0"));
+        // Read, then read again unchanged: how long it held, no change known.
         QCOMPARE(check.state(4000).since_set_change, 3000ms);
         check.take(5000, "te?", value_reading("te?", "25.0"));
         QCOMPARE(check.state(6000).since_set_change, 5000ms);
+        QVERIFY(!check.state(6000).set_change_seen);
         check.take(7000, "te?", value_reading("te?", "28.0"));
         const PairState state = check.state(9000);
         QCOMPARE(state.since_set_change, 2000ms);
+        QVERIFY(state.set_change_seen);
         QCOMPARE(*state.difference, -4.0);
         QCOMPARE(state.unit, "°C");
         QCOMPARE(Pair().key(), "te? → ldtemp?");

@@ -698,7 +698,8 @@ private slots:
         QCOMPARE(pair->findChild<QLabel*>("readout_value")->text(), value);
         QCOMPARE(pair->findChild<QLabel*>("pair_set")->text(), "set 25.0 \u00b0C");
         if (!actual.isEmpty()) {
-            QVERIFY(QRegularExpression("^settling, set changed \\d+ s ago$")
+            // te? never changed while polled: only how long it held is known.
+            QVERIFY(QRegularExpression("^settling, set unchanged for \\d+ s$")
                         .match(pair->findChild<QLabel*>("pair_condition")->text())
                         .hasMatch());
             // The set value is dashed over the actual one and steps, as a setting holds.
@@ -739,6 +740,7 @@ private slots:
         PairState later = first;
         later.condition = PairCondition::OutOfTolerance;
         later.since_set_change = std::chrono::hours(11) + std::chrono::minutes(59);
+        later.set_change_seen = true;
         later.actual = 26.7;
         later.difference = 1.7;
         later.severity = Severity::Warning;
