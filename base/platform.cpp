@@ -9,6 +9,11 @@
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
 #endif
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 bool dpi()
 {
@@ -51,3 +56,19 @@ QString resource_path(const QString& relative_path)
         base = QDir::currentPath();
     return QDir(base).filePath(relative_path);
 }
+
+#ifdef Q_OS_UNIX
+int write_all(int fd, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written > 0)
+            done += written;
+        else if (written == 0)
+            return EIO; // a device that takes nothing would be waited on forever
+        else if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+#endif

@@ -13,5 +13,12 @@ void precise_timers();
 // Full path of a resource file shipped next to the program.
 QString resource_path(const QString& relative_path);
 
+#ifdef Q_OS_UNIX
+#include <QByteArray>
+
+// Writes every byte to `fd` at its offset; returns the errno of the call that failed, or 0.
+int write_all(int fd, const QByteArray& bytes);
+#endif
+
 // The windows' icon, shipped next to the program.
 inline const QString window_icon_file = QStringLiteral("RedPulse.ico");

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include "base/messages.h"
+#include "base/platform.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -23,21 +24,6 @@ namespace {
 QString error_failure_text(int error, const QString& path)
 {
     return file_failure_text(qt_error_string(error), path);
-}
-
-// Writes every byte at the file's offset; returns the errno of the call that failed, or 0.
-int write_all(int fd, const QByteArray& bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written > 0)
-            done += written;
-        else if (written == 0)
-            return EIO; // a device that takes nothing would be waited on forever
-        else if (errno != EINTR)
-            return errno;
-    }
-    return 0;
 }
 
 // Closes `fd`; returns `error`, else the errno of a failed close, or 0.

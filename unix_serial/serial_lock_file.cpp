@@ -1,5 +1,6 @@
 #include "unix_serial/serial_lock_file.h"
 
+#include "base/platform.h"
 #include "serial_link/serial_facility.h"
 
 #include <QFile>
@@ -85,18 +86,6 @@ QByteArray read_all(int fd)
         contents.append(chunk, size);
     }
     return contents;
-}
-
-bool write_all(int fd, const QByteArray& bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t size = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (size < 0 && errno != EINTR)
-            return false;
-        if (size > 0)
-            done += size;
-    }
-    return true;
 }
 
 // Removes the lock file at `lock` when it is stale; true when it is gone, so that the lock may
@@ -212,8 +201,9 @@ SerialLockFile::SerialLockFile(const QString& device)
     };
     // Readable by every program, as QLockFile's; locked while it lives, as QLockFile's, so that
     // neither kind of program takes it for stale.
-    if (!write_all(fd, serial_lock_file_contents()) || ::fchmod(fd, 0644) != 0 ||
-        ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    if (const int error = write_all(fd, serial_lock_file_contents()))
+        throw give_up(lock_error(error));
+    if (::fchmod(fd, 0644) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
         throw give_up(lock_error(errno));
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (::link(made.constData(), lock.constData()) == 0) {
