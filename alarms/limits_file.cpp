@@ -13,7 +13,7 @@
 
 namespace {
 
-double seconds(std::chrono::milliseconds time)
+double in_seconds(std::chrono::milliseconds time)
 {
     return static_cast<double>(time.count()) / 1000.0;
 }
@@ -25,7 +25,7 @@ QJsonObject limits_object(const Limits& limits)
         if (const auto value = limits.limit(kind))
             object.insert(limit_kind_key(kind), *value);
     object.insert(QStringLiteral("deadband"), limits.deadband);
-    object.insert(QStringLiteral("delay_s"), seconds(limits.delay));
+    object.insert(QStringLiteral("delay_s"), in_seconds(limits.delay));
     return object;
 }
 
@@ -34,8 +34,8 @@ QJsonObject pair_object(const Pair& pair)
     return {{QStringLiteral("set"), pair.set_query},
             {QStringLiteral("actual"), pair.actual_query},
             {QStringLiteral("tolerance"), pair.tolerance},
-            {QStringLiteral("settle_s"), seconds(pair.settle_time)},
-            {QStringLiteral("delay_s"), seconds(pair.delay)}};
+            {QStringLiteral("settle_s"), in_seconds(pair.settle_time)},
+            {QStringLiteral("delay_s"), in_seconds(pair.delay)}};
 }
 
 // Reads the members of one object, each checked; the first problem found is kept.
@@ -48,7 +48,7 @@ public:
     {
     }
 
-    std::optional<double> number(const QString& key, bool required = false)
+    std::optional<double> number_at(const QString& key, bool required = false)
     {
         const QJsonValue value = object_.value(key);
         if (value.isUndefined() || value.isNull()) {
@@ -64,7 +64,7 @@ public:
     }
     std::chrono::milliseconds duration(const QString& key, std::chrono::milliseconds otherwise)
     {
-        const std::optional<double> s = number(key);
+        const std::optional<double> s = number_at(key);
         if (!s)
             return otherwise;
         if (*s < 0) {
@@ -145,8 +145,8 @@ LimitsRead parse_limits_json(const QByteArray& json, const QString& name)
             reader.fail(QStringLiteral("its limits are not an object"));
         Limits query_limits;
         for (LimitKind kind : limit_kinds)
-            query_limits.set_limit(kind, reader.number(limit_kind_key(kind)));
-        query_limits.deadband = reader.number(QStringLiteral("deadband")).value_or(0);
+            query_limits.set_limit(kind, reader.number_at(limit_kind_key(kind)));
+        query_limits.deadband = reader.number_at(QStringLiteral("deadband")).value_or(0);
         query_limits.delay = reader.duration(QStringLiteral("delay_s"), {});
         if (const QString problem = limits_problem(query_limits); !problem.isEmpty())
             reader.fail(problem);
@@ -167,7 +167,7 @@ LimitsRead parse_limits_json(const QByteArray& json, const QString& name)
         Pair pair;
         pair.set_query = reader.text(QStringLiteral("set"));
         pair.actual_query = reader.text(QStringLiteral("actual"));
-        pair.tolerance = reader.number(QStringLiteral("tolerance")).value_or(defaults.tolerance);
+        pair.tolerance = reader.number_at(QStringLiteral("tolerance")).value_or(defaults.tolerance);
         if (pair.tolerance < 0)
             reader.fail(QStringLiteral("tolerance is negative"));
         pair.settle_time = reader.duration(QStringLiteral("settle_s"), defaults.settle_time);

@@ -232,7 +232,7 @@ void MainWindow::display_output(DisplayMode mode, const QString& text)
 
 void MainWindow::clear_received()
 {
-    send_cycle_->then([this] { received_pane_->clear(); });
+    send_cycle_->run_in_turn([this] { received_pane_->clear(); });
 }
 
 void MainWindow::save_file()
@@ -314,6 +314,6 @@ void MainWindow::switch_debug_mode(bool on)
         debug_box_->reset_timing();
     debug_box_->set_timing_enabled(on);
     const DisplayMode mode = display_mode();
-    send_cycle_->then(
+    send_cycle_->run_in_turn(
         [this, on, mode] { display_output(mode, on ? message::debug_on : message::debug_off); });
 }

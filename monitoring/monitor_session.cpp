@@ -159,7 +159,7 @@ void MonitorSession::log_reading(const QString& query, const QDateTime& wall_tim
                                  const Reading& reading)
 {
     if (log_)
-        log_->append(wall_time, query, reading);
+        log_->append_reading(wall_time, query, reading);
 }
 
 void MonitorSession::mark_gap()

@@ -309,7 +309,7 @@ std::unique_ptr<ReadingLog> ReadingLog::open(const QString& path)
     return log;
 }
 
-void ReadingLog::append(const QDateTime& time, const QString& query, const Reading& reading)
+void ReadingLog::append_reading(const QDateTime& time, const QString& query, const Reading& reading)
 {
     append_row(
         reading_log_row(time, std::chrono::milliseconds(since_start_.elapsed()), query, reading));

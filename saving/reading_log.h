@@ -55,8 +55,8 @@ public:
     // Queues one reading's row. A regular file that cannot take the whole row is cut back to
     // where it was; a FIFO or device that takes nothing for save_progress_limit fails. After a
     // failure the log takes nothing more.
-    void append(const QDateTime& time, const QString& query, const Reading& reading);
-    // Queues one event's row, as append does.
+    void append_reading(const QDateTime& time, const QString& query, const Reading& reading);
+    // Queues one event's row, as append_reading does.
     void append_event(const QDateTime& time, const QString& query, const QString& text);
 
 signals:

@@ -74,7 +74,7 @@ void SendRun::start()
             line_.request_port_list(
                 this, [this](const PortListing& listing) { take_port_list(listing); });
         else
-            begin();
+            start_on_port();
     });
 }
 
@@ -108,10 +108,10 @@ void SendRun::take_port_list(const PortListing& listing)
         return finish(exit_code::port);
     }
     settings_.port = listing.ports.constFirst();
-    begin();
+    start_on_port();
 }
 
-void SendRun::begin()
+void SendRun::start_on_port()
 {
     started_at_ = QDateTime::currentDateTimeUtc();
     if (options_.snapshot) {

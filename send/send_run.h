@@ -46,7 +46,7 @@ private:
     enum class ChosenBy { Operator, Program };
 
     void take_port_list(const PortListing& listing);
-    void begin();
+    void start_on_port();
     // Puts the command in the line's queue; `then` takes its outcome. A port another program
     // holds is tried again until the busy wait runs out. `another_follows`: the run asks for its
     // next exchange as soon as this one's outcome is in, and the port stays open for it.

@@ -20,7 +20,7 @@ void PortLister::update(DisplayMode mode)
 
 void PortLister::list(bool at_start, DisplayMode mode)
 {
-    cycle_.then([this, at_start, mode](const SendCycle::Done& done) {
+    cycle_.run_in_turn([this, at_start, mode](const SendCycle::Done& done) {
         const auto request = [this, at_start, mode, done] {
             listing_ = PendingListing{at_start, mode, done, cycle_.ports_mark_now()};
             line_.request_port_list(this,

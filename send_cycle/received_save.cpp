@@ -15,7 +15,7 @@ ReceivedSave::~ReceivedSave() = default;
 
 void ReceivedSave::save(DisplayMode mode)
 {
-    cycle_.then(
+    cycle_.run_in_turn(
         [this, mode](const SendCycle::Done& done) {
             if (!ask_path_) {
                 done();
@@ -25,7 +25,7 @@ void ReceivedSave::save(DisplayMode mode)
                 if (path.isEmpty())
                     done();
                 else
-                    write(path, mode, done);
+                    write_pane(path, mode, done);
             });
         },
         [this] {
@@ -34,7 +34,7 @@ void ReceivedSave::save(DisplayMode mode)
         });
 }
 
-void ReceivedSave::write(const QString& path, DisplayMode mode, const SendCycle::Done& done)
+void ReceivedSave::write_pane(const QString& path, DisplayMode mode, const SendCycle::Done& done)
 {
     log_save_ = std::make_unique<LogSave>(path, text_to_save_());
     connect(log_save_.get(), &LogSave::finished, this,

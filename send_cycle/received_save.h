@@ -33,7 +33,7 @@ signals:
     void output(DisplayMode mode, const QString& text); // a failure, for the Received pane
 
 private:
-    void write(const QString& path, DisplayMode mode, const SendCycle::Done& done);
+    void write_pane(const QString& path, DisplayMode mode, const SendCycle::Done& done);
 
     SendCycle& cycle_;
     AskPath ask_path_;

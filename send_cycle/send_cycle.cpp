@@ -81,18 +81,18 @@ void SendCycle::send(const QString& entered, const SendSettings& settings)
 
 void SendCycle::clear_transmitted()
 {
-    then([this] { input_record_.clear(); });
+    run_in_turn([this] { input_record_.clear(); });
 }
 
-void SendCycle::then(std::function<void(Done)> start, std::function<void()> cancel)
+void SendCycle::run_in_turn(std::function<void(Done)> start, std::function<void()> cancel)
 {
     push({[start = std::move(start)](const Done& done, bool) { start(done); }, std::move(cancel),
           false, false});
 }
 
-void SendCycle::then(const std::function<void()>& action)
+void SendCycle::run_in_turn(const std::function<void()>& action)
 {
-    then([action](const Done& done) {
+    run_in_turn([action](const Done& done) {
         action();
         done();
     });

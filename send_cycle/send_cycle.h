@@ -52,9 +52,9 @@ public:
     void clear_transmitted();
     // Any other action, in its turn: `start` calls `done` once it has ended, at once or later;
     // `cancel`, when given, is what Escape does while it runs.
-    void then(std::function<void(Done done)> start, std::function<void()> cancel = {});
+    void run_in_turn(std::function<void(Done done)> start, std::function<void()> cancel = {});
     // An action that ends when it returns.
-    void then(const std::function<void()>& action);
+    void run_in_turn(const std::function<void()>& action);
 
     // Escape: the running action stops (an exchange within a wait slice, with its reply so far),
     // and the sends made before are not made, each told; the other actions still run.

@@ -126,7 +126,7 @@ std::size_t index_of(const Value& value)
 double level(const Controller& controller, const Value& reading)
 {
     const double te_shift =
-        reading.follows_te ? controller.value("te") - find_value("te")->initial : 0;
+        reading.follows_te ? controller.current_value("te") - find_value("te")->initial : 0;
     return (controller.laser_on() ? reading.laser_on : reading.initial) + te_shift;
 }
 
@@ -162,13 +162,15 @@ const Query kQueries[] = {
     {"LHserial", [](const Controller&) -> Reply { return {"LHserial\tLH-2104-1183"}; }},
     {"state",
      [](const Controller& c) -> Reply {
-         return {c.state_line(), std::string("mode\t") + (c.value("cw") != 0 ? "cw" : "pulsed")};
+         return {c.state_line(),
+                 std::string("mode\t") + (c.current_value("cw") != 0 ? "cw" : "pulsed")};
      }},
     {"mState",
      [](const Controller& c) -> Reply {
          char buf[32];
          std::snprintf(buf, sizeof buf, "mState\t0x%02lX",
-                       0x10 | std::lround(c.value("ld")) | (std::lround(c.value("cw")) << 1));
+                       0x10 | std::lround(c.current_value("ld")) |
+                           (std::lround(c.current_value("cw")) << 1));
          return {buf};
      }},
     {"help", help_reply},
@@ -269,7 +271,7 @@ std::vector<std::string> Controller::handle(const std::string& command, Clock::t
     return {std::string(kInvalidCommand)};
 }
 
-double Controller::value(std::string_view name) const
+double Controller::current_value(std::string_view name) const
 {
     const Value& v = *find_value(name);
     if (v.settable)
@@ -288,7 +290,7 @@ double Controller::value(std::string_view name) const
 
 bool Controller::laser_on() const
 {
-    return value("ld") != 0;
+    return current_value("ld") != 0;
 }
 
 std::string Controller::state_line() const
@@ -324,7 +326,7 @@ std::vector<std::string> Controller::query(std::string_view name)
     const Value* v = find_value(name);
     if (!v)
         return {std::string(kInvalidCommand)};
-    double x = value(name);
+    double x = current_value(name);
     if (!v->settable && readings_ == Readings::Moving)
         x += std::clamp(std::normal_distribution<double>(0, kNoise)(noise_), -3 * kNoise,
                         3 * kNoise);

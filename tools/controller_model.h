@@ -67,7 +67,7 @@ public:
 
     // A setting as it stands, or a temperature as it was when the last command came, without
     // its noise.
-    double value(std::string_view name) const;
+    double current_value(std::string_view name) const;
     bool laser_on() const;
     std::string state_line() const;
 

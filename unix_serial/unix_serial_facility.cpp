@@ -128,7 +128,7 @@ public:
     ~Descriptor() { ::close(fd_); }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
+    int fd() const { return fd_; }
 
 private:
     int fd_;
@@ -274,7 +274,7 @@ private:
         }
     }
 
-    int fd() const { return device_ ? device_->get() : -1; }
+    int fd() const { return device_ ? device_->fd() : -1; }
 
     void apply(const LinkSettings& settings)
     {

@@ -48,7 +48,7 @@ QString told_failure(ReadingLog& log)
 // A log of `path` that takes one row of `reading` and is closed, which writes what is queued.
 void log_one(const QString& path, const QDateTime& time, const Reading& reading)
 {
-    ReadingLog::open(path)->append(time, "ld?", reading);
+    ReadingLog::open(path)->append_reading(time, "ld?", reading);
 }
 
 } // namespace
@@ -182,10 +182,10 @@ private slots:
             auto log = ReadingLog::open(path);
             QSignalSpy failed(log.get(), &ReadingLog::failed);
             for (int row = 0; row < 3; ++row)
-                log->append(QDateTime::currentDateTimeUtc(), "te?", te);
+                log->append_reading(QDateTime::currentDateTimeUtc(), "te?", te);
             QVERIFY(failed.wait(10000));
             QCOMPARE(failed.at(0).at(0).toString(), "File too large: " + path);
-            log->append(QDateTime::currentDateTimeUtc(), "te?", te);
+            log->append_reading(QDateTime::currentDateTimeUtc(), "te?", te);
             log.reset();
             QCOMPARE(failed.size(), 1);
             QCOMPARE(contents(path), before);
@@ -224,7 +224,7 @@ private slots:
         auto log = ReadingLog::open(path);
         const QStringList queries{"ld?", "te?", "ldtemp?"};
         for (const QString& query : queries)
-            log->append(QDateTime::currentDateTimeUtc(), query,
+            log->append_reading(QDateTime::currentDateTimeUtc(), query,
                         reading(ReadingStatus::NoReply, ""));
         int ticks = 0;
         QTimer ticker;
@@ -264,7 +264,7 @@ private slots:
         // More than the pipe holds.
         const Reading long_reply = reading(ReadingStatus::Unparsed, QString(1000, u'x'));
         for (int row = 0; row < 100; ++row)
-            log->append(QDateTime::currentDateTimeUtc(), "lht?", long_reply);
+            log->append_reading(QDateTime::currentDateTimeUtc(), "lht?", long_reply);
         if (close) {
             QSignalSpy failed(log.get(), &ReadingLog::failed);
             log.reset();

@@ -777,7 +777,7 @@ private slots:
 
         // The save waits behind an action under way; the pane changes meanwhile.
         SendCycle::Done finish_earlier;
-        fixture.cycle->then([&](const SendCycle::Done& done) { finish_earlier = done; });
+        fixture.cycle->run_in_turn([&](const SendCycle::Done& done) { finish_earlier = done; });
         save.save(DisplayMode::Override);
         pane_text = "later\n";
         QCOMPARE(asked, 0);
