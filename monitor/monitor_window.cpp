@@ -131,9 +131,11 @@ void MonitorWindow::connect_session()
 {
     connect(session_.get(), &MonitorSession::latest_reading, this,
             [this](const QString& query, const QDateTime& time, const Reading& reading) {
-                // The ages, the statistics and the plot follow at the next tick.
+                // The ages and the plot follow at the next tick. The statistics come with the
+                // value: until then it could stand outside its own min and max.
                 if (const auto readout = readouts_.find(query); readout != readouts_.end()) {
                     readout->second->show_reading(time, reading);
+                    show_statistics(query, *readout->second);
                     readout->second->show_severity(session_->severity(query),
                                                    session_->severity_description(query));
                 }
@@ -294,14 +296,19 @@ void MonitorWindow::apply_y_range()
     plot_->refresh();
 }
 
+void MonitorWindow::show_statistics(const QString& query, Readout& readout)
+{
+    const auto [from_ms, to_ms] = plot_->view_window();
+    readout.show_statistics(session_->statistics(query, from_ms, to_ms),
+                            plot_->paused() || plot_->zoomed());
+}
+
 void MonitorWindow::tick()
 {
     const QDateTime now = session_->now();
-    const auto [from_ms, to_ms] = plot_->view_window();
     for (const auto& [query, readout] : readouts_) {
         readout->show_age(now, session_->stale_after());
-        readout->show_statistics(session_->statistics(query, from_ms, to_ms),
-                                 plot_->paused() || plot_->zoomed());
+        show_statistics(query, *readout);
     }
     show_lamp();
     pairs_->refresh();

@@ -83,6 +83,8 @@ private:
     void apply_y_range();
     // Ages, statistics and the plot, as time goes on.
     void tick();
+    // The readout's statistics over the plot's view.
+    void show_statistics(const QString& query, Readout& readout);
     void set_controls_enabled(bool polling);
     // The lamp from the latest ld? reading, its age and whether ld? is watched.
     void show_lamp();

@@ -296,6 +296,29 @@ private slots:
         QCOMPARE(points, (QStringList{"25", "gap", "25", "gap"}));
     }
 
+    // A reading's value and the statistics beside it change together: until the next tick, the
+    // value would otherwise stand outside its own min and max.
+    void statistics_change_with_the_value()
+    {
+        ConsoleFixture console;
+        std::atomic<bool> warmer{false};
+        answer_te_warming(console, warmer);
+        MonitorWindow* monitor = open_monitor(console);
+        watch_only(*monitor, {"te?"});
+        Readout* te = readout(*monitor, "te?");
+        QStringList shown;
+        // Connected after the window's own handler, so it sees what that handler left.
+        connect(&monitor->session(), &MonitorSession::latest_reading, te, [&] {
+            shown.append(te->findChild<QLabel*>("readout_value")->text() + " | " +
+                         te->findChild<QLabel*>("readout_statistics")->text());
+        });
+        QVERIFY(poll_round(*monitor, 1));
+        warmer = true;
+        QVERIFY(poll_round(*monitor, 1));
+        QCOMPARE(shown, (QStringList{"28.4 | min\u00a028.4  max\u00a028.4  mean\u00a028.40",
+                                     "29.9 | min\u00a028.4  max\u00a029.9  mean\u00a029.15"}));
+    }
+
     void statistics_while_paused()
     {
         ConsoleFixture console;
