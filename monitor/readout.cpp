@@ -71,6 +71,7 @@ Readout::Readout(const QString& query, const QString& name, bool state_reading)
     age_line->addWidget(severity_label_, 0, Qt::AlignTop);
     age_line->addWidget(stale_label_, 0, Qt::AlignTop);
     stale_label_->setText(QStringLiteral("stale"));
+    stale_label_->setContentsMargins(6, 0, 0, 0); // apart from the severity's word before it
     stale_label_->hide();
     layout->addLayout(title, 0, 0, 1, 2);
     layout->addWidget(value_label_, 1, 0, Qt::AlignLeft | Qt::AlignBaseline);
