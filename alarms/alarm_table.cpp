@@ -1,6 +1,7 @@
 #include "alarms/alarm_table.h"
 
 #include <algorithm>
+#include <utility>
 
 QString alarm_state_text(AlarmState state)
 {
@@ -25,43 +26,49 @@ AlarmChange AlarmTable::update(const QString& source, const AlarmCondition& cond
     if (condition.severity == Severity::Normal) {
         if (found == records_.end() || !found->active())
             return AlarmChange::None;
-        found->current = Severity::Normal;
+        found->current = {};
         if (found->acknowledged())
             records_.erase(found);
         else
             found->state = AlarmState::ClearedUnacknowledged;
         return AlarmChange::Cleared;
     }
+    const auto latch = [&](AlarmRecord& record) {
+        record.raised_ms = time_ms;
+        record.raised_at = wall_time;
+        record.severity = condition.severity;
+        record.value = condition.value;
+        record.limit = condition.limit;
+    };
     if (found == records_.end()) {
-        records_.push_back({next_id_++, source, time_ms, wall_time, condition.severity,
-                            condition.severity, condition.value, condition.limit,
-                            AlarmState::ActiveUnacknowledged});
+        AlarmRecord& record = records_.emplace_back();
+        record.id = next_id_++;
+        record.source = source;
+        latch(record);
+        record.current = condition;
         return AlarmChange::Raised;
     }
     AlarmRecord& record = *found;
-    const bool worse = static_cast<int>(condition.severity) > static_cast<int>(record.severity);
-    const bool returned = !record.active();
-    record.current = condition.severity;
-    bool shown_changed = false;
-    // The value shown is that of the worst, or the latest at the same severity.
-    if (worse || record.severity == condition.severity) {
-        shown_changed = record.value != condition.value || record.limit != condition.limit;
-        record.value = condition.value;
-        record.limit = condition.limit;
-        record.severity = condition.severity;
-    }
-    if (worse || returned) {
-        record.state = AlarmState::ActiveUnacknowledged;
-        return AlarmChange::Raised;
-    }
-    return shown_changed ? AlarmChange::Updated : AlarmChange::None;
+    const AlarmCondition before = std::exchange(record.current, condition);
+    if (static_cast<int>(condition.severity) <= static_cast<int>(before.severity))
+        return before.severity == condition.severity && before.value == condition.value &&
+                       before.limit == condition.limit
+                   ? AlarmChange::None
+                   : AlarmChange::Updated;
+    // A milder condition that comes back while a worse one waits to be acknowledged leaves
+    // the worse one latched.
+    if (record.acknowledged() ||
+        static_cast<int>(condition.severity) >= static_cast<int>(record.severity))
+        latch(record);
+    record.state = AlarmState::ActiveUnacknowledged;
+    return AlarmChange::Raised;
 }
 
 AlarmId AlarmTable::raise_cleared(const QString& source, Severity severity, const QString& value,
                                   const QString& limit, qint64 time_ms, const QDateTime& wall_time)
 {
-    records_.push_back({next_id_, source, time_ms, wall_time, severity, Severity::Normal, value,
-                        limit, AlarmState::ClearedUnacknowledged});
+    records_.push_back({next_id_, source, time_ms, wall_time, severity, value, limit, {},
+                        AlarmState::ClearedUnacknowledged});
     return next_id_++;
 }
 

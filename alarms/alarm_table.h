@@ -28,16 +28,20 @@ struct AlarmCondition {
     QString limit; // "above 30.0 °C high alarm"
 };
 
-// One alarm of the table.
+// One alarm of the table: what latched and what holds now, each as it is.
 struct AlarmRecord {
     AlarmId id = 0;
-    QString source;                        // the query, a pair's key or controller_source
-    qint64 raised_ms = 0;                  // when it was raised, on the caller's steady clock
-    QDateTime raised_at;                   // and on the wall clock
-    Severity severity = Severity::Warning; // the worst since it was raised
-    Severity current = Severity::Warning;  // its source's now: normal once cleared
-    QString value;                         // at the worst, or the latest while active
+    QString source; // the query, a pair's key or controller_source
+    // What latched: the worst condition since the alarm was raised (or last acknowledged), when
+    // that condition was raised, on the caller's steady clock and on the wall clock, and at what
+    // value.
+    qint64 raised_ms = 0;
+    QDateTime raised_at;
+    Severity severity = Severity::Warning;
+    QString value;
     QString limit;
+    // Its source's condition now: normal, with no value, once cleared.
+    AlarmCondition current;
     AlarmState state = AlarmState::ActiveUnacknowledged;
 
     bool active() const { return state != AlarmState::ClearedUnacknowledged; }
@@ -47,8 +51,10 @@ struct AlarmRecord {
 // What a source's condition did to the table.
 enum class AlarmChange {
     None,    // nothing the operator need hear
-    Raised,  // a new alarm, or one that came back or grew worse: it waits to be acknowledged
-    Updated, // the value of an active alarm changed
+    // A new alarm, one that came back, or one whose source went into a worse band than it was
+    // in: it waits to be acknowledged.
+    Raised,
+    Updated, // the condition of an active alarm changed otherwise
     Cleared, // its condition has gone: it stays until acknowledged, or is gone if it was
 };
 
@@ -56,7 +62,8 @@ enum class AlarmChange {
 class AlarmTable {
 public:
     // The condition of `source` now. Warning or alarm raises its alarm, or updates it; normal
-    // clears it; invalid leaves it as it stands: a reading that failed proves nothing.
+    // clears it; invalid leaves it as it stands: a reading that failed proves nothing. Every
+    // excursion into a worse band is raised, whether or not an earlier raise waits.
     AlarmChange update(const QString& source, const AlarmCondition& condition, qint64 time_ms,
                        const QDateTime& wall_time);
     // An alarm raised and cleared at once (the controller came back changed): it stays until

@@ -50,6 +50,13 @@ QString severity_description(Severity severity, const QString& limit, const QStr
     return severity_name(severity) + QStringLiteral(": ") + parts.join(QStringLiteral("; "));
 }
 
+QString alarm_now_text(const AlarmCondition& current)
+{
+    if (current.value.isEmpty())
+        return severity_name(current.severity);
+    return severity_name(current.severity) + QStringLiteral(", ") + current.value;
+}
+
 QString alarm_raised_text(const QString& source, const AlarmCondition& raised)
 {
     return message::alarm_raised(severity_name(raised.severity), source, raised.limit,

@@ -254,6 +254,9 @@ inline QString port_lost(const QString& reason)
 
 inline const QString port_back = QStringLiteral("port back");
 
+// The reply of the poll that Stop ended, in the log.
+inline const QString poll_stopped = QStringLiteral("polling stopped before the reply");
+
 // "alarm raised: lht? above 30.0 °C high alarm; 31.5 °C".
 inline QString alarm_raised(const QString& severity, const QString& source, const QString& limit,
                             const QString& value)
@@ -288,13 +291,14 @@ inline QString controller_came_back_changed(const QString& change)
     return QStringLiteral("controller came back changed: %1").arg(change);
 }
 
-// The same for a setting that changed while the port stayed and no command was sent: "controller
-// changed with no command sent: te? 28.0 °C → 25.0 °C".
-inline const QString changed_unasked = QStringLiteral("changed with no command sent");
+// The same for a setting that changed while the port stayed and this console sent no command:
+// another program, the controller's own panel or a reset changed it. "controller changed
+// outside this console: te? 28.0 °C → 25.0 °C".
+inline const QString changed_unasked = QStringLiteral("changed outside this console");
 
 inline QString controller_changed_unasked(const QString& change)
 {
-    return QStringLiteral("controller changed with no command sent: %1").arg(change);
+    return QStringLiteral("controller changed outside this console: %1").arg(change);
 }
 
 } // namespace message

@@ -1,5 +1,6 @@
 #include "monitor/alarm_list.h"
 
+#include "alarms/alarm_text.h"
 #include "monitor/severity_style.h"
 #include "monitoring/monitor_session.h"
 
@@ -11,7 +12,8 @@
 
 namespace {
 
-enum Column { Raised, Name, Value, Limit, SeverityColumn, State, Columns };
+// What latched (raised, value, limit, severity), where it stands, and its source's condition now.
+enum Column { Raised, Name, Value, Limit, SeverityColumn, State, Now, Columns };
 
 QTableWidgetItem* item(const QString& text)
 {
@@ -36,7 +38,8 @@ AlarmList::AlarmList(MonitorSession& session, SourceName source_name, QWidget* p
     table_->setAccessibleName(QStringLiteral("Alarms"));
     table_->setHorizontalHeaderLabels({QStringLiteral("Raised"), QStringLiteral("Name"),
                                        QStringLiteral("Value"), QStringLiteral("Limit"),
-                                       QStringLiteral("Severity"), QStringLiteral("State")});
+                                       QStringLiteral("Severity"), QStringLiteral("State"),
+                                       QStringLiteral("Now")});
     table_->verticalHeader()->hide();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -91,12 +94,20 @@ void AlarmList::refresh()
         font.setBold(!alarm->acknowledged());
         auto* name = item(source_name_(alarm->source));
         name->setToolTip(alarm->source);
+        const AlarmCondition& current = alarm->current;
+        auto* now = item(alarm_now_text(current));
+        now->setToolTip(::severity_description(current.severity, current.limit, current.value));
+        if (current.severity != Severity::Normal) {
+            now->setIcon(severity_icon(current.severity, *style()));
+            now->setForeground(severity_colour(current.severity));
+        }
         const QList<QTableWidgetItem*> cells{raised,
                                              name,
                                              item(alarm->value),
                                              item(alarm->limit),
                                              severity,
-                                             item(alarm_state_text(alarm->state))};
+                                             item(alarm_state_text(alarm->state)),
+                                             now};
         for (int column = 0; column < Columns; ++column) {
             cells[column]->setFont(font);
             table_->setItem(row, column, cells[column]);

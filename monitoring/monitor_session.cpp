@@ -68,7 +68,13 @@ void MonitorSession::start()
 
 void MonitorSession::stop()
 {
-    schedule_.stop();
+    if (const std::optional<QString> stopped = schedule_.stop()) {
+        // Its query may have gone out: the log keeps a row for every poll.
+        Reading cut;
+        cut.status = ReadingStatus::Cut;
+        cut.text = message::poll_stopped;
+        log_reading(*stopped, QDateTime::currentDateTime(), cut);
+    }
     mark_gap(); // the time until the next start is no data
     record_event(EventKind::PollingStopped, {}, message::polling_stopped);
     emit polling_changed(false);

@@ -31,15 +31,16 @@ void PollSchedule::start()
         poll_next();
 }
 
-void PollSchedule::stop()
+std::optional<QString> PollSchedule::stop()
 {
     polling_ = false;
     round_left_.clear();
     clock_->cancel();
-    if (in_flight_ && !in_flight_->stopped) {
-        in_flight_->stopped = true;
-        line_.cancel(in_flight_->id);
-    }
+    if (!in_flight_ || in_flight_->stopped)
+        return std::nullopt;
+    in_flight_->stopped = true;
+    line_.cancel(in_flight_->id);
+    return in_flight_->query;
 }
 
 void PollSchedule::begin_round()

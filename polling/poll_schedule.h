@@ -57,8 +57,9 @@ public:
 
     // Starts a round now, and one every interval after it.
     void start();
-    // No new poll begins, and the one under way stops at once, untold.
-    void stop();
+    // No new poll begins, and the one under way stops at once, untold: its query is returned, so
+    // that the caller can record it.
+    std::optional<QString> stop();
     bool polling() const { return polling_; }
 
     // Taken at the next poll: the queries at the next round, the interval at the next round's

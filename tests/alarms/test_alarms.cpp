@@ -195,9 +195,9 @@ private slots:
         QTest::newRow("worse raises again") << "warning ack alarm ack"
                                             << "AU AA AU AA"
                                             << "R . R .";
-        QTest::newRow("better does not") << "alarm ack warning normal"
-                                         << "AU AA AA -"
-                                         << "R . . C";
+        QTest::newRow("better does not, but updates") << "alarm ack warning normal"
+                                                      << "AU AA AA -"
+                                                      << "R . U C";
         QTest::newRow("back before acknowledged") << "warning normal warning ack normal"
                                                   << "AU CU AU AA -"
                                                   << "R C R . C";
@@ -207,6 +207,12 @@ private slots:
         QTest::newRow("a second alarm after the first went") << "alarm normal ack warning"
                                                              << "AU CU - AU"
                                                              << "R C . R";
+        QTest::newRow("worse than now, not than the worst") << "alarm warning alarm"
+                                                            << "AU AU AU"
+                                                            << "R U R";
+        QTest::newRow("worse on its return") << "warning alarm normal warning alarm"
+                                             << "AU AU CU AU AU"
+                                             << "R R C R R";
     }
     void alarm_latch()
     {
@@ -239,7 +245,8 @@ private slots:
         QCOMPARE(got_changes.join(u' '), changes);
     }
 
-    // The record keeps the worst severity with its value, the time raised and its id; acknowledge
+    // The record keeps the worst severity with its value and the time it was raised, the
+    // condition now apart, and its id; acknowledge
     // all takes every alarm waiting, and a one-time alarm waits cleared.
     void alarm_records()
     {
@@ -254,13 +261,14 @@ private slots:
         table.update("lht?", {Severity::Alarm, "30.5 °C", "above 30.0 °C high alarm"}, 3000, wall);
         QCOMPARE(table.update("lht?", {Severity::Warning, "29 °C", "above 28.0 °C high warning"},
                               4000, wall),
-                 AlarmChange::None);
+                 AlarmChange::Updated);
         const AlarmRecord& record = table.records().front();
-        QCOMPARE(record.raised_ms, 1000);
+        QCOMPARE(record.raised_ms, 3000);
         QCOMPARE(record.severity, Severity::Alarm);
-        QCOMPARE(record.current, Severity::Warning);
         QCOMPARE(record.value, "30.5 °C");
         QCOMPARE(record.limit, "above 30.0 °C high alarm");
+        QCOMPARE(record.current.severity, Severity::Warning);
+        QCOMPARE(record.current.value, "29 °C");
 
         table.update("ldtemp?", {Severity::Warning, "18 °C", "below 18.0 °C low warning"}, 5000,
                      wall);
@@ -430,43 +438,57 @@ private slots:
         QCOMPARE(got, changes);
     }
 
-    // Values of ldtemp? against a high warning of 27 and a high alarm of 28.5; after each, how
-    // the raise it made is told ("." for none), while the list keeps the worst since the first.
+    // Values of ldtemp? against a low warning of 21, a high warning of 27.5 and a high alarm of
+    // 28.5, one a second, none acknowledged, as overnight; after each, how the raise it made is
+    // told ("." for none); at the end, what the row latched and what holds now.
     void raise_told_as_raised_data()
     {
         QTest::addColumn<QString>("values");
         QTest::addColumn<QStringList>("told");
-        QTest::addColumn<QString>("kept");
-        QTest::newRow("back as a warning after an alarm, not acknowledged")
-            << "29.0 26.0 27.2"
-            << QStringList{"alarm raised: ldtemp? above 28.5 °C high alarm; 29.0 °C", ".",
-                           "warning raised: ldtemp? above 27.0 °C high warning; 27.2 °C"}
-            << "alarm";
+        QTest::addColumn<QString>("row");
+        const QString warning = "warning raised: ldtemp? above 27.5 °C high warning; %1 °C";
+        const QString alarm = "alarm raised: ldtemp? above 28.5 °C high alarm; %1 °C";
+        QTest::newRow("back as a warning after an alarm")
+            << "29.0 26.0 27.6" << QStringList{alarm.arg("29.0"), ".", warning.arg("27.6")}
+            << "alarm 29.0 °C at 1 s; now warning, 27.6 °C";
         QTest::newRow("a warning grows into an alarm")
-            << "27.5 29.1"
-            << QStringList{"warning raised: ldtemp? above 27.0 °C high warning; 27.5 °C",
-                           "alarm raised: ldtemp? above 28.5 °C high alarm; 29.1 °C"}
-            << "alarm";
+            << "27.6 29.1" << QStringList{warning.arg("27.6"), alarm.arg("29.1")}
+            << "alarm 29.1 °C at 2 s; now alarm, 29.1 °C";
         QTest::newRow("back as the same warning")
-            << "27.5 26.0 27.1"
-            << QStringList{"warning raised: ldtemp? above 27.0 °C high warning; 27.5 °C", ".",
-                           "warning raised: ldtemp? above 27.0 °C high warning; 27.1 °C"}
-            << "warning";
+            << "27.6 26.0 27.7" << QStringList{warning.arg("27.6"), ".", warning.arg("27.7")}
+            << "warning 27.7 °C at 3 s; now warning, 27.7 °C";
+        QTest::newRow("each excursion's alarm, while the first waits")
+            << "28.1 29.1 26.0 28.1 29.9 30.2 26.0 28.0 30.3"
+            << QStringList{warning.arg("28.1"), alarm.arg("29.1"), ".",
+                           warning.arg("28.1"), alarm.arg("29.9"), ".",
+                           ".",                 warning.arg("28.0"), alarm.arg("30.3")}
+            << "alarm 30.3 °C at 9 s; now alarm, 30.3 °C";
+        QTest::newRow("an alarm that falls back to a warning and rises again")
+            << "29.0 28.0 29.5" << QStringList{alarm.arg("29.0"), ".", alarm.arg("29.5")}
+            << "alarm 29.5 °C at 3 s; now alarm, 29.5 °C";
+        QTest::newRow("a low warning keeps the high alarm latched")
+            << "29.0 24.0 20.5"
+            << QStringList{alarm.arg("29.0"), ".",
+                           "warning raised: ldtemp? below 21.0 °C low warning; 20.5 °C"}
+            << "alarm 29.0 °C at 1 s; now warning, 20.5 °C";
+        QTest::newRow("cleared") << "29.0 24.0" << QStringList{alarm.arg("29.0"), "."}
+                                 << "alarm 29.0 °C at 1 s; now normal";
     }
     void raise_told_as_raised()
     {
         QFETCH(QString, values);
         QFETCH(QStringList, told);
-        QFETCH(QString, kept);
+        QFETCH(QString, row);
         AlarmWatch watch;
-        watch.set_limits("ldtemp?", limits(std::nullopt, std::nullopt, 27, 28.5));
+        watch.set_limits("ldtemp?", limits(std::nullopt, 21, 27.5, 28.5));
+        const QDateTime start = QDateTime::currentDateTime();
         QStringList got;
         qint64 time_ms = 0;
         for (const QString& value : values.split(u' ')) {
             time_ms += 1000;
             const AlarmWatch::Taken taken =
                 watch.take(time_ms, "ldtemp?", value_reading("ldtemp?", value), time_ms,
-                           QDateTime::currentDateTime());
+                           start.addMSecs(time_ms));
             QString line = QStringLiteral(".");
             for (const AlarmNews& news : taken.news)
                 if (news.change == AlarmChange::Raised)
@@ -474,7 +496,13 @@ private slots:
             got.append(line);
         }
         QCOMPARE(got, told);
-        QCOMPARE(severity_name(watch.table().find_source("ldtemp?")->severity), kept);
+        const AlarmRecord& record = *watch.table().find_source("ldtemp?");
+        QCOMPARE(record.raised_at, start.addMSecs(record.raised_ms));
+        QCOMPARE(QStringLiteral("%1 %2 at %3 s; now %4")
+                     .arg(severity_name(record.severity), record.value)
+                     .arg(record.raised_ms / 1000)
+                     .arg(alarm_now_text(record.current)),
+                 row);
     }
 
     void texts_data()

@@ -429,9 +429,10 @@ private slots:
         QCOMPARE(seen, statuses);
     }
 
-    // The drifting simulator crosses the limits of ldtemp? and comes back: each record's
-    // severity is that of its value, each raise and clear is a line on standard error, and the
-    // run ends with status 6. Limits not passed leave every record normal and the status 0; a
+    // The drifting simulator crosses the limits of ldtemp? and comes back, several times: each
+    // record's severity is that of its value, each excursion into a worse band is raised with its
+    // own severity and each return to normal cleared, on standard error, though nothing is ever
+    // acknowledged, and the run ends with status 6. Limits not passed leave every record normal and the status 0; a
     // device that stays silent is invalid, not an alarm.
     void limits_give_severities_and_exit_6_data()
     {
@@ -440,8 +441,8 @@ private slots:
         QTest::addColumn<int>("exit_code");
         QTest::addColumn<bool>("crosses");
         QTest::newRow("drift across the limits")
-            << QStringList{"--mode", "drift", "--drift-period", "2"}
-            << QStringList{"--every", "0.25", "--count", "10"} << 6 << true;
+            << QStringList{"--mode", "drift", "--drift-period", "1.5"}
+            << QStringList{"--every", "0.2", "--count", "30"} << 6 << true;
         QTest::newRow("within the limits")
             << QStringList{} << QStringList{"--count", "3"} << 0 << false;
         QTest::newRow("silent: invalid")
@@ -499,8 +500,24 @@ private slots:
             R"((warning|alarm); \d+\.\d °C|cleared: ldtemp\?)$)");
         for (const QString& line : lines)
             QVERIFY2(told.match(line).hasMatch(), qPrintable(line));
-        QVERIFY(run.err.contains("tavro-send: alarm raised: ldtemp? above 27.5 °C high alarm; "));
-        QVERIFY(run.err.contains("tavro-send: cleared: ldtemp?\n"));
+        // What each record's severity, against the one before, calls to be told.
+        QStringList expected;
+        QString before = "normal";
+        const QStringList order{"normal", "warning", "alarm"};
+        for (const QString& severity : severities) {
+            if (severity == "invalid")
+                continue; // a failed reading proves nothing
+            if (order.indexOf(severity) > order.indexOf(before))
+                expected.append(severity + " raised");
+            else if (severity == "normal" && before != "normal")
+                expected.append("cleared");
+            before = severity;
+        }
+        QStringList got;
+        for (const QString& line : lines)
+            got.append(line.section(u':', 1, 1).trimmed());
+        QCOMPARE(got, expected);
+        QVERIFY2(expected.count("alarm raised") >= 2, qPrintable(severities.join(u' ')));
     }
 
     // A limits file that cannot be used ends the run before any port is opened.

@@ -261,8 +261,9 @@ private slots:
         QVERIFY(!fixture.session->polling());
     }
 
-    // Each reading is a row of the log, after the event of the start; a log that can take no
-    // more stops, and polling goes on.
+    // Each reading is a row of the log, after the event of the start, and so is the poll that
+    // Stop ended while it waited for its reply; a log that can take no more stops, and polling
+    // goes on.
     void log_gets_a_row_per_reading()
     {
         QTemporaryDir dir;
@@ -285,6 +286,18 @@ private slots:
         QVERIFY(rows[1].contains(",,,,event,\"polling started, every 1 s\""));
         QVERIFY(rows[2].contains(",te?,25,\u00b0C,ok,"));
         QVERIFY(rows[4].contains(",lht?,31.5,\u00b0C,ok,"));
+
+        fixture.facility.hold(fixture.facility.clock.now + 3ms);
+        QVERIFY(fixture.next_round());
+        QVERIFY(QTest::qWaitFor([&] { return fixture.facility.held(); }, 10000));
+        fixture.session->stop();
+        QTRY_COMPARE(rows_written().size(), 7);
+        QVERIFY2(rows_written()[5].trimmed().endsWith(",te?,,,cut," + message::poll_stopped.toUtf8()),
+                 rows_written()[5].constData());
+        QVERIFY(rows_written()[6].trimmed().endsWith(",,,,event,polling stopped"));
+        fixture.facility.hold_at.reset();
+        fixture.session->start();
+        QVERIFY(fixture.round_ended());
 
         const FileSizeLimit full(rlim_t(log.size()) + 10);
         QVERIFY(fixture.next_round());
@@ -609,8 +622,8 @@ private slots:
         QVERIFY(!session.sounding());
     }
 
-    // A controller power-cycled between two polls on a port that stayed: the set temperature
-    // changed with no command sent, which is the same warning. A change the operator asked for
+    // A controller power-cycled (or set by another program) between two polls on a port that
+    // stayed: the set temperature changed outside this console, which is the same warning. A change the operator asked for
     // is none.
     void controller_changed_with_the_port_kept()
     {
@@ -634,9 +647,9 @@ private slots:
         QVERIFY(fixture.round_ended());
         QCOMPARE(fixture.alarm_rows(),
                  (QStringList{"controller warning cleared, unacknowledged: te? 30.0 °C → 25.0 °C, "
-                              "changed with no command sent"}));
+                              "changed outside this console"}));
         QCOMPARE(fixture.event_texts().first(),
-                 "controller changed with no command sent: te? 30.0 °C → 25.0 °C");
+                 "controller changed outside this console: te? 30.0 °C → 25.0 °C");
         QVERIFY(session.sounding());
     }
 
