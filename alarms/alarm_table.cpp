@@ -67,7 +67,14 @@ AlarmChange AlarmTable::update(const QString& source, const AlarmCondition& cond
 AlarmId AlarmTable::raise_cleared(const QString& source, Severity severity, const QString& value,
                                   const QString& limit, qint64 time_ms, const QDateTime& wall_time)
 {
-    records_.push_back({next_id_, source, time_ms, wall_time, severity, value, limit, {},
+    records_.push_back({next_id_,
+                        source,
+                        time_ms,
+                        wall_time,
+                        severity,
+                        value,
+                        limit,
+                        {},
                         AlarmState::ClearedUnacknowledged});
     return next_id_++;
 }

@@ -50,7 +50,7 @@ struct AlarmRecord {
 
 // What a source's condition did to the table.
 enum class AlarmChange {
-    None,    // nothing the operator need hear
+    None, // nothing the operator need hear
     // A new alarm, one that came back, or one whose source went into a worse band than it was
     // in: it waits to be acknowledged.
     Raised,

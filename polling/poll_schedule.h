@@ -1,10 +1,10 @@
 #pragma once
 
-#include "serial_link/exchange_timing.h"
-#include "polling/poll_timing.h"
-#include "serial_link/reading.h"
 #include "line/serial_line.h"
 #include "polling/poll_clock.h"
+#include "polling/poll_timing.h"
+#include "serial_link/exchange_timing.h"
+#include "serial_link/reading.h"
 
 #include <QDateTime>
 #include <QObject>

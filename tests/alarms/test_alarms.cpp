@@ -458,10 +458,15 @@ private slots:
             << "27.6 26.0 27.7" << QStringList{warning.arg("27.6"), ".", warning.arg("27.7")}
             << "warning 27.7 °C at 3 s; now warning, 27.7 °C";
         QTest::newRow("each excursion's alarm, while the first waits")
-            << "28.1 29.1 26.0 28.1 29.9 30.2 26.0 28.0 30.3"
-            << QStringList{warning.arg("28.1"), alarm.arg("29.1"), ".",
-                           warning.arg("28.1"), alarm.arg("29.9"), ".",
-                           ".",                 warning.arg("28.0"), alarm.arg("30.3")}
+            << "28.1 29.1 26.0 28.1 29.9 30.2 26.0 28.0 30.3" << QStringList{warning.arg("28.1"),
+                                                                             alarm.arg("29.1"),
+                                                                             ".",
+                                                                             warning.arg("28.1"),
+                                                                             alarm.arg("29.9"),
+                                                                             ".",
+                                                                             ".",
+                                                                             warning.arg("28.0"),
+                                                                             alarm.arg("30.3")}
             << "alarm 30.3 °C at 9 s; now alarm, 30.3 °C";
         QTest::newRow("an alarm that falls back to a warning and rises again")
             << "29.0 28.0 29.5" << QStringList{alarm.arg("29.0"), ".", alarm.arg("29.5")}

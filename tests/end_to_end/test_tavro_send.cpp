@@ -432,8 +432,8 @@ private slots:
     // The drifting simulator crosses the limits of ldtemp? and comes back, several times: each
     // record's severity is that of its value, each excursion into a worse band is raised with its
     // own severity and each return to normal cleared, on standard error, though nothing is ever
-    // acknowledged, and the run ends with status 6. Limits not passed leave every record normal and the status 0; a
-    // device that stays silent is invalid, not an alarm.
+    // acknowledged, and the run ends with status 6. Limits not passed leave every record normal and
+    // the status 0; a device that stays silent is invalid, not an alarm.
     void limits_give_severities_and_exit_6_data()
     {
         QTest::addColumn<QStringList>("device_mode");

@@ -292,8 +292,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return fixture.facility.held(); }, 10000));
         fixture.session->stop();
         QTRY_COMPARE(rows_written().size(), 7);
-        QVERIFY2(rows_written()[5].trimmed().endsWith(",te?,,,cut," + message::poll_stopped.toUtf8()),
-                 rows_written()[5].constData());
+        QVERIFY2(
+            rows_written()[5].trimmed().endsWith(",te?,,,cut," + message::poll_stopped.toUtf8()),
+            rows_written()[5].constData());
         QVERIFY(rows_written()[6].trimmed().endsWith(",,,,event,polling stopped"));
         fixture.facility.hold_at.reset();
         fixture.session->start();
@@ -623,8 +624,8 @@ private slots:
     }
 
     // A controller power-cycled (or set by another program) between two polls on a port that
-    // stayed: the set temperature changed outside this console, which is the same warning. A change the operator asked for
-    // is none.
+    // stayed: the set temperature changed outside this console, which is the same warning. A change
+    // the operator asked for is none.
     void controller_changed_with_the_port_kept()
     {
         SessionFixture fixture;
