@@ -23,7 +23,7 @@ enum class EventKind {
 };
 
 struct Event {
-    qint64 time_ms = 0; // on the session's TrendClock: the time axis of the series and the plot
+    qint64 time_ms = 0; // on the session's trend time: the time axis of the series and the plot
     QDateTime wall_time;
     EventKind kind = EventKind::PollingStarted;
     QString query; // the query it concerns, if any

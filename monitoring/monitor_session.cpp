@@ -14,6 +14,7 @@ MonitorSession::MonitorSession(SerialLine& line, const PortSelection& port,
     : poll_clock_(poll_clock.get())
     , schedule_(
           line, [&port] { return port.port(); }, std::move(poll_clock))
+    , trend_origin_ms_(poll_clock_->wall_now().toMSecsSinceEpoch() - poll_clock_->now().count())
     , controller_comparison_([] {
         QStringList queries;
         for (const QString& setting : restored_settings())
@@ -73,7 +74,7 @@ void MonitorSession::stop()
         Reading cut;
         cut.status = ReadingStatus::Cut;
         cut.text = message::poll_stopped;
-        log_reading(*stopped, QDateTime::currentDateTime(), cut);
+        log_reading(*stopped, poll_clock_->wall_now(), cut);
     }
     mark_gap(); // the time until the next start is no data
     record_event(EventKind::PollingStopped, {}, message::polling_stopped);
@@ -133,7 +134,7 @@ void MonitorSession::take_reading(const QString& query, const QDateTime& wall_ti
                                   const Reading& reading)
 {
     // The series and the ages go by the steady clock; the log gives the wall time.
-    const QDateTime time = clock_.now();
+    const QDateTime time = now();
     add_to_series(query, time.toMSecsSinceEpoch(), reading);
     log_reading(query, wall_time, reading);
     const qint64 check_ms = poll_clock_->now().count();
@@ -170,9 +171,9 @@ void MonitorSession::log_reading(const QString& query, const QDateTime& wall_tim
 
 void MonitorSession::mark_gap()
 {
-    const qint64 now_ms = clock_.now_ms();
+    const qint64 gap_ms = now_ms();
     for (auto& [query, series] : series_)
-        series.add_gap(now_ms);
+        series.add_gap(gap_ms);
 }
 
 void MonitorSession::set_limits(const QString& query, const Limits& limits)
@@ -266,7 +267,7 @@ void MonitorSession::record_command(const QString& command, const QString& reply
 void MonitorSession::check_alarms(const QString& query, qint64 time_ms, const Reading& reading)
 {
     const AlarmWatch::Taken taken =
-        alarm_watch_.take(time_ms, query, reading, clock_.now_ms(), QDateTime::currentDateTime());
+        alarm_watch_.take(time_ms, query, reading, now_ms(), poll_clock_->wall_now());
     const QString value =
         taken.severity == Severity::Invalid ? failure_text(reading) : reading_value_text(reading);
     const QString description = ::severity_description(taken.severity, taken.limit, value);
@@ -289,7 +290,7 @@ void MonitorSession::check_alarms(const QString& query, qint64 time_ms, const Re
         const bool came_back = change->after_port_loss;
         table.raise_cleared(controller_source, Severity::Warning, text,
                             came_back ? message::came_back_changed : message::changed_unasked,
-                            clock_.now_ms(), QDateTime::currentDateTime());
+                            now_ms(), poll_clock_->wall_now());
         record_event(EventKind::ControllerChanged, query,
                      came_back ? message::controller_came_back_changed(text)
                                : message::controller_changed_unasked(text));
@@ -332,7 +333,7 @@ void MonitorSession::set_sounding(bool sounding)
 
 void MonitorSession::record_event(EventKind kind, const QString& query, const QString& text)
 {
-    Event event{clock_.now_ms(), QDateTime::currentDateTime(), kind, query, text};
+    Event event{now_ms(), poll_clock_->wall_now(), kind, query, text};
     if (log_)
         log_->append_event(event.wall_time, query, text);
     events_.add(event);

@@ -10,13 +10,13 @@
 #include "polling/poll_schedule.h"
 #include "saving/reading_log.h"
 #include "serial_link/reading.h"
-#include "trend/trend_clock.h"
 #include "trend/trend_reduction.h"
 #include "trend/trend_series.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QTimeZone>
 
 #include <chrono>
 #include <map>
@@ -27,15 +27,18 @@
 class PortSelection;
 class SerialLine;
 
-// A value older than this many intervals is no longer current.
+// A value older than this many intervals, or rounds where a round outlasts the interval, is no
+// longer current.
 inline constexpr int stale_intervals = 3;
 
 // What the Monitor knows, without a window: the schedule of polls on the chosen port, each
 // query's series and unit, the CSV log, the state of the polls, the limits and alarms, the
 // pairs and the events. A window shows what its signals tell and forwards the operator's
-// actions here. Times of the series, of the readings told and of the events are on the steady
-// TrendClock; the log gets the wall time of each poll. Limit delays and settle times go by the
-// poll clock.
+// actions here. Times of the series, of the readings told and of the events are on the trend's
+// time: the wall time when the session was made, moved on by the steady poll clock, so that a
+// wall clock set back or forward drops no history and puts no point beyond the view's end. The
+// log gets the wall time of each poll. Limit delays and settle times go by the poll clock. Every
+// time comes from the clock it is given.
 class MonitorSession : public QObject {
     Q_OBJECT
 
@@ -63,10 +66,15 @@ public:
     void stop_log();
     bool logging() const { return log_ != nullptr; }
 
-    qint64 now_ms() const { return clock_.now_ms(); }
-    QDateTime now() const { return clock_.now(); }
-    // A value that has not been read again for this long is shown as old.
-    std::chrono::milliseconds stale_after() const { return settings().interval * stale_intervals; }
+    // Now on the trend's time, in milliseconds since the epoch (UTC).
+    qint64 now_ms() const { return trend_origin_ms_ + poll_clock_->now().count(); }
+    QDateTime now() const { return QDateTime::fromMSecsSinceEpoch(now_ms(), QTimeZone::utc()); }
+    // A value that has not been read again for this long is shown as old: three intervals, or
+    // three rounds where the latest round took longer than the interval.
+    std::chrono::milliseconds stale_after() const
+    {
+        return std::max(settings().interval, schedule_.round_took()) * stale_intervals;
+    }
 
     // What was read of a query so far, if anything.
     const TrendSeries* series(const QString& query) const;
@@ -120,7 +128,7 @@ public:
 
 signals:
     // The latest reading of a watched query: its own, or the port's failure, which leaves no
-    // query with a current value. `time` is on the TrendClock.
+    // query with a current value. `time` is on the trend's time.
     void latest_reading(const QString& query, const QDateTime& time, const Reading& reading);
     // A query plots for the first time: the plotted queries changed.
     void plotted_changed();
@@ -159,7 +167,7 @@ private:
 
     PollClock* poll_clock_; // owned by the schedule
     PollSchedule schedule_;
-    TrendClock clock_;
+    qint64 trend_origin_ms_ = 0; // the trend's time when the poll clock read 0
     std::unique_ptr<ReadingLog> log_;
     std::map<QString, TrendSeries> series_;
     std::map<QString, QString> units_; // of each query's values, once one came

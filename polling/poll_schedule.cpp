@@ -27,6 +27,7 @@ void PollSchedule::start()
     schedule_interval_ = std::max(settings_.interval, std::chrono::milliseconds(1));
     slot_ = 0;
     round_left_ = settings_.queries;
+    round_began_ = first_start_;
     if (!in_flight_) // else the round goes on once the poll still under way is in
         poll_next();
 }
@@ -46,6 +47,7 @@ std::optional<QString> PollSchedule::stop()
 void PollSchedule::begin_round()
 {
     round_left_ = settings_.queries;
+    round_began_ = clock_->now();
     poll_next();
 }
 
@@ -83,6 +85,7 @@ void PollSchedule::end_round()
 {
     using std::chrono::milliseconds;
     const milliseconds now = clock_->now();
+    round_took_ = now - round_began_;
     const milliseconds interval = std::max(settings_.interval, milliseconds(1));
     const milliseconds round_start = first_start_ + slot_ * schedule_interval_;
     if (interval != schedule_interval_) {

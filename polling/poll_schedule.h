@@ -66,6 +66,9 @@ public:
     // start.
     void set_settings(PollSettings settings) { settings_ = std::move(settings); }
     const PollSettings& settings() const { return settings_; }
+    // How long the latest round took from its first poll to the end of its last; 0 before one
+    // ended.
+    std::chrono::milliseconds round_took() const { return round_took_; }
 
 signals:
     // `time` is when the query was written (UTC).
@@ -94,7 +97,9 @@ private:
     // new schedule at the round under way.
     std::chrono::milliseconds first_start_{0};
     std::chrono::milliseconds schedule_interval_{0};
-    qint64 slot_ = 0;        // of the round under way
+    qint64 slot_ = 0; // of the round under way
+    std::chrono::milliseconds round_began_{0};
+    std::chrono::milliseconds round_took_{0};
     QStringList round_left_; // the queries of this round not yet asked
 
     struct Poll {
