@@ -54,10 +54,15 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
     setWindowIcon(QIcon(resource_path(window_icon_file)));
 
     session_ = std::make_unique<MonitorSession>(*services_.line, *services_.selected_port);
+    view_ = std::make_unique<MonitorView>(*session_);
 
     plot_ = new TrendPlot;
     plot_->set_clock([this] { return session_->now_ms(); });
     plot_->setObjectName(QStringLiteral("trend_plot"));
+    view_->set_plot_window([this] {
+        const auto [from_ms, to_ms] = plot_->view_window();
+        return MonitorView::PlotWindow{from_ms, to_ms, plot_->paused() || plot_->zoomed()};
+    });
     // Strips too many for the window's height scroll rather than shrink past reading.
     auto* plot_scroller = new QScrollArea;
     plot_scroller->setObjectName(QStringLiteral("plot_scroller"));
@@ -80,8 +85,7 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
     log_status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     lamp_ = new LaserLampView;
-    pairs_ = new PairReadouts(*session_,
-                              [this](const QString& query) { return query_names_.name(query); });
+    pairs_ = new PairReadouts(*view_);
     alert_ = new AlarmAlert(*this);
 
     // The lamp first and widest; the pairs beside it, as they are read together.
@@ -129,24 +133,18 @@ QStringList MonitorWindow::watched_queries() const
 
 void MonitorWindow::connect_session()
 {
-    connect(session_.get(), &MonitorSession::latest_reading, this,
-            [this](const QString& query, const QDateTime& time, const Reading& reading) {
-                // The ages and the plot follow at the next tick. The statistics come with the
-                // value: until then it could stand outside its own min and max.
-                if (const auto readout = readouts_.find(query); readout != readouts_.end()) {
-                    readout->second->show_reading(time, reading);
-                    show_statistics(query, *readout->second);
-                    readout->second->show_severity(session_->severity(query),
-                                                   session_->severity_description(query));
-                }
-                if (query == laser_query) {
-                    laser_reading_ = reading;
-                    laser_reading_time_ = time;
-                    show_lamp();
-                } else if (query == state_query) {
-                    lamp_->show_state_text(state_line(reading));
-                }
-            });
+    connect(view_.get(), &MonitorView::readout_changed, this, [this](const QString& query) {
+        if (const auto readout = readouts_.find(query); readout != readouts_.end())
+            readout->second->show(view_->readout(query));
+    });
+    connect(view_.get(), &MonitorView::lamp_changed, this,
+            [this] { lamp_->show_lamp(view_->lamp()); });
+    connect(view_.get(), &MonitorView::state_text_changed, this,
+            [this] { lamp_->show_state_text(view_->state_text()); });
+    connect(view_.get(), &MonitorView::names_changed, this, [this] {
+        for (const auto& [query, readout] : readouts_)
+            readout->set_name(view_->query_name(query));
+    });
     connect(session_.get(), &MonitorSession::plotted_changed, this, &MonitorWindow::set_traces);
     connect(session_.get(), &MonitorSession::severity_changed, this,
             &MonitorWindow::show_severities);
@@ -159,9 +157,9 @@ void MonitorWindow::connect_session()
     });
     connect(session_.get(), &MonitorSession::event_recorded, this, &MonitorWindow::show_events);
     connect(session_.get(), &MonitorSession::alarm_raised, this, [this](const AlarmRecord& alarm) {
-        alert_->raised(
-            QStringLiteral("%1: %2").arg(severity_name(alarm.severity), source_name(alarm.source)),
-            QStringList{alarm.limit, alarm.value}.join(QStringLiteral("; ")));
+        alert_->raised(QStringLiteral("%1: %2").arg(severity_name(alarm.severity),
+                                                    view_->source_name(alarm.source)),
+                       QStringList{alarm.limit, alarm.value}.join(QStringLiteral("; ")));
     });
     connect(session_.get(), &MonitorSession::sounding_changed, alert_, &AlarmAlert::set_sounding);
     connect(session_.get(), &MonitorSession::polling_changed, this,
@@ -221,6 +219,7 @@ void MonitorWindow::settings_changed()
 void MonitorWindow::show_watched()
 {
     const QStringList watched = watched_queries();
+    view_->set_watched(watched);
     for (auto it = readouts_.begin(); it != readouts_.end();) {
         if (watched.contains(it->first)) {
             ++it;
@@ -235,43 +234,26 @@ void MonitorWindow::show_watched()
     for (const QString& query : watched) {
         Readout*& readout = readouts_[query];
         if (readout == nullptr) {
-            readout = new Readout(query, query_names_.name(query), is_state_query(query));
-            connect(readout, &Readout::renamed, this,
-                    [this](const QString& query, const QString& name) {
-                        query_names_.rename(query, name);
-                    });
+            readout = new Readout(query, view_->query_name(query));
+            readout->show(view_->readout(query));
+            connect(readout, &Readout::renamed, view_.get(), &MonitorView::rename);
         }
         readout_flow_->addWidget(readout);
     }
-    if (!watched.contains(laser_query))
-        laser_reading_.reset();
-    if (!watched.contains(state_query))
-        lamp_->show_state_text({});
     set_traces();
     tick();
-}
-
-void MonitorWindow::show_lamp()
-{
-    const bool stale = laser_reading_ && laser_reading_time_.msecsTo(session_->now()) >
-                                             session_->stale_after().count();
-    lamp_->show_lamp(laser_lamp(watched_queries().contains(laser_query), laser_reading_, stale));
 }
 
 void MonitorWindow::set_traces()
 {
     std::vector<PlotTrace> traces;
     QStringList units;
-    std::map<QString, int> traces_of_unit; // colours repeat only across strips
-    for (const auto& [query, unit, series] : session_->plotted()) {
-        const int index = traces_of_unit[unit]++;
-        const auto& pairs = session_->pairs();
-        const bool set_point = std::any_of(
-            pairs.begin(), pairs.end(), [&](const Pair& pair) { return pair.set_query == query; });
-        traces.push_back({query, unit, series, plot_->trace_colour(index), index >= kTraceColours,
-                          holds_until_next_reading(query), set_point});
-        if (!units.contains(unit))
-            units.append(unit);
+    for (const TraceStyle& style : view_->trace_styles()) {
+        traces.push_back({style.query, style.unit, style.series,
+                          plot_->trace_colour(style.colour_index),
+                          style.colour_index >= kTraceColours, style.steps, style.set_point});
+        if (!units.contains(style.unit))
+            units.append(style.unit);
     }
     plot_->set_traces(std::move(traces));
     show_severities();
@@ -296,40 +278,20 @@ void MonitorWindow::apply_y_range()
     plot_->refresh();
 }
 
-void MonitorWindow::show_statistics(const QString& query, Readout& readout)
-{
-    const auto [from_ms, to_ms] = plot_->view_window();
-    readout.show_statistics(session_->statistics(query, from_ms, to_ms),
-                            plot_->paused() || plot_->zoomed());
-}
-
 void MonitorWindow::tick()
 {
-    const QDateTime now = session_->now();
-    for (const auto& [query, readout] : readouts_) {
-        readout->show_age(now, session_->stale_after());
-        show_statistics(query, *readout);
-    }
-    show_lamp();
-    pairs_->refresh();
+    view_->tick();
     show_events();
     plot_->refresh();
 }
 
 void MonitorWindow::show_severities()
 {
-    std::map<QString, Severity> of_unit;
-    for (const auto& [query, unit, series] : session_->plotted()) {
-        Severity& worst = of_unit.try_emplace(unit, Severity::Normal).first->second;
-        worst = ::worse(worst, session_->severity(query));
-    }
-    for (const auto& [unit, severity] : of_unit)
+    for (const auto& [unit, severity] : view_->strip_severities())
         plot_->set_strip_severity(
             unit,
             severity == Severity::Normal ? std::nullopt : std::optional(severity_colour(severity)),
             severity_mark(severity));
-    for (const auto& [query, readout] : readouts_)
-        readout->show_severity(session_->severity(query), session_->severity_description(query));
     plot_->refresh();
 }
 
@@ -347,19 +309,11 @@ void MonitorWindow::show_events()
     plot_->set_events(std::move(markers));
 }
 
-QString MonitorWindow::source_name(const QString& source) const
-{
-    if (source == controller_source)
-        return QStringLiteral("Controller");
-    if (command_catalogue().queries.contains(source))
-        return query_names_.name(source);
-    return source; // a pair's key
-}
-
 QWidget* MonitorWindow::build_alarm_area()
 {
-    alarm_list_ =
-        new AlarmList(*session_, [this](const QString& source) { return source_name(source); });
+    alarm_list_ = new AlarmList(
+        *session_, [this](const QString& source) { return view_->source_name(source); });
+    connect(view_.get(), &MonitorView::names_changed, alarm_list_, &AlarmList::refresh);
     event_list_ = new EventList(*session_);
     auto* area = new QWidget;
     area->setObjectName(QStringLiteral("alarm_area"));
@@ -375,13 +329,7 @@ QWidget* MonitorWindow::build_alarm_area()
 
 void MonitorWindow::edit_limits()
 {
-    // A query read as text (version?) has no limits to set; one not read yet may.
-    QStringList numeric;
-    for (const QString& query : watched_queries())
-        if (!command_catalogue().multi_line_queries.contains(query) &&
-            (session_->series(query) == nullptr || session_->unit(query)))
-            numeric.append(query);
-    auto* dialog = new LimitsDialog(session_->alarm_settings(), numeric, this);
+    auto* dialog = new LimitsDialog(session_->alarm_settings(), view_->limit_queries(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &LimitsDialog::applied, this, &MonitorWindow::apply_alarm_settings);
     dialog->open();

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "monitor_view/monitor_view.h"
 #include "monitoring/monitor_session.h"
-#include "monitoring/query_names.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -53,6 +53,7 @@ public:
     // The queries ticked, in the catalogue's order.
     QStringList watched_queries() const;
     const MonitorSession& session() const { return *session_; }
+    const MonitorView& view() const { return *view_; }
 
     // "Limits…": the limits and pairs dialog, applied to the session and kept when OK'd.
     void edit_limits();
@@ -83,17 +84,11 @@ private:
     void apply_y_range();
     // Ages, statistics and the plot, as time goes on.
     void tick();
-    // The readout's statistics over the plot's view.
-    void show_statistics(const QString& query, Readout& readout);
     void set_controls_enabled(bool polling);
-    // The lamp from the latest ld? reading, its age and whether ld? is watched.
-    void show_lamp();
-    // Each readout and strip in the severity of its queries.
+    // Each strip in the severity of its queries.
     void show_severities();
     // The events within the plotted span, as markers.
     void show_events();
-    // An alarm's source as the operator knows it: "Diode temperature" for ldtemp?.
-    QString source_name(const QString& source) const;
     QWidget* build_alarm_area();
     // Rows of readouts and wrapped lines get the height they need at the window's width: the
     // plot gives way first, scrolling, then the window grows, never past its screen.
@@ -103,11 +98,9 @@ private:
 
     MonitorServices services_;
     std::unique_ptr<MonitorSession> session_;
+    std::unique_ptr<MonitorView> view_;
     std::map<QString, Readout*> readouts_;
-    QueryNames query_names_;
     LaserLampView* lamp_ = nullptr;
-    std::optional<Reading> laser_reading_; // the latest of ld?, while it is watched
-    QDateTime laser_reading_time_;
     QTimer ticker_;
     PairReadouts* pairs_ = nullptr;
     QBoxLayout* top_row_ = nullptr;

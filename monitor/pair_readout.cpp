@@ -1,11 +1,9 @@
 #include "monitor/pair_readout.h"
 
 #include "alarms/alarm_text.h"
-#include "monitor/age_text.h"
 #include "monitor/plain_label.h"
 #include "monitor/severity_style.h"
 #include "monitor/style_flag.h"
-#include "monitoring/monitor_session.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,8 +19,9 @@ QString with_unit(const QString& number, const QString& unit)
 
 } // namespace
 
-PairReadout::PairReadout(const Pair& pair, const QString& actual_name)
-    : value_label_(make_label("readout_value"))
+PairReadout::PairReadout(const PairShown& shown)
+    : name_label_(make_label("readout_name"))
+    , value_label_(make_label("readout_value"))
     , unit_label_(make_label("readout_unit"))
     , set_label_(make_label("pair_set"))
     , difference_label_(make_label("pair_difference"))
@@ -31,13 +30,14 @@ PairReadout::PairReadout(const Pair& pair, const QString& actual_name)
     , stale_label_(make_label("readout_stale"))
 {
     setObjectName(QStringLiteral("pair_readout"));
+    const Pair& pair = shown.pair;
     setAccessibleName(QStringLiteral("Pair ") + pair.key());
-    auto* name = make_label("readout_name");
-    name->setText(actual_name);
+    // Named before it is laid out, so that the layout makes room for the name from the start.
+    name_label_->setText(shown.actual_name);
     auto* key = make_label("readout_query");
     key->setText(pair.key());
     auto* title = new QHBoxLayout;
-    title->addWidget(name, 1);
+    title->addWidget(name_label_, 1);
     title->addWidget(key, 0, Qt::AlignTop);
     auto* beside = new QVBoxLayout;
     beside->addWidget(set_label_);
@@ -61,16 +61,20 @@ PairReadout::PairReadout(const Pair& pair, const QString& actual_name)
     stale_label_->hide();
     layout->addLayout(condition_line, 2, 0, 1, 3);
     layout->setColumnStretch(2, 1);
-    show_state({}, {}, {}, false);
+    show(shown);
 }
 
-void PairReadout::show_state(const PairState& state, const QString& decimals_like,
-                             const QString& set_unit, bool stale)
+void PairReadout::show(const PairShown& shown)
 {
+    const PairState& state = shown.state;
+    const QString& decimals_like = shown.decimals_like;
+    const bool stale = shown.stale;
+    if (name_label_->text() != shown.actual_name)
+        name_label_->setText(shown.actual_name);
     for (QLabel* label : {value_label_, unit_label_, set_label_, difference_label_})
         set_style_flag(*label, "stale", stale);
     stale_label_->setVisible(stale);
-    const QString& unit = state.unit.isEmpty() ? set_unit : state.unit;
+    const QString& unit = state.unit.isEmpty() ? shown.set_unit : state.unit;
     const auto number = [&](double value) { return number_text(value, decimals_like); };
     value_label_->setText(state.actual ? number(*state.actual) : QStringLiteral("–"));
     unit_label_->setText(state.actual ? state.unit : QString());
@@ -118,58 +122,37 @@ void PairReadout::show_state(const PairState& state, const QString& decimals_lik
     setAccessibleDescription(told);
 }
 
-PairReadouts::PairReadouts(MonitorSession& session, QueryName query_name, QWidget* parent)
+PairReadouts::PairReadouts(const MonitorView& view, QWidget* parent)
     : QWidget(parent)
-    , session_(session)
-    , query_name_(std::move(query_name))
+    , view_(view)
     , layout_(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("pair_readouts"));
     layout_->setContentsMargins(0, 0, 0, 0);
-    connect(&session_, &MonitorSession::pairs_changed, this, [this] {
-        if (session_.pairs() != shown_pairs_)
-            rebuild();
-        refresh();
-    });
-    connect(&session_, &MonitorSession::latest_reading, this,
-            [this](const QString& query, const QDateTime& time, const Reading& reading) {
-                // Told after the pairs changed with it: their decimals and units follow now.
-                if (reading.status == ReadingStatus::Ok) {
-                    latest_[query] = {reading, time};
-                    refresh();
-                }
-            });
-    rebuild();
-}
-
-void PairReadouts::rebuild()
-{
-    for (PairReadout* readout : readouts_)
-        delete readout;
-    readouts_.clear();
-    shown_pairs_ = session_.pairs();
-    for (const Pair& pair : shown_pairs_) {
-        auto* readout = new PairReadout(pair, query_name_(pair.actual_query));
-        layout_->addWidget(readout);
-        readouts_.push_back(readout);
-    }
-    setVisible(!readouts_.empty());
+    connect(&view_, &MonitorView::pairs_changed, this, &PairReadouts::refresh);
+    connect(&view_, &MonitorView::names_changed, this, &PairReadouts::refresh);
     refresh();
 }
 
 void PairReadouts::refresh()
 {
-    const std::vector<PairState> states = session_.pair_states();
-    for (std::size_t index = 0; index < std::min(states.size(), readouts_.size()); ++index) {
-        const Pair& pair = shown_pairs_[index];
-        const Latest& actual = latest_[pair.actual_query];
-        const Latest& set = latest_[pair.set_query];
-        const QDateTime now = session_.now();
-        const auto old = [&](const Latest& latest) {
-            return latest.time.isValid() &&
-                   latest.time.msecsTo(now) > session_.stale_after().count();
-        };
-        readouts_[index]->show_state(states[index], actual.reading.value_text, set.reading.unit,
-                                     old(actual) || old(set));
+    const std::vector<PairShown> pairs = view_.pairs();
+    std::vector<Pair> now;
+    for (const PairShown& shown : pairs)
+        now.push_back(shown.pair);
+    if (now == shown_pairs_) {
+        for (std::size_t index = 0; index < readouts_.size(); ++index)
+            readouts_[index]->show(pairs[index]);
+        return;
     }
+    for (PairReadout* readout : readouts_)
+        delete readout;
+    readouts_.clear();
+    shown_pairs_ = std::move(now);
+    for (const PairShown& shown : pairs) {
+        auto* readout = new PairReadout(shown);
+        layout_->addWidget(readout);
+        readouts_.push_back(readout);
+    }
+    setVisible(!readouts_.empty());
 }

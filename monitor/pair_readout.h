@@ -1,15 +1,12 @@
 #pragma once
 
-#include "alarms/pair_check.h"
+#include "monitor_view/monitor_view.h"
 
-#include <QDateTime>
 #include <QFrame>
 
-#include <functional>
-#include <map>
+#include <optional>
 #include <vector>
 
-class MonitorSession;
 class QLabel;
 class QVBoxLayout;
 
@@ -21,15 +18,13 @@ class PairReadout : public QFrame {
     Q_OBJECT
 
 public:
-    PairReadout(const Pair& pair, const QString& actual_name);
+    explicit PairReadout(const PairShown& shown);
 
-    // `decimals_like` is a value as the controller writes the actual query's ("24.31");
-    // `set_unit` the set value's unit, for when the actual one has none to tell. Stale, when
-    // either value is older than three intervals, its values are greyed and marked "stale".
-    void show_state(const PairState& state, const QString& decimals_like, const QString& set_unit,
-                    bool stale);
+    // Stale, when either value is older than current, its values are greyed and marked "stale".
+    void show(const PairShown& shown);
 
 private:
+    QLabel* name_label_;
     QLabel* value_label_;
     QLabel* unit_label_;
     QLabel* set_label_;
@@ -40,30 +35,20 @@ private:
     Severity severity_ = Severity::Normal;
 };
 
-// The session's pairs, one readout each, following the pairs as they change.
+// The view's pairs, one readout each, following the pairs as they change.
 class PairReadouts : public QWidget {
     Q_OBJECT
 
 public:
-    using QueryName = std::function<QString(const QString& query)>;
-    // The session outlives the readouts.
-    PairReadouts(MonitorSession& session, QueryName query_name, QWidget* parent = nullptr);
+    // The view outlives the readouts.
+    explicit PairReadouts(const MonitorView& view, QWidget* parent = nullptr);
 
-    // The states as of now, once a tick.
+    // The pairs as the view has them now; readouts anew where the pairs changed.
     void refresh();
-    // The readouts anew, as the pairs or the names changed.
-    void rebuild();
 
 private:
-    MonitorSession& session_;
-    QueryName query_name_;
+    const MonitorView& view_;
     QVBoxLayout* layout_;
-    std::vector<Pair> shown_pairs_;
+    std::optional<std::vector<Pair>> shown_pairs_; // none before the first refresh
     std::vector<PairReadout*> readouts_;
-    // The latest good reading of each query, for its decimals and unit, and when it came.
-    struct Latest {
-        Reading reading;
-        QDateTime time;
-    };
-    std::map<QString, Latest> latest_;
 };

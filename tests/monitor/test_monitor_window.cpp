@@ -753,7 +753,6 @@ private slots:
         QVERIFY(apply_theme(*qApp, "quellwave"));
         const auto unthemed = qScopeGuard([] { qApp->setStyleSheet({}); });
         const Pair pair{QStringLiteral("te?"), QStringLiteral("ldtemp?")};
-        PairReadout readout(pair, QStringLiteral("Diode temperature"));
         PairState first;
         first.set = 25.0;
         first.actual = 25.7;
@@ -761,8 +760,9 @@ private slots:
         first.unit = QStringLiteral("\u00b0C");
         first.condition = PairCondition::Settling;
         first.since_set_change = std::chrono::seconds(8);
-        readout.show_state(first, QStringLiteral("25.7"), first.unit, false);
-        readout.show();
+        const QString name = QStringLiteral("Diode temperature");
+        PairReadout readout({pair, name, first, QStringLiteral("25.7"), first.unit, false});
+        readout.QWidget::show();
         const int width = readout.minimumSizeHint().width();
         PairState later = first;
         later.condition = PairCondition::OutOfTolerance;
@@ -771,7 +771,7 @@ private slots:
         later.actual = 26.7;
         later.difference = 1.7;
         later.severity = Severity::Warning;
-        readout.show_state(later, QStringLiteral("25.7"), first.unit, true);
+        readout.show({pair, name, later, QStringLiteral("25.7"), first.unit, true});
         QVERIFY2(readout.minimumSizeHint().width() <= width,
                  qPrintable(QString::number(readout.minimumSizeHint().width())));
     }
