@@ -175,6 +175,34 @@ inline QString logging_stopped(const QString& reason)
     return QStringLiteral("Logging stopped: %1. Polling goes on.").arg(reason);
 }
 
+// What an operator's close of a window would stop, asked before it closes, in clauses that
+// close_question (monitoring/) joins into one sentence: "Polling and the log to
+// /data/night.csv will stop; the laser is ON."
+inline const QString close_stops_polling = QStringLiteral("polling will stop");
+
+inline QString close_stops_polling_and_log(const QString& path)
+{
+    return QStringLiteral("polling and the log to %1 will stop").arg(path);
+}
+
+inline QString close_stops_log(const QString& path)
+{
+    return QStringLiteral("the log to %1 will stop").arg(path);
+}
+
+inline const QString close_leaves_laser_on = QStringLiteral("the laser is ON");
+
+// Told after the question's sentence.
+inline QString alarms_unacknowledged(int alarms)
+{
+    return alarms == 1 ? QStringLiteral("1 alarm is not acknowledged.")
+                       : QStringLiteral("%1 alarms are not acknowledged.").arg(alarms);
+}
+
+// The question's heading; the main window's close ends the program.
+inline const QString close_console = QStringLiteral("Close the console?");
+inline const QString close_monitor = QStringLiteral("Close the Monitor?");
+
 // The plot's exports; a failure is told in save_failed's form.
 inline QString exported_to(const QString& path)
 {

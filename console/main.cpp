@@ -131,7 +131,8 @@ int main(int argc, char* argv[])
 
     MainWindow root(dpi_aware, services);
     // SIGINT, SIGTERM and SIGHUP end the program as a close of its window does, also during an
-    // exchange, which stops with the port closed; the status tells which signal it was.
+    // exchange, which stops with the port closed; the status tells which signal it was. A close
+    // the program makes asks nothing: only the operator's, from the desktop, may ask first.
     std::optional<int> signal_status;
     QObject::connect(&ending_signals, &TerminationSignals::arrived, &root,
                      [&root, &signal_status](int signal_number) {

@@ -62,6 +62,8 @@ public:
     void start_log(const QString& path);
     void stop_log();
     bool logging() const { return log_ != nullptr; }
+    // Where it logs; empty: no log.
+    QString log_path() const { return log_ ? log_->path() : QString(); }
 
     qint64 now_ms() const { return clock_.now_ms(); }
     QDateTime now() const { return clock_.now(); }

@@ -1,5 +1,5 @@
 // The main window: start values, geometry, the Received pane and its display modes, the keys,
-// and Update Ports.
+// Update Ports, and the question its close asks while the laser is on.
 
 #include "console/layout_helpers.h"
 #include "console/port_selector.h"
@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QGridLayout>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSizeGrip>
@@ -708,6 +709,65 @@ private slots:
                 QCOMPARE(console_icon.pixmap(size, mode).toImage(),
                          fusion.pixmap(size, mode).toImage());
             }
+        }
+    }
+
+    // The operator's close asks first while the laser is on as far as the console knows from the
+    // commands sent, and an exchange under way meanwhile goes on; with ld=0 taken, or nothing
+    // sent, it closes at once and ends the exchange under way.
+    void close_asks_while_the_laser_is_on_data()
+    {
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<bool>("during_an_exchange");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("nothing sent") << QStringList{} << false << false;
+        QTest::newRow("ld=1 taken") << QStringList{"ld=1"} << false << true;
+        QTest::newRow("then ld=0 taken") << QStringList{"ld=1", "ld=0"} << false << false;
+        QTest::newRow("then ld=7 refused") << QStringList{"ld=1", "ld=7"} << false << true;
+        QTest::newRow("ld=7 refused") << QStringList{"ld=7"} << false << false;
+        QTest::newRow("nothing sent, during an exchange") << QStringList{} << true << false;
+        QTest::newRow("ld=1 taken, during an exchange") << QStringList{"ld=1"} << true << true;
+    }
+    void close_asks_while_the_laser_is_on()
+    {
+        QFETCH(QStringList, sent);
+        QFETCH(bool, during_an_exchange);
+        QFETCH(bool, asks);
+        ConsoleFixture console;
+        console.facility.answer = [](const QByteArray& request) -> QByteArray {
+            if (request == "ld=1\r" || request == "ld=0\r")
+                return "done\r\n";
+            return request == "version?\r" ? "version\tV11AEe\r\n" : "data format error!\r\n";
+        };
+        console.show();
+        for (const QString& command : std::as_const(sent))
+            console.send(command);
+        if (during_an_exchange) {
+            console.facility.hold(console.facility.clock.now + std::chrono::milliseconds(1));
+            console.click_send("version?");
+            console.wait_until_held();
+        }
+
+        close_as_operator(*console.window);
+        auto* box = console.window->findChild<QMessageBox*>("close_question");
+        QCOMPARE(box != nullptr, asks);
+        QCOMPARE(console.window->isVisible(), asks);
+        QCOMPARE(console.window->send_cycle().busy(), asks && during_an_exchange);
+        if (!asks) {
+            // The exchange under way ended with its port closed.
+            if (during_an_exchange)
+                QTRY_COMPARE(console.facility.closings.load(), int(sent.size()) + 1);
+            return;
+        }
+        QCOMPARE(box->text(), "Close the console?");
+        QCOMPARE(box->informativeText(), "The laser is ON.");
+        QTest::keyClick(box->focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!console.window->findChild<QMessageBox*>("close_question"));
+        QVERIFY(console.window->isVisible());
+        if (during_an_exchange) {
+            console.facility.release();
+            console.settle();
+            QVERIFY(console.received().startsWith("version\tV11AEe\n"));
         }
     }
 

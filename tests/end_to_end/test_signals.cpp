@@ -1,6 +1,7 @@
 // The console as a program of its own, against the simulator: SIGINT, SIGTERM and SIGHUP during
 // an exchange with a device that never falls silent end it as a close of its window does, with
-// the port closed (no lock file left) and an exit status of 128 plus the signal's number; a
+// the port closed (no lock file left) and an exit status of 128 plus the signal's number, also
+// with the laser switched on, when the operator's close would ask first and wait for an answer; a
 // standard output whose reader has gone does not end it, and one that nobody reads holds up
 // neither the window nor the program's end. Needs a real X server (run under
 // xvfb-run) and xdotool to type the command as the operator would.
@@ -62,21 +63,25 @@ private slots:
     void program_ends_cleanly_data()
     {
         QTest::addColumn<QStringList>("device_mode");
+        QTest::addColumn<QString>("command");
         QTest::addColumn<Output>("output");
         QTest::addColumn<int>("signal_number"); // sent during the exchange; 0: after it
         const QStringList drip{"--mode", "drip", "--gap-ms", "50"};
-        QTest::newRow("SIGINT") << drip << Output::Discarded << SIGINT;
-        QTest::newRow("SIGTERM") << drip << Output::Discarded << SIGTERM;
-        QTest::newRow("SIGHUP") << drip << Output::Discarded << SIGHUP;
+        QTest::newRow("SIGINT") << drip << "version?" << Output::Discarded << SIGINT;
+        QTest::newRow("SIGTERM") << drip << "version?" << Output::Discarded << SIGTERM;
+        QTest::newRow("SIGHUP") << drip << "version?" << Output::Discarded << SIGHUP;
+        QTest::newRow("SIGTERM with the laser on")
+            << QStringList{} << "ld=1" << Output::Discarded << 0;
         QTest::newRow("output to a pipe whose reader has gone")
-            << QStringList{} << Output::ReaderGone << 0;
+            << QStringList{} << "version?" << Output::ReaderGone << 0;
         QTest::newRow("output to a full pipe nobody reads")
-            << QStringList{} << Output::NobodyReads << 0;
+            << QStringList{} << "version?" << Output::NobodyReads << 0;
     }
 
     void program_ends_cleanly()
     {
         QFETCH(QStringList, device_mode);
+        QFETCH(QString, command);
         QFETCH(Output, output);
         QFETCH(int, signal_number);
         SimulatorProcess sim(device_mode);
@@ -117,7 +122,7 @@ private slots:
                                    .section('\n', 0, 0);
         QVERIFY(!window.isEmpty());
         QVERIFY(run("xdotool", {"windowfocus", "--sync", window}));
-        QVERIFY(run("xdotool", {"type", "--delay", "0", "version?"}));
+        QVERIFY(run("xdotool", {"type", "--delay", "0", command}));
         QVERIFY(run("xdotool", {"key", "Return"}));
         QString lock;
         QTRY_VERIFY_WITH_TIMEOUT(!(lock = lock_file_of(sim.device())).isEmpty(), 10000);
