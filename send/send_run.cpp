@@ -5,6 +5,7 @@
 #include "base/termination_signals.h"
 #include "commands/command_list.h"
 #include "commands/input_check.h"
+#include "polling/poll_schedule.h"
 #include "polling/poll_timing.h"
 #include "send/exit_status.h"
 #include "send/restore.h"
@@ -148,9 +149,12 @@ void SendRun::exchange(const QString& command, Then then, ChosenBy chosen_by, bo
     request.settings = settings_;
     request.requester = Requester::Script;
     request.another_follows = another_follows;
-    if ((chosen_by == ChosenBy::Program || options_.poll_timing) &&
-        catalogue_.answers_in_one_line(command))
-        request.settings.one_line = options_.one_line;
+    if (chosen_by == ChosenBy::Program) {
+        if (catalogue_.answers_in_one_line(command))
+            request.settings.one_line = options_.one_line;
+    } else if (options_.timing == CommandTiming::Poll && catalogue_.queries.contains(command)) {
+        read_as_poll(request.settings, command, options_.one_line);
+    }
     pending_request_ = request;
     send_pending();
 }
