@@ -264,10 +264,12 @@ void SendRun::take_command_outcome(const QString& command, const QString& sent,
 {
     // A query of the catalogue answers with its own name: another label is a reply that was
     // meant for someone else.
-    const std::optional<ReplyFault> fault =
-        catalogue_.queries.contains(sent) ? other_query_fault(sent, outcome) : std::nullopt;
+    const bool query = catalogue_.queries.contains(sent);
+    const std::optional<ReplyFault> fault = query ? other_query_fault(sent, outcome) : std::nullopt;
+    const Reading reading = query ? exchange_reading(sent, outcome) : Reading{};
     const std::optional<Severity> severity = check_limits(sent, outcome);
-    if (!report_.record(settings_.port, command, outcome, RecordKind::Command, fault, severity))
+    if (!report_.record(settings_.port, command, outcome, RecordKind::Command, fault, severity,
+                        reading))
         return finish(broken_output_status());
     if (stopping())
         return;
@@ -295,8 +297,8 @@ void SendRun::take_read_back(const QString& command, const ExchangeOutcome& outc
         fault = ReplyFault{ReadingStatus::DeviceError,
                            message::read_back_differs(name, set, reading_shown(&reading))};
     const std::optional<Severity> severity = check_limits(name + u'?', outcome);
-    if (!report_.record(settings_.port, name + u'?', outcome, RecordKind::ReadBack, fault,
-                        severity))
+    if (!report_.record(settings_.port, name + u'?', outcome, RecordKind::ReadBack, fault, severity,
+                        reading))
         return finish(broken_output_status());
     if (stopping())
         return;

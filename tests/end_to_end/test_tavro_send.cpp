@@ -1,8 +1,8 @@
 // tavro-send as a script runs it, against the controller simulator on a pseudo-terminal: its
-// commands from the arguments or standard input, its output plain and as JSON records, every
-// exit status, --keep-going, rounds repeated with --every and --count and read as polls or as
-// the window's exchange, replies checked against a limits file, bad option values, a busy port
-// waited for, and stop signals that close the port first.
+// commands from the arguments or standard input, its output plain and as JSON records with the
+// value of each reading, every exit status, --keep-going, rounds repeated with --every and
+// --count and read as polls or as the window's exchange, replies checked against a limits file,
+// bad option values, a busy port waited for, and stop signals that close the port first.
 
 #include "base/messages.h"
 #include "base/version.h"
@@ -302,7 +302,9 @@ private slots:
             QCOMPARE(error.error, QJsonParseError::NoError);
             const QJsonObject record = document.object();
             QCOMPARE(record.keys(), (QStringList{"command", "message", "partial", "port", "reply",
-                                                 "status", "time"}));
+                                                 "status", "time", "unit", "value"}));
+            // None of them is a value: a setting, a refusal and a state of two lines.
+            QVERIFY(record.value("value").isNull() && record.value("unit").isNull());
             QCOMPARE(record.value("partial"), QJsonValue(false));
             const QString time = record.value("time").toString();
             QVERIFY2(utc_with_ms.match(time).hasMatch(), qPrintable(time));
@@ -456,6 +458,47 @@ private slots:
             QCOMPARE(record.value("partial"), QJsonValue(false));
             QCOMPARE(record.value("reply"), exchange.value("reply"));
         }
+    }
+
+    // A record holds the value and unit its reply reads as, as a snapshot entry does: null for
+    // both where the reply is no value. The simulator answers with its power-on settings.
+    void json_value_and_unit_data()
+    {
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QJsonValue>("value"); // of the last record
+        QTest::addColumn<QJsonValue>("unit");
+        const QJsonValue none;
+        QTest::newRow("a temperature")
+            << QStringList{"te?"} << QJsonValue(25) << QJsonValue(QStringLiteral("\u00b0C"));
+        QTest::newRow("a percentage") << QStringList{"cwl?"} << QJsonValue(50) << QJsonValue("%");
+        QTest::newRow("a frequency") << QStringList{"f?"} << QJsonValue(10000) << QJsonValue("Hz");
+        QTest::newRow("a state, with no unit")
+            << QStringList{"ld?"} << QJsonValue(0) << QJsonValue("");
+        QTest::newRow("a state switched")
+            << QStringList{"ld=1", "ld?"} << QJsonValue(1) << QJsonValue("");
+        QTest::newRow("a value read back") << QStringList{"--verify", "te=30"} << QJsonValue(30)
+                                           << QJsonValue(QStringLiteral("\u00b0C"));
+        QTest::newRow("a text reply") << QStringList{"version?"} << none << none;
+        QTest::newRow("a reply of two lines") << QStringList{"state?"} << none << none;
+        QTest::newRow("a setting") << QStringList{"ld=1"} << none << none;
+    }
+    void json_value_and_unit()
+    {
+        QFETCH(QStringList, commands);
+        QFETCH(QJsonValue, value);
+        QFETCH(QJsonValue, unit);
+        SimulatorProcess sim;
+        QVERIFY(sim.started());
+        const Run run = run_tavro_send(
+            QStringList{"--port", sim.device(), "--json", "--every", "1", "--count", "1"} +
+            commands);
+        QCOMPARE(run.exit_code, 0);
+        const std::optional<QList<QJsonObject>> records = json_records(run.out.toUtf8());
+        QVERIFY2(records && !records->isEmpty(), qPrintable(run.out));
+        const QJsonObject& record = records->last();
+        QCOMPARE(record.value("status").toString(), "ok");
+        QCOMPARE(record.value("value"), value);
+        QCOMPARE(record.value("unit"), unit);
     }
 
     // A stop signal ends a repeated run at once, between rounds or during an exchange, with
