@@ -120,7 +120,7 @@ ParsedOptions parse_options(const QStringList& arguments)
     const QCommandLineOption json(
         QStringLiteral("json"),
         QStringLiteral("Writes one JSON object a line for each command: time, port, command, "
-                       "reply, status and message."));
+                       "reply, status, message, and the value and unit of its reading."));
     const QCommandLineOption keep_going(
         QStringLiteral("keep-going"),
         QStringLiteral("Carries on after a failed command; exits with the first failure's "
