@@ -6,10 +6,15 @@
 #include <optional>
 
 // A small file read whole (a snapshot, a limits file), or why not, as the end of a sentence
-// ("it is not a regular file or a pipe", the system's reason, "it is larger than 16 MiB"). Only
-// a regular file or a pipe is read: a device could go on for ever, or answer to being opened.
+// ("it is not a regular file", the system's reason, "it is larger than 16 MiB").
 struct SmallFile {
     std::optional<QByteArray> bytes;
     QString why;
 };
-SmallFile read_small_file(const QString& path, qint64 size_max);
+
+// What may be read. A device is never: it could go on for ever, or answer to being opened. A
+// pipe is for a command line, where waiting for the writer is what the caller asked for; a
+// program with a window takes a regular file only, which is read without waiting on anyone.
+enum class SmallFileKinds { Regular, RegularOrPipe };
+
+SmallFile read_small_file(const QString& path, qint64 size_max, SmallFileKinds kinds);
