@@ -42,16 +42,24 @@ SmallFile read_open_file(QFile& file, qint64 size_max)
 }
 
 #ifdef Q_OS_UNIX
+std::optional<QString> status_problem(const struct stat& status, qint64 size_max)
+{
+    if (!S_ISREG(status.st_mode))
+        return not_that_kind(SmallFileKinds::Regular);
+    if (status.st_size > size_max)
+        return larger_than(size_max);
+    return std::nullopt;
+}
+
 // A regular file only. The path is looked at before it is opened, so that a device is never
 // opened; it is opened without waiting, so that a FIFO put in its place meanwhile does not hold
 // the open; and what was opened is looked at again.
 SmallFile read_regular_file(const QString& path, qint64 size_max)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat status;
-    if (::stat(name.constData(), &status) == 0 && !S_ISREG(status.st_mode))
-        return {std::nullopt, not_that_kind(SmallFileKinds::Regular)};
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (const std::optional<QString> why = regular_file_problem(path, size_max))
+        return {std::nullopt, *why};
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return {std::nullopt, qt_error_string(errno)};
     QFile file;
@@ -59,12 +67,11 @@ SmallFile read_regular_file(const QString& path, qint64 size_max)
         ::close(fd);
         return {std::nullopt, file.errorString()};
     }
+    struct stat status;
     if (::fstat(fd, &status) != 0)
         return {std::nullopt, qt_error_string(errno)};
-    if (!S_ISREG(status.st_mode))
-        return {std::nullopt, not_that_kind(SmallFileKinds::Regular)};
-    if (status.st_size > size_max)
-        return {std::nullopt, larger_than(size_max)};
+    if (const std::optional<QString> why = status_problem(status, size_max))
+        return {std::nullopt, *why};
     return read_open_file(file, size_max);
 }
 
@@ -78,6 +85,25 @@ bool regular_file_or_pipe(const QString& path)
 #endif
 
 } // namespace
+
+std::optional<QString> regular_file_problem(const QString& path, qint64 size_max)
+{
+#ifdef Q_OS_UNIX
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return status_problem(status, size_max);
+#else
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    if (!info.isFile())
+        return not_that_kind(SmallFileKinds::Regular);
+    if (info.size() > size_max)
+        return larger_than(size_max);
+    return std::nullopt;
+#endif
+}
 
 SmallFile read_small_file(const QString& path, qint64 size_max, SmallFileKinds kinds)
 {

@@ -18,3 +18,7 @@ struct SmallFile {
 enum class SmallFileKinds { Regular, RegularOrPipe };
 
 SmallFile read_small_file(const QString& path, qint64 size_max, SmallFileKinds kinds);
+
+// Why a regular file only would not be read from `path`, found without opening it: nothing
+// when it is a regular file of at most `size_max` bytes, or when there is nothing there.
+std::optional<QString> regular_file_problem(const QString& path, qint64 size_max);
