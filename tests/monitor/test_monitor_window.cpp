@@ -33,6 +33,10 @@
 #include <atomic>
 #include <map>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 MonitorWindow* open_monitor(const ConsoleFixture& console)
@@ -864,6 +868,14 @@ private slots:
         broken.close();
         QVERIFY(!dialog->load_file(broken.fileName()));
         QVERIFY(dialog->findChild<QLabel*>("limits_status")->text().startsWith(broken.fileName()));
+#ifdef Q_OS_UNIX
+        // A FIFO is told at once: the window's thread never waits for a writer.
+        const QString fifo = dir.filePath("fifo.json");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(!dialog->load_file(fifo));
+        QCOMPARE(dialog->findChild<QLabel*>("limits_status")->text(),
+                 fifo + " is not a limits file: it is not a regular file");
+#endif
     }
 
     // Limits are offered for the readings that are values, not for a reply read as text.
