@@ -16,25 +16,28 @@ const QString maker = QStringLiteral("Quellwave");
 // Where Qt kept them while the program named no organisation.
 const QString no_maker = QStringLiteral("Unknown Organization");
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
 // The files that QSettings reads for `organization` and the application, the organisation's and
 // the system's that it falls back on included, named without reading any of them: a format of
 // the program's own, which reads nothing, is kept in the same folders under another suffix.
 QStringList settings_files(const QString& organization)
 {
+    static const QString probe_suffix = QStringLiteral("tavro-probe");
     static const QSettings::Format probe = QSettings::registerFormat(
-        QStringLiteral("tavro-probe"), [](QIODevice&, QSettings::SettingsMap&) { return true; },
+        probe_suffix, [](QIODevice&, QSettings::SettingsMap&) { return true; },
         [](QIODevice&, const QSettings::SettingsMap&) { return true; });
     QStringList files;
     for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
         for (const QString& application : {QCoreApplication::applicationName(), QString()}) {
             const QString probed = QSettings(probe, scope, organization, application).fileName();
-            files.append(probed.chopped(QStringLiteral("tavro-probe").size()) +
-                         QStringLiteral("conf"));
+            files.append(probed.chopped(probe_suffix.size()) + QStringLiteral("conf"));
         }
     return files;
 }
+#endif
 
-// The first settings file that would not be read, with why.
+// The first settings file that would not be read, with why. The registry, elsewhere, holds
+// no file.
 std::optional<QString> unreadable_settings()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)

@@ -12,9 +12,9 @@ struct SmallFile {
     QString why;
 };
 
-// What may be read. A device is never: it could go on for ever, or answer to being opened. A
-// pipe is for a command line, where waiting for the writer is what the caller asked for; a
-// program with a window takes a regular file only, which is read without waiting on anyone.
+// What may be read. A device never is: it could go on for ever, or answer to being opened. A
+// pipe keeps its reader until the writer has written and closed it, which a command line may
+// ask for (a snapshot from another program); a regular file is read without waiting on anyone.
 enum class SmallFileKinds { Regular, RegularOrPipe };
 
 SmallFile read_small_file(const QString& path, qint64 size_max, SmallFileKinds kinds);

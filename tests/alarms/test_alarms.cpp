@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -718,13 +719,15 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         const int fd =
             writer ? ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK) : -1;
+        const auto closing = qScopeGuard([fd] {
+            if (fd >= 0)
+                ::close(fd);
+        });
         QCOMPARE(fd >= 0, writer);
         if (!written.isEmpty())
             QCOMPARE(::write(fd, written.constData(), size_t(written.size())),
                      ssize_t(written.size()));
         const LimitsRead read = read_limits_file(path);
-        if (fd >= 0)
-            ::close(fd);
         QVERIFY(!read.settings);
         QCOMPARE(read.error, path + " is not a limits file: it is not a regular file");
     }
