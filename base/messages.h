@@ -240,6 +240,15 @@ inline QString limits_refused(const QString& file, const QString& where, const Q
     return QStringLiteral("%1: %2: %3").arg(file, where, why);
 }
 
+// At the start, on standard error: the settings file that is not read, and why ("it is not a
+// regular file", "it is larger than 1 MiB").
+inline QString settings_not_read(const QString& file, const QString& why)
+{
+    return QStringLiteral("The settings in %1 are not read: %2. The program starts with its "
+                          "defaults, and forgets what changes when it ends.\n")
+        .arg(file, why);
+}
+
 inline QString serial_differs(const QString& query, const QString& in_snapshot,
                               const QString& on_controller, bool forced)
 {

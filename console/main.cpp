@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QStorageInfo>
 
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -92,7 +93,8 @@ int main(int argc, char* argv[])
     TerminationSignals ending_signals;
     QApplication::setApplicationName(QStringLiteral("TAVRO Serial Console"));
     QApplication::setApplicationVersion(QLatin1String(tavro_version));
-    settle_settings_home();
+    if (const std::optional<QString> told = settle_settings_home())
+        std::fputs(told->toLocal8Bit().constData(), stderr);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

@@ -85,7 +85,7 @@ SnapshotFile read_snapshot(const QString& path)
     const auto not_one = [&path](const QString& why) {
         return SnapshotFile{std::nullopt, message::not_a_snapshot(path, why)};
     };
-    const SmallFile file = read_small_file(path, snapshot_size_max);
+    const SmallFile file = read_small_file(path, snapshot_size_max, SmallFileKinds::RegularOrPipe);
     if (!file.bytes)
         return not_one(file.why);
     const QByteArray& bytes = *file.bytes;

@@ -29,6 +29,8 @@
 #include <csignal>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace {
 
 enum class Setup {
@@ -652,22 +654,29 @@ private slots:
     // A limits file that cannot be used ends the run before any port is opened.
     void limits_file_refused_data()
     {
+        QTest::addColumn<bool>("fifo");
         QTest::addColumn<QByteArray>("content"); // empty: no file
         QTest::addColumn<QString>("err");
-        QTest::newRow("no file") << QByteArray()
+        QTest::newRow("no file") << false << QByteArray()
                                  << "tavro-send: {file} is not a limits file: No such file or "
                                     "directory\n";
         QTest::newRow("limits out of order")
-            << QByteArray(R"({"format": "tavro-limits", "version": 1,
+            << false << QByteArray(R"({"format": "tavro-limits", "version": 1,
                               "limits": {"lht?": {"low_alarm": 30, "low_warning": 20}}})")
             << "tavro-send: {file}: lht?: the low warning 20 is below the low alarm 30\n";
+        QTest::newRow("a FIFO nobody writes")
+            << true << QByteArray()
+            << "tavro-send: {file} is not a limits file: it is not a regular file\n";
     }
     void limits_file_refused()
     {
+        QFETCH(bool, fifo);
         QFETCH(QByteArray, content);
         QFETCH(QString, err);
         QTemporaryDir dir;
         const QString path = dir.filePath("limits.json");
+        if (fifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         if (!content.isEmpty()) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));

@@ -27,12 +27,17 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <map>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -552,6 +557,7 @@ private slots:
             QTest::mouseDClick(name, Qt::LeftButton);
             auto* editor = lht->findChild<QLineEdit*>("readout_name_editor");
             QVERIFY(editor && editor->isVisible());
+            QCOMPARE(editor->maxLength(), int(readout_name_length_max));
             editor->setText("Laser head");
             QTest::keyClick(editor, Qt::Key_Return);
             QCOMPARE(name->text(), "Laser head");
@@ -914,6 +920,14 @@ private slots:
         broken.close();
         QVERIFY(!dialog->load_file(broken.fileName()));
         QVERIFY(dialog->findChild<QLabel*>("limits_status")->text().startsWith(broken.fileName()));
+#ifdef Q_OS_UNIX
+        // A FIFO is told at once: the window's thread never waits for a writer.
+        const QString fifo = dir.filePath("fifo.json");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(!dialog->load_file(fifo));
+        QCOMPARE(dialog->findChild<QLabel*>("limits_status")->text(),
+                 fifo + " is not a limits file: it is not a regular file");
+#endif
     }
 
     // Limits are offered for the readings that are values, not for a reply read as text.
@@ -1087,6 +1101,56 @@ private slots:
         QCOMPARE(monitor->findChild<QComboBox*>("span_box")->currentText(), "1 h");
         QCOMPARE(monitor->findChild<TrendPlot*>("trend_plot")->span(), std::chrono::hours(1));
         QCOMPARE(QRect(monitor->pos(), monitor->size()), placed);
+    }
+
+    // A number kept that its control would not take is left for the default, as one never kept
+    // is, and so is a place that no screen has; read without a window.
+    void kept_numbers_out_of_range_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QVariant>("read"); // none: the default
+        const QVariant none;
+        QTest::newRow("interval") << "interval_s" << QVariant("7.5") << QVariant(7.5);
+        QTest::newRow("interval nan") << "interval_s" << QVariant("nan") << none;
+        QTest::newRow("interval inf") << "interval_s" << QVariant("inf") << none;
+        QTest::newRow("interval -inf") << "interval_s" << QVariant("-inf") << none;
+        QTest::newRow("interval below") << "interval_s" << QVariant(0.1) << none;
+        QTest::newRow("interval above") << "interval_s" << QVariant(3600.5) << none;
+        QTest::newRow("interval no number") << "interval_s" << QVariant("soon") << none;
+        QTest::newRow("reply timeout") << "reply_timeout_s" << QVariant(0.65) << QVariant(0.65);
+        QTest::newRow("reply timeout above") << "reply_timeout_s" << QVariant(9.5) << none;
+        QTest::newRow("reply timeout nan") << "reply_timeout_s" << QVariant("nan") << none;
+        QTest::newRow("grace") << "grace_s" << QVariant(0) << QVariant(0.0);
+        QTest::newRow("grace negative") << "grace_s" << QVariant(-0.01) << none;
+        QTest::newRow("grace above") << "grace_s" << QVariant(1.5) << none;
+        QTest::newRow("span") << "span_s" << QVariant(3600) << QVariant(qint64(3600));
+        QTest::newRow("span nan") << "span_s" << QVariant("nan") << none;
+        QTest::newRow("span past any integer") << "span_s" << QVariant(1e300) << none;
+        QTest::newRow("geometry") << "geometry" << QVariant(QRect(60, 40, 1150, 660))
+                                  << QVariant(QRect(60, 40, 1150, 660));
+        QTest::newRow("geometry far wide")
+            << "geometry" << QVariant(QRect(0, 0, 2000000000, 600)) << none;
+        QTest::newRow("geometry far off")
+            << "geometry" << QVariant(QRect(-2147483000, 0, 1100, 650)) << none;
+    }
+    void kept_numbers_out_of_range()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, stored);
+        QFETCH(QVariant, read);
+        QSettings().setValue("monitor/" + key, stored);
+        const KeptMonitorSettings kept = load_monitor_settings();
+        QSettings().remove("monitor/" + key);
+        const auto variant = [](const auto& value) {
+            return value ? QVariant::fromValue(*value) : QVariant();
+        };
+        const std::map<QString, QVariant> loaded{{"interval_s", variant(kept.interval_s)},
+                                                 {"reply_timeout_s", variant(kept.reply_timeout_s)},
+                                                 {"grace_s", variant(kept.grace_s)},
+                                                 {"span_s", variant(kept.span_s)},
+                                                 {"geometry", variant(kept.geometry)}};
+        QCOMPARE(loaded.at(key), read);
     }
 
     // A place kept on a screen no longer there, or a size larger than the screen has, opens

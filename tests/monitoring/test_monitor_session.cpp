@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -521,6 +522,36 @@ private slots:
         QCOMPARE(QueryNames().name("lht?"), "Head");
         names.rename("lht?", " ");
         QCOMPARE(QueryNames().name("lht?"), "Head temperature");
+    }
+
+    // A name is cut to the longest a readout carries, whether given or edited into the
+    // settings by hand, and never within a character of two code units.
+    void readout_names_bounded_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<bool>("in_settings"); // else renamed
+        QTest::addColumn<QString>("carried");
+        const QString longest(readout_name_length_max, u'x');
+        QTest::newRow("a million characters") << QString(1000000, u'x') << false << longest;
+        QTest::newRow("a million characters in the settings")
+            << QString(1000000, u'x') << true << longest;
+        QTest::newRow("the longest, whole") << longest << false << longest;
+        QTest::newRow("a character of two code units at the cut")
+            << longest.chopped(1) + "\U0001F321" << true << longest.chopped(1);
+        QTest::newRow("spaces at the cut")
+            << longest.chopped(2) + "   y" << false << longest.chopped(2);
+    }
+    void readout_names_bounded()
+    {
+        QFETCH(QString, given);
+        QFETCH(bool, in_settings);
+        QFETCH(QString, carried);
+        if (in_settings)
+            QSettings().setValue("monitor/readout_names/lht?", given);
+        else
+            QueryNames().rename("lht?", given);
+        QCOMPARE(QueryNames().name("lht?"), carried);
+        QueryNames().rename("lht?", {});
     }
 
     // A limit passed raises an alarm that beeps until silenced and stays until acknowledged and
