@@ -2,11 +2,11 @@
 // an exchange with a device that never falls silent end it as a close of its window does, with
 // the port closed (no lock file left) and an exit status of 128 plus the signal's number; a
 // standard output whose reader has gone does not end it, and one that nobody reads holds up
-// neither the window nor the program's end. A desktop bus that does not answer (its
-// accessibility service silent, or a socket that never speaks) holds the window up no longer
-// than the probe's bound, and SIGTERM while the console waits on it ends the program at once
-// with 143. Needs a real X server (run under xvfb-run), where Qt's accessibility bridge uses the
-// bus, and xdotool to type the command as the operator would.
+// neither the window nor the program's end. With a desktop bus that does not answer (its
+// accessibility service silent, or a socket that never speaks) the window still shows, told
+// once on standard error, and SIGTERM while the console waits on the bus ends the program at
+// once with 143. Needs a real X server (run under xvfb-run), where Qt's accessibility bridge
+// uses the bus, and xdotool to type the command as the operator would.
 
 #include "base/messages.h"
 #include "support/private_bus.h"
