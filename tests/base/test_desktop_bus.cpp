@@ -75,7 +75,9 @@ private slots:
         QVERIFY(mute_.listen(folder_.filePath("mute")));
         QVERIFY(mute_with_blank_.listen(folder_.filePath("mute one")));
         mute_abstract_.setSocketOptions(QLocalServer::AbstractNamespaceOption);
-        QVERIFY(mute_abstract_.listen(QStringLiteral("tavro-mute-bus")));
+        // The abstract namespace is the whole system's: the name is this run's own.
+        QVERIFY(mute_abstract_.listen(
+            QStringLiteral("tavro-mute-bus-%1").arg(QCoreApplication::applicationPid())));
         QVERIFY(leave_dead_socket(folder_.filePath("dead")));
 #ifdef TAVRO_DBUS_DAEMON
         bus_.emplace();
