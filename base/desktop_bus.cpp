@@ -397,10 +397,10 @@ BusProbe BusConnection::flush(WaitClock::time_point deadline)
             ::send(socket_, unsent_.constData(), size_t(unsent_.size()), MSG_NOSIGNAL);
         if (written > 0) {
             unsent_.remove(0, written);
-        } else if (errno == EAGAIN) {
+        } else if (written < 0 && errno == EAGAIN) {
             if (!ready(socket_, POLLOUT, deadline))
                 return BusProbe::Silent;
-        } else if (errno != EINTR) {
+        } else if (written == 0 || errno != EINTR) {
             return BusProbe::Unreachable;
         }
     }
