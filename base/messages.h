@@ -338,4 +338,12 @@ inline QString controller_changed_unasked(const QString& change)
     return QStringLiteral("controller changed outside this console: %1").arg(change);
 }
 
+// The console's start, on standard error, when the desktop's session bus kept silent.
+inline QString desktop_bus_silent(long long seconds)
+{
+    return QStringLiteral("The desktop bus did not answer within %1 s, so the console starts "
+                          "without screen-reader support and desktop notifications.\n")
+        .arg(seconds);
+}
+
 } // namespace message
