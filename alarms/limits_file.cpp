@@ -1,6 +1,7 @@
 #include "alarms/limits_file.h"
 
 #include "base/messages.h"
+#include "commands/command_list.h"
 #include "saving/file_writer.h"
 #include "saving/small_file.h"
 
@@ -10,8 +11,150 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <set>
 
 namespace {
+
+// A name is shown in an error up to this length: a file may hold one of any length, and an
+// error is a line of the dialog.
+constexpr qsizetype shown_name_length = 32;
+
+QString shown_name(const QString& name)
+{
+    if (name.size() <= shown_name_length)
+        return name;
+    qsizetype cut = shown_name_length;
+    if (name.at(cut - 1).isHighSurrogate())
+        --cut;
+    return name.left(cut) + QStringLiteral("…");
+}
+
+bool is_query(const QString& name)
+{
+    return command_catalogue().queries.contains(name);
+}
+
+// A key given twice in one object, which QJsonDocument takes silently, the last one winning.
+struct RepeatedKey {
+    // The members the object lies in, from the document's top: "limits", "ldtemp?"; an item of
+    // a list by its index from 0.
+    QStringList path;
+    QString key;
+};
+
+// Walks a document that QJsonDocument has read, and so is well formed, for the first key that
+// an object holds twice. Keys are compared as JSON reads them, escapes undone. Each step takes
+// at least one byte, so that the walk ends whatever it is given.
+class RepeatedKeyFinder {
+public:
+    explicit RepeatedKeyFinder(const QByteArray& json)
+        : json_(json)
+    {
+    }
+
+    std::optional<RepeatedKey> find()
+    {
+        if (json_.startsWith("\xEF\xBB\xBF")) // a byte order mark, which QJsonDocument skips
+            at_ = 3;
+        value();
+        return found_;
+    }
+
+private:
+    bool more() const { return !found_ && at_ < json_.size(); }
+    char next() const { return json_.at(at_); }
+    void skip_space()
+    {
+        while (at_ < json_.size() && QByteArrayView(" \t\n\r").contains(next()))
+            ++at_;
+    }
+    void value()
+    {
+        skip_space();
+        if (!more())
+            return;
+        if (next() == '{')
+            return object();
+        if (next() == '[')
+            return list();
+        if (next() == '"') {
+            string();
+            return;
+        }
+        // A number, true, false or null.
+        do
+            ++at_;
+        while (more() && !QByteArrayView(",]} \t\n\r").contains(next()));
+    }
+    void object()
+    {
+        ++at_;
+        std::set<QString> keys;
+        for (skip_space(); more() && next() != '}'; skip_space()) {
+            if (next() == ',') {
+                ++at_;
+                continue;
+            }
+            const QString key = string();
+            if (!keys.insert(key).second) {
+                found_ = RepeatedKey{path_, key};
+                return;
+            }
+            skip_space();
+            if (more() && next() == ':')
+                ++at_;
+            path_.append(key);
+            value();
+            path_.removeLast();
+        }
+        ++at_;
+    }
+    void list()
+    {
+        ++at_;
+        for (qsizetype index = 0; (skip_space(), more()) && next() != ']'; ++index) {
+            if (next() == ',')
+                ++at_;
+            path_.append(QString::number(index));
+            value();
+            path_.removeLast();
+        }
+        ++at_;
+    }
+    // At a quote: the string's text, up to and past its closing quote.
+    QString string()
+    {
+        QString text;
+        qsizetype run = ++at_;
+        const auto take_run = [&] { text += QString::fromUtf8(json_.sliced(run, at_ - run)); };
+        while (at_ < json_.size() && next() != '"') {
+            if (next() != '\\') {
+                ++at_;
+                continue;
+            }
+            take_run();
+            const char escaped = at_ + 1 < json_.size() ? json_.at(at_ + 1) : '"';
+            at_ = std::min(at_ + 2, json_.size());
+            if (escaped == 'u') {
+                text += QChar(json_.mid(at_, 4).toUShort(nullptr, 16));
+                at_ = std::min(at_ + 4, json_.size());
+            } else {
+                static constexpr QByteArrayView escapes("bfnrt"), meant("\b\f\n\r\t");
+                const qsizetype which = escapes.indexOf(escaped);
+                text += QLatin1Char(which >= 0 ? meant.at(which) : escaped);
+            }
+            run = at_;
+        }
+        take_run();
+        ++at_;
+        return text;
+    }
+
+    const QByteArray& json_;
+    qsizetype at_ = 0;
+    QStringList path_;
+    std::optional<RepeatedKey> found_;
+};
 
 double in_seconds(std::chrono::milliseconds time)
 {
@@ -77,17 +220,20 @@ public:
         }
         return std::chrono::milliseconds(std::llround(*s * 1000));
     }
-    QString text(const QString& key)
+    QString query(const QString& key)
     {
         const QJsonValue value = object_.value(key);
         if (!value.isString() || value.toString().isEmpty())
             fail(QStringLiteral("%1 is not a query").arg(key));
+        else if (!is_query(value.toString()))
+            fail(QStringLiteral("%1 %2 is not one of the controller's queries")
+                     .arg(key, shown_name(value.toString())));
         return value.toString();
     }
     void fail(const QString& problem)
     {
         if (problem_.isEmpty())
-            problem_ = message::limits_refused(file_, where_, problem);
+            problem_ = message::limits_refused(file_, shown_name(where_), problem);
     }
     const QString& problem() const { return problem_; }
 
@@ -97,6 +243,24 @@ private:
     QString where_;
     QString problem_;
 };
+
+// The key given twice, told where the reader tells the problems of what holds it: the file, a
+// query's limits, a pair, or a member the reader passes over.
+QString repeated_key_error(const RepeatedKey& repeated, const QString& file)
+{
+    const QStringList& path = repeated.path;
+    const QString key = shown_name(repeated.key);
+    if (path.isEmpty())
+        return message::not_a_limits_file(file, QStringLiteral("%1 is given twice").arg(key));
+    if (path == QStringList{QStringLiteral("limits")})
+        return message::limits_refused(file, key, QStringLiteral("its limits are given twice"));
+    QString where = shown_name(path.at(0));
+    if (path.size() > 1 && path.at(0) == QStringLiteral("limits"))
+        where = shown_name(path.at(1));
+    else if (path.size() > 1 && path.at(0) == QStringLiteral("pairs"))
+        where = QStringLiteral("pair %1").arg(path.at(1).toLongLong() + 1);
+    return message::limits_refused(file, where, QStringLiteral("%1 is given twice").arg(key));
+}
 
 } // namespace
 
@@ -118,8 +282,7 @@ QByteArray limits_json(const AlarmSettings& settings)
 LimitsRead parse_limits_json(const QByteArray& json, const QString& name)
 {
     const auto not_limits = [&name](const QString& why) {
-        return LimitsRead{std::nullopt,
-                          QStringLiteral("%1 is not a limits file: %2").arg(name, why)};
+        return LimitsRead{std::nullopt, message::not_a_limits_file(name, why)};
     };
     QJsonParseError parse_error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parse_error);
@@ -141,6 +304,8 @@ LimitsRead parse_limits_json(const QByteArray& json, const QString& name)
     const QJsonObject limits_by_query = limits.toObject();
     for (auto it = limits_by_query.begin(); it != limits_by_query.end(); ++it) {
         ObjectReader reader(it.value().toObject(), name, it.key());
+        if (!is_query(it.key()))
+            reader.fail(QStringLiteral("it is not one of the controller's queries"));
         if (!it.value().isObject())
             reader.fail(QStringLiteral("its limits are not an object"));
         Limits query_limits;
@@ -165,8 +330,8 @@ LimitsRead parse_limits_json(const QByteArray& json, const QString& name)
             reader.fail(QStringLiteral("it is not an object"));
         const Pair defaults;
         Pair pair;
-        pair.set_query = reader.text(QStringLiteral("set"));
-        pair.actual_query = reader.text(QStringLiteral("actual"));
+        pair.set_query = reader.query(QStringLiteral("set"));
+        pair.actual_query = reader.query(QStringLiteral("actual"));
         pair.tolerance = reader.number_at(QStringLiteral("tolerance")).value_or(defaults.tolerance);
         if (pair.tolerance < 0)
             reader.fail(QStringLiteral("tolerance is negative"));
@@ -176,13 +341,15 @@ LimitsRead parse_limits_json(const QByteArray& json, const QString& name)
             return {std::nullopt, reader.problem()};
         settings.pairs.push_back(pair);
     }
+    if (const std::optional<RepeatedKey> repeated = RepeatedKeyFinder(json).find())
+        return {std::nullopt, repeated_key_error(*repeated, name)};
     return {settings, {}};
 }
 
 LimitsRead read_limits_file(const QString& path)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    const SmallFile file = read_small_file(path, limits_size_max);
+    const SmallFile file = read_small_file(path, limits_size_max, SmallFileKinds::Regular);
     if (!file.bytes)
         return {std::nullopt, message::not_a_limits_file(shown, file.why)};
     return parse_limits_json(*file.bytes, shown);

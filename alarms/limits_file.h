@@ -36,10 +36,12 @@ struct LimitsRead {
     std::optional<AlarmSettings> settings;
     QString error; // "FILE is not a limits file: why", "FILE: ldtemp?: the high warning ..."
 };
-// `name` names the text in the error, the file's path for instance.
+// `name` names the text in the error, the file's path for instance. Every query named is one
+// of the catalogue's, and no object holds a key twice.
 LimitsRead parse_limits_json(const QByteArray& json, const QString& name);
 
-// Reads the file at `path`: only a regular file or a pipe, up to limits_size_max.
+// Reads the file at `path`: only a regular file, up to limits_size_max. A pipe or a device
+// could keep the caller waiting for ever, and the Monitor reads on its window's thread.
 LimitsRead read_limits_file(const QString& path);
 // Saves as saving/'s write_file does; "<the system's reason>: <native path>" on failure.
 std::optional<QString> write_limits_file(const QString& path, const AlarmSettings& settings);

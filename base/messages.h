@@ -175,6 +175,34 @@ inline QString logging_stopped(const QString& reason)
     return QStringLiteral("Logging stopped: %1. Polling goes on.").arg(reason);
 }
 
+// What an operator's close of a window would stop, asked before it closes, in clauses that
+// close_question (monitoring/) joins into one sentence: "Polling and the log to
+// /data/night.csv will stop; the laser is ON."
+inline const QString close_stops_polling = QStringLiteral("polling will stop");
+
+inline QString close_stops_polling_and_log(const QString& path)
+{
+    return QStringLiteral("polling and the log to %1 will stop").arg(path);
+}
+
+inline QString close_stops_log(const QString& path)
+{
+    return QStringLiteral("the log to %1 will stop").arg(path);
+}
+
+inline const QString close_leaves_laser_on = QStringLiteral("the laser is ON");
+
+// Told after the question's sentence.
+inline QString alarms_unacknowledged(int alarms)
+{
+    return alarms == 1 ? QStringLiteral("1 alarm is not acknowledged.")
+                       : QStringLiteral("%1 alarms are not acknowledged.").arg(alarms);
+}
+
+// The question's heading; the main window's close ends the program.
+inline const QString close_console = QStringLiteral("Close the console?");
+inline const QString close_monitor = QStringLiteral("Close the Monitor?");
+
 // The plot's exports; a failure is told in save_failed's form.
 inline QString exported_to(const QString& path)
 {
@@ -210,6 +238,15 @@ inline QString not_a_limits_file(const QString& file, const QString& why)
 inline QString limits_refused(const QString& file, const QString& where, const QString& why)
 {
     return QStringLiteral("%1: %2: %3").arg(file, where, why);
+}
+
+// At the start, on standard error: the settings file that is not read, and why ("it is not a
+// regular file", "it is larger than 1 MiB").
+inline QString settings_not_read(const QString& file, const QString& why)
+{
+    return QStringLiteral("The settings in %1 are not read: %2. The program starts with its "
+                          "defaults, and forgets what changes when it ends.\n")
+        .arg(file, why);
 }
 
 inline QString serial_differs(const QString& query, const QString& in_snapshot,
@@ -299,6 +336,14 @@ inline const QString changed_unasked = QStringLiteral("changed outside this cons
 inline QString controller_changed_unasked(const QString& change)
 {
     return QStringLiteral("controller changed outside this console: %1").arg(change);
+}
+
+// The console's start, on standard error, when the desktop's session bus kept silent.
+inline QString desktop_bus_silent(long long seconds)
+{
+    return QStringLiteral("The desktop bus did not answer within %1 s, so the console starts "
+                          "without screen-reader support and desktop notifications.\n")
+        .arg(seconds);
 }
 
 } // namespace message

@@ -25,9 +25,31 @@ extern "C" void on_ending_signal(int signal_number)
     static_cast<void>(written); // a full socket already holds a signal to act on
     errno = saved_errno;
 }
+
+extern "C" void end_at_once(int signal_number)
+{
+    ::_exit(TerminationSignals::exit_status(signal_number));
+}
+
+void handle_ending_signals(void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal_number : ending_signals)
+        ::sigaction(signal_number, &action, nullptr);
+}
 #endif
 
 } // namespace
+
+void end_at_once_on_ending_signals()
+{
+#ifdef Q_OS_UNIX
+    handle_ending_signals(end_at_once);
+#endif
+}
 
 void ignore_broken_pipes()
 {
@@ -45,12 +67,7 @@ TerminationSignals::TerminationSignals(QObject* parent)
     ::fcntl(signal_sockets[0], F_SETFL, ::fcntl(signal_sockets[0], F_GETFL) | O_NONBLOCK);
     notifier_ = new QSocketNotifier(signal_sockets[1], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::take_signal);
-    struct sigaction action {};
-    action.sa_handler = on_ending_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal_number : ending_signals)
-        ::sigaction(signal_number, &action, nullptr);
+    handle_ending_signals(on_ending_signal);
 #endif
 }
 

@@ -26,3 +26,6 @@ QStringList restored_settings();
 
 // The setting that switches the laser's emission: a value other than 0 is on.
 inline const QString laser_setting = QStringLiteral("ld");
+
+// The controller's answer to a setting it took.
+inline const QString setting_taken = QStringLiteral("done");

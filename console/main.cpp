@@ -1,5 +1,7 @@
 // Start-up of the TAVRO serial console.
 
+#include "base/desktop_bus.h"
+#include "base/messages.h"
 #include "base/platform.h"
 #include "base/termination_signals.h"
 #include "base/trace.h"
@@ -14,7 +16,9 @@
 #include <QCommandLineParser>
 #include <QFileDialog>
 #include <QStorageInfo>
+#include <QTimer>
 
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -67,10 +71,23 @@ void ask_save_path(QWidget* parent, const SavePathDialog& asked,
     dialog->open();
 }
 
+// Sets a session bus that does not answer aside before Qt would wait on it, and says so.
+void set_silent_desktop_bus_aside()
+{
+    if (probe_desktop_bus(session_bus_address()) != BusProbe::Silent)
+        return;
+    set_desktop_bus_aside();
+    std::fputs(message::desktop_bus_silent(desktop_bus_bound.count()).toLocal8Bit().constData(),
+               stderr);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    // Until the event loop runs, a stop signal ends the program at once: Qt's start can wait
+    // long on the desktop, and nothing is open yet.
+    end_at_once_on_ending_signals();
     ignore_broken_pipes(); // before the first trace line
 
     // Trace lines wait until the command line is read, so that --help and --version print their
@@ -82,17 +99,20 @@ int main(int argc, char* argv[])
     const bool dpi_aware = dpi(); // before any window exists
     precise_timers();             // so that a wait and a silence end on time
 
-    if (asks_for_text_only(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (!asks_for_text_only(argc, argv))
+        set_silent_desktop_bus_aside();
+    else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "minimal");
     // The menu bar stays in the window, as on Windows: asking the desktop for a global one costs
     // a round trip on the session bus at every start.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
     apply_theme_text(app, console_theme);
-    TerminationSignals ending_signals;
+    std::optional<TerminationSignals> ending_signals;
     QApplication::setApplicationName(QStringLiteral("TAVRO Serial Console"));
     QApplication::setApplicationVersion(QLatin1String(tavro_version));
-    settle_settings_home();
+    if (const std::optional<QString> told = settle_settings_home())
+        std::fputs(told->toLocal8Bit().constData(), stderr);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -130,15 +150,20 @@ int main(int argc, char* argv[])
     };
 
     MainWindow root(dpi_aware, services);
-    // SIGINT, SIGTERM and SIGHUP end the program as a close of its window does, also during an
-    // exchange, which stops with the port closed; the status tells which signal it was.
+    // Once the event loop runs, SIGINT, SIGTERM and SIGHUP end the program as a close of its
+    // window does, also during an exchange, which stops with the port closed; the status tells
+    // which signal it was. A close the program makes asks nothing: only the operator's, from the
+    // desktop, may ask first.
     std::optional<int> signal_status;
-    QObject::connect(&ending_signals, &TerminationSignals::arrived, &root,
-                     [&root, &signal_status](int signal_number) {
-                         signal_status = TerminationSignals::exit_status(signal_number);
-                         root.close();
-                         QCoreApplication::exit(*signal_status);
-                     });
+    QTimer::singleShot(0, &root, [&ending_signals, &root, &signal_status] {
+        ending_signals.emplace();
+        QObject::connect(&*ending_signals, &TerminationSignals::arrived, &root,
+                         [&root, &signal_status](int signal_number) {
+                             signal_status = TerminationSignals::exit_status(signal_number);
+                             root.close();
+                             QCoreApplication::exit(*signal_status);
+                         });
+    });
     root.show();
     const int status = QApplication::exec();
     return signal_status.value_or(status);

@@ -18,7 +18,9 @@
 #include "console/port_group.h"
 #include "console/side_panes.h"
 #include "console/window_placement.h"
+#include "monitor/close_question_box.h"
 #include "monitor/monitor_window.h"
+#include "monitoring/close_question.h"
 #include "serial_link/exchange_timing.h"
 
 #include <QApplication>
@@ -71,6 +73,7 @@ MainWindow::MainWindow(bool dpi_aware, ConsoleServices services)
     windows.monitor_services.line = services_.line;
     windows.monitor_services.selected_port = &port_selection_;
     windows.monitor_services.ask_log_path = services_.ask_reading_log_path;
+    windows.monitor_services.laser = &laser_;
     secondary_windows_ = std::make_unique<SecondaryWindows>(std::move(windows));
 
     const WindowGeometry geometry = placement_geometry();
@@ -160,6 +163,7 @@ void MainWindow::show_send_cycle()
     // While the Monitor polls, what the operator sends changes the meaning of its readings.
     connect(send_cycle_.get(), &SendCycle::exchanged, this,
             [this](const QString& command, const QString& reply_first_line) {
+                laser_.take_command(command, reply_first_line);
                 if (MonitorWindow* monitor = monitor_window())
                     monitor->record_command(command, reply_first_line);
             });
@@ -217,9 +221,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    MonitorWindow* monitor = monitor_window();
+    if (close_waits_for_answer(
+            *this, *event, message::close_console,
+            close_question(work_under_way(monitor ? &monitor->session() : nullptr, laser_))))
+        return;
     // The program ends: the exchange under way stops and closes its port, nothing waiting runs.
     send_cycle_->stop_all();
-    if (MonitorWindow* monitor = monitor_window())
+    if (monitor)
         monitor->close();
     QMainWindow::closeEvent(event);
 }

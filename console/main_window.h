@@ -5,6 +5,7 @@
 #include "console/received_pane.h"
 #include "console/secondary_windows.h"
 #include "line/serial_line.h"
+#include "monitoring/laser_knowledge.h"
 #include "placement/geometry.h"
 #include "send_cycle/port_lister.h"
 #include "send_cycle/received_save.h"
@@ -104,6 +105,7 @@ private:
     ConsoleServices services_;
     const CommandCatalogue& catalogue_ = command_catalogue();
     PortSelection port_selection_; // written by the port selector
+    LaserKnowledge laser_;         // from the commands sent and the Monitor's readings
     std::unique_ptr<SendCycle> send_cycle_;
     std::unique_ptr<PortLister> port_lister_;
     std::unique_ptr<ReceivedSave> received_save_;

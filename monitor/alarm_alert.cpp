@@ -1,5 +1,7 @@
 #include "monitor/alarm_alert.h"
 
+#include "base/desktop_bus.h"
+
 #include <QApplication>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -44,6 +46,8 @@ void AlarmAlert::set_sounding(bool sounding)
 
 void AlarmAlert::notify(const QString& summary, const QString& body)
 {
+    if (desktop_bus_set_aside())
+        return; // the desktop bus did not answer at start, as the console said then
     if (QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages()) {
         if (tray_ == nullptr) {
             tray_ = new QSystemTrayIcon(window_.windowIcon(), this);

@@ -9,8 +9,8 @@ class QWidget;
 
 // Tells the operator of a new alarm: a beep, repeated while the alarm sounds; the window asks
 // for attention; and, where the desktop offers notifications (a system tray that shows
-// messages, or the freedesktop notification service), one is shown. Where there is none,
-// nothing fails and nothing waits.
+// messages, or the freedesktop notification service), one is shown, unless the desktop bus was
+// set aside at start. Where there is none, nothing fails and nothing waits.
 class AlarmAlert : public QObject {
     Q_OBJECT
 

@@ -1,6 +1,13 @@
 #include "monitor/kept_settings.h"
 
+#include "monitor/trend_plot.h"
+#include "polling/poll_schedule.h"
+#include "polling/poll_timing.h"
+
 #include <QSettings>
+#include <QWidget>
+
+#include <cmath>
 
 namespace {
 
@@ -13,11 +20,23 @@ const QString span_key = QStringLiteral("span_s");
 const QString geometry_key = QStringLiteral("geometry");
 const QString alarms_key = QStringLiteral("limits");
 
-std::optional<double> read_number(const QSettings& settings, const QString& key)
+// A number the control takes; any other (nan, inf, one out of its range, a file edited by
+// hand) is left for the default.
+std::optional<double> read_number(const QSettings& settings, const QString& key, double low,
+                                  double high)
 {
     bool ok = false;
     const double value = settings.value(key).toDouble(&ok);
-    return ok ? std::optional(value) : std::nullopt;
+    return ok && std::isfinite(value) && value >= low && value <= high ? std::optional(value)
+                                                                       : std::nullopt;
+}
+
+// A place and size that no screen has are no window's.
+bool within_screens(const QRect& geometry)
+{
+    const auto small = [](int coordinate) { return std::abs(coordinate) <= QWIDGETSIZE_MAX; };
+    return geometry.isValid() && small(geometry.x()) && small(geometry.y()) &&
+           small(geometry.width()) && small(geometry.height());
 }
 
 } // namespace
@@ -30,13 +49,14 @@ KeptMonitorSettings load_monitor_settings()
     // Kept as one line, so that "none ticked" stays apart from "never kept".
     if (settings.contains(queries_key))
         kept.queries = settings.value(queries_key).toString().split(u' ', Qt::SkipEmptyParts);
-    kept.interval_s = read_number(settings, interval_key);
-    kept.reply_timeout_s = read_number(settings, reply_timeout_key);
-    kept.grace_s = read_number(settings, grace_key);
-    if (const auto span = read_number(settings, span_key))
+    kept.interval_s = read_number(settings, interval_key, poll_interval_min_s, poll_interval_max_s);
+    kept.reply_timeout_s = read_number(settings, reply_timeout_key, poll_reply_timeout_min_s,
+                                       poll_reply_timeout_max_s);
+    kept.grace_s = read_number(settings, grace_key, poll_grace_min_s, poll_grace_max_s);
+    if (const auto span = read_number(settings, span_key, double(kTrendSpans.front().count()),
+                                      double(kTrendSpans.back().count())))
         kept.span_s = qRound64(*span);
-    const QRect geometry = settings.value(geometry_key).toRect();
-    if (geometry.isValid())
+    if (const QRect geometry = settings.value(geometry_key).toRect(); within_screens(geometry))
         kept.geometry = geometry;
     // Settings that no longer read are left for the defaults.
     if (settings.contains(alarms_key))

@@ -10,7 +10,8 @@
 
 // What the Monitor keeps between runs in the program's settings (QSettings), so that it opens as
 // the operator left it. Each value is absent until the operator has set it once; the window then
-// opens with its default. No widgets here.
+// opens with its default, as it does for a value that its control would not take (nan, one out
+// of range). No widgets here.
 struct KeptMonitorSettings {
     std::optional<QStringList> queries; // ticked, in the catalogue's order
     std::optional<double> interval_s;

@@ -3,10 +3,12 @@
 #include "monitor/monitor_window.h"
 
 #include "alarms/alarm_text.h"
+#include "base/messages.h"
 #include "base/platform.h"
 #include "commands/command_list.h"
 #include "monitor/alarm_alert.h"
 #include "monitor/alarm_list.h"
+#include "monitor/close_question_box.h"
 #include "monitor/event_list.h"
 #include "monitor/flow_layout.h"
 #include "monitor/kept_settings.h"
@@ -17,6 +19,8 @@
 #include "monitor/severity_style.h"
 #include "monitor/style_flag.h"
 #include "monitor/trend_plot.h"
+#include "monitoring/close_question.h"
+#include "monitoring/laser_knowledge.h"
 #include "monitoring/laser_lamp.h"
 
 #include <QCheckBox>
@@ -145,6 +149,12 @@ void MonitorWindow::connect_session()
         for (const auto& [query, readout] : readouts_)
             readout->set_name(view_->query_name(query));
     });
+    // What the close of either window asks about: the laser as the polls read it.
+    connect(session_.get(), &MonitorSession::latest_reading, this,
+            [this](const QString& query, const QDateTime&, const Reading& reading) {
+                if (query == laser_query)
+                    services_.laser->take_reading(reading);
+            });
     connect(session_.get(), &MonitorSession::plotted_changed, this, &MonitorWindow::set_traces);
     connect(session_.get(), &MonitorSession::severity_changed, this,
             &MonitorWindow::show_severities);
@@ -404,6 +414,9 @@ void MonitorWindow::fit_height()
 
 void MonitorWindow::closeEvent(QCloseEvent* event)
 {
+    if (close_waits_for_answer(*this, *event, message::close_monitor,
+                               close_question(work_under_way(session_.get(), *services_.laser))))
+        return;
     // Stopped already, it records no second stop.
     if (session_->polling())
         session_->stop();

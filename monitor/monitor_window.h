@@ -14,6 +14,7 @@ class AlarmAlert;
 class AlarmList;
 class EventList;
 class FlowLayout;
+class LaserKnowledge;
 class LaserLampView;
 class PairReadouts;
 class QBoxLayout;
@@ -32,12 +33,15 @@ struct MonitorServices {
     const PortSelection* selected_port = nullptr; // the port to poll; outlives the window
     // Asks for the CSV log's path and hands it to `chosen`, at once or later; empty: cancelled.
     std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)> ask_log_path;
+    // What the console knows of the laser, which the ld? readings add to; outlives the window.
+    LaserKnowledge* laser = nullptr;
 };
 
 // The Monitor window: polls the ticked queries on a schedule, shows the laser's lamp, each
 // query's latest value in a readout with its severity, the pairs of set and actual values, the
 // alarms and events, plots their trend and logs every reading to a CSV file. Closing it stops the
-// polls and the log; what was read stays for the next time it opens.
+// polls and the log, after asking the operator while they run or the laser is on; what was read
+// stays for the next time it opens.
 class MonitorWindow : public QWidget {
     Q_OBJECT
 

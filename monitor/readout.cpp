@@ -3,6 +3,7 @@
 #include "monitor/plain_label.h"
 #include "monitor/severity_style.h"
 #include "monitor/style_flag.h"
+#include "monitoring/query_names.h"
 
 #include <QContextMenuEvent>
 #include <QGridLayout>
@@ -122,6 +123,7 @@ void Readout::start_rename()
     name_editor_ = new QLineEdit(name_label_->text(), this);
     name_editor_->setObjectName(QStringLiteral("readout_name_editor"));
     name_editor_->setAccessibleName(QStringLiteral("Name of ") + query_);
+    name_editor_->setMaxLength(int(readout_name_length_max));
     name_editor_->setGeometry(name_label_->geometry().adjusted(-2, -2, 60, 2));
     name_editor_->selectAll();
     name_editor_->installEventFilter(this);

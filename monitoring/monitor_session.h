@@ -65,6 +65,8 @@ public:
     void start_log(const QString& path);
     void stop_log();
     bool logging() const { return log_ != nullptr; }
+    // Where it logs; empty: no log.
+    QString log_path() const { return log_ ? log_->path() : QString(); }
 
     // Now on the trend's time, in milliseconds since the epoch (UTC).
     qint64 now_ms() const { return trend_origin_ms_ + poll_clock_->now().count(); }

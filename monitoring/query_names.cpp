@@ -10,6 +10,17 @@ namespace {
 
 const QString settings_group = QStringLiteral("monitor/readout_names");
 
+// Trimmed and cut to the longest name, never within a character of two code units.
+QString bounded_name(const QString& name)
+{
+    QString bounded = name.trimmed();
+    if (bounded.size() <= readout_name_length_max)
+        return bounded;
+    const bool pair_cut = bounded.at(readout_name_length_max).isLowSurrogate();
+    bounded.truncate(readout_name_length_max - (pair_cut ? 1 : 0));
+    return bounded.trimmed();
+}
+
 } // namespace
 
 QString default_query_name(const QString& query)
@@ -51,7 +62,7 @@ bool holds_until_next_reading(const QString& query)
 
 QString QueryNames::name(const QString& query) const
 {
-    const QString kept = QSettings().value(settings_group + u'/' + query).toString();
+    const QString kept = bounded_name(QSettings().value(settings_group + u'/' + query).toString());
     return kept.isEmpty() ? default_query_name(query) : kept;
 }
 
@@ -59,9 +70,9 @@ void QueryNames::rename(const QString& query, const QString& name)
 {
     QSettings settings;
     const QString key = settings_group + u'/' + query;
-    const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty() || trimmed == default_query_name(query))
+    const QString bounded = bounded_name(name);
+    if (bounded.isEmpty() || bounded == default_query_name(query))
         settings.remove(key);
     else
-        settings.setValue(key, trimmed);
+        settings.setValue(key, bounded);
 }

@@ -15,7 +15,13 @@ bool is_state_query(const QString& query);
 // would show a set value passing through values it never had.
 bool holds_until_next_reading(const QString& query);
 
-// The names the operator gave the readouts, kept between runs in the program's settings.
+// The longest name a readout carries, in UTF-16 code units, as QLineEdit::maxLength counts:
+// a readout wide enough for a longer one would take the Monitor's width.
+inline constexpr qsizetype readout_name_length_max = 64;
+
+// The names the operator gave the readouts, kept between runs in the program's settings. A name
+// is cut to readout_name_length_max when given and when read back, so that one edited into the
+// settings by hand is cut too.
 class QueryNames {
 public:
     // The operator's name for `query`, else its default.

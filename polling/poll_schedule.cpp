@@ -4,6 +4,18 @@
 #include "commands/command_list.h"
 #include "serial_link/exchange_reading.h"
 
+void read_as_poll(ExchangeSettings& settings, const QString& query, const OneLineReply& reply)
+{
+    if (command_catalogue().answers_in_one_line(query)) {
+        settings.one_line = reply;
+        return;
+    }
+    settings.silence = std::chrono::round<std::chrono::milliseconds>(
+        std::chrono::duration<double>(monitor_silence_s));
+    settings.wait = std::chrono::duration<double>(monitor_wait_s);
+    settings.reply_time_limit = poll_time_limit;
+}
+
 PollSchedule::PollSchedule(SerialLine& line, std::function<QString()> port,
                            std::unique_ptr<PollClock> clock)
     : line_(line)
@@ -63,14 +75,7 @@ void PollSchedule::poll_next()
     request.requester = Requester::Monitor;
     request.settings.port = port_();
     request.another_follows = !round_left_.isEmpty(); // the round's port stays open for it
-    if (command_catalogue().answers_in_one_line(query)) {
-        request.settings.one_line = settings_.reply;
-    } else {
-        request.settings.silence = std::chrono::round<std::chrono::milliseconds>(
-            std::chrono::duration<double>(monitor_silence_s));
-        request.settings.wait = std::chrono::duration<double>(monitor_wait_s);
-        request.settings.reply_time_limit = poll_time_limit;
-    }
+    read_as_poll(request.settings, query, settings_.reply);
     const auto id = line_.request_exchange(
         request, this, [this](const ExchangeOutcome& outcome) { take_outcome(outcome); });
     in_flight_ = Poll{id, query};

@@ -26,6 +26,10 @@ inline constexpr double poll_grace_max_s = 1;
 // this, so that an operator's Send never waits long behind a babbling device.
 inline constexpr std::chrono::seconds poll_time_limit{2};
 
+// How a poll reads its query: as one line, as `reply` says, where the catalogue says it answers
+// in one; else with the monitor's short timing until silent, cut after poll_time_limit.
+void read_as_poll(ExchangeSettings& settings, const QString& query, const OneLineReply& reply);
+
 // How soon a port that another program holds is tried again, within the round.
 inline constexpr std::chrono::milliseconds poll_busy_retry{100};
 

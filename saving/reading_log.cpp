@@ -169,6 +169,15 @@ QString elapsed_seconds(std::chrono::milliseconds elapsed)
     return QLocale::c().toString(double(elapsed.count()) / 1000, 'f', 3);
 }
 
+// A reply that a spreadsheet would take for a formula gets a leading apostrophe, which keeps it
+// text there. Only a reply that is not a value is the device's words as they came: a value's
+// starts with its label, and the value column keeps its minus sign.
+QString spreadsheet_text(const QString& reply)
+{
+    static const QString formula_starts = QStringLiteral("=+-@\t\r");
+    return !reply.isEmpty() && formula_starts.contains(reply.front()) ? u'\'' + reply : reply;
+}
+
 QString csv_row(const QStringList& fields)
 {
     QStringList quoted;
@@ -191,7 +200,7 @@ QString reading_log_row(const QDateTime& time, std::chrono::milliseconds elapsed
         good ? c.toString(reading.value, 'g', QLocale::FloatingPointShortest) : QString(),
         good ? reading.unit : QString(),
         reading_status_name(reading.status),
-        reading.text,
+        good ? reading.text : spreadsheet_text(reading.text),
     });
 }
 

@@ -21,7 +21,9 @@ QString csv_field(const QString& text);
 
 // One row without its line end: the local time in ISO 8601 with milliseconds and offset, the
 // seconds since the log's start, the query, the value and unit of a good reading, the status,
-// and the reply's text (for a port error, the failure).
+// and the reply's text (for a port error, the failure). Of a reading that is not good, a reply
+// that begins with = + - @, a tab or a carriage return, which a spreadsheet would run as a
+// formula, is written after an apostrophe.
 QString reading_log_row(const QDateTime& time, std::chrono::milliseconds elapsed,
                         const QString& query, const Reading& reading);
 

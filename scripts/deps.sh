@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build
   qt6-base-dev qt6-serialport-dev qt6-svg-dev
   fonts-dejavu-core
-  xvfb xauth xdotool libxcb1-dev pkg-config
+  xvfb xauth xdotool libxcb1-dev pkg-config dbus-daemon
 )
 [[ $# -eq 0 ]] || packages=("$@")
 

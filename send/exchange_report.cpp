@@ -78,10 +78,17 @@ std::optional<ReplyFault> other_query_fault(const QString& query, const Exchange
     return ReplyFault{reading.status, message::reply_of_other_query(query, reading.label)};
 }
 
+void insert_value(QJsonObject& object, const Reading& reading)
+{
+    const bool value = reading.status == ReadingStatus::Ok;
+    object.insert(QStringLiteral("value"), value ? QJsonValue(reading.value) : QJsonValue());
+    object.insert(QStringLiteral("unit"), value ? QJsonValue(reading.unit) : QJsonValue());
+}
+
 QJsonObject exchange_record(const QString& port, const QString& command,
                             const ExchangeOutcome& outcome, RecordKind kind,
                             const std::optional<ReplyFault>& fault,
-                            std::optional<Severity> severity)
+                            std::optional<Severity> severity, const Reading& reading)
 {
     const ReplyLines reply = reply_lines(outcome.lines);
     const QString message = fault ? fault->message : script_message(outcome);
@@ -96,6 +103,7 @@ QJsonObject exchange_record(const QString& port, const QString& command,
         {QStringLiteral("message"),
          message.isEmpty() ? QJsonValue() : QJsonValue(one_line(message))},
     };
+    insert_value(record, reading);
     if (kind == RecordKind::ReadBack)
         record.insert(QStringLiteral("verify"), true);
     if (severity)
@@ -106,14 +114,14 @@ QJsonObject exchange_record(const QString& port, const QString& command,
 bool ExchangeReport::record(const QString& port, const QString& command,
                             const ExchangeOutcome& outcome, RecordKind kind,
                             const std::optional<ReplyFault>& fault,
-                            std::optional<Severity> severity) const
+                            std::optional<Severity> severity, const Reading& reading) const
 {
     bool written = true;
     if (json_) {
-        written = write_to(
-            stdout, QJsonDocument(exchange_record(port, command, outcome, kind, fault, severity))
-                            .toJson(QJsonDocument::Compact) +
-                        '\n');
+        written = write_to(stdout, QJsonDocument(exchange_record(port, command, outcome, kind,
+                                                                 fault, severity, reading))
+                                           .toJson(QJsonDocument::Compact) +
+                                       '\n');
     } else if (!outcome.lines.isEmpty()) {
         QString text = format_output(outcome.lines);
         if (!text.endsWith(u'\n'))

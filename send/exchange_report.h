@@ -33,13 +33,18 @@ struct ReplyFault {
 // The fault of a query's reply labelled with another query's name, if it is one.
 std::optional<ReplyFault> other_query_fault(const QString& query, const ExchangeOutcome& outcome);
 
-// The JSON record of one command: time, port, command, reply, partial, status and message,
+// The value and unit of a reading, as snapshot entries and JSON records give them: its number
+// and unit when it is a value, else null for both.
+void insert_value(QJsonObject& object, const Reading& reading);
+
+// The JSON record of one command: time, port, command, reply, partial, status and message, the
+// value and unit of its reading (a command that is no query of the catalogue has none),
 // "verify": true for a read-back, and the severity of its reading when limits are checked. A
 // fault, when given, is the status and the message.
 QJsonObject exchange_record(const QString& port, const QString& command,
                             const ExchangeOutcome& outcome, RecordKind kind = RecordKind::Command,
                             const std::optional<ReplyFault>& fault = {},
-                            std::optional<Severity> severity = {});
+                            std::optional<Severity> severity = {}, const Reading& reading = {});
 
 // Writes each command's outcome as it ends: the reply as the window shows it, or its JSON
 // record, on standard output, flushed at once; the operator's message on standard error.
@@ -52,7 +57,7 @@ public:
     // False when standard output no longer takes anything (a closed pipe).
     bool record(const QString& port, const QString& command, const ExchangeOutcome& outcome,
                 RecordKind kind = RecordKind::Command, const std::optional<ReplyFault>& fault = {},
-                std::optional<Severity> severity = {}) const;
+                std::optional<Severity> severity = {}, const Reading& reading = {}) const;
 
 private:
     bool json_;

@@ -110,14 +110,17 @@ ParsedOptions parse_options(const QStringList& arguments)
         QStringLiteral("SECONDS"));
     const QCommandLineOption poll_timing(
         QStringLiteral("poll-timing"),
-        QStringLiteral("Reads the replies of the queries given that answer in one line as "
-                       "--snapshot, --restore and --verify read theirs: from the moment they "
-                       "are written, to the line end and a grace after it. Other commands keep "
-                       "--timeout and --wait."));
+        QStringLiteral("Reads the queries given as polls, as --every does: with --every it "
+                       "changes nothing, and is kept for the scripts that pass it."));
+    const QCommandLineOption exchange_timing(
+        QStringLiteral("exchange-timing"),
+        QStringLiteral("With --every: reads every reply as the window does, after --wait and "
+                       "until silent for --timeout, instead of as polls. Without --every, "
+                       "replies are read so anyway."));
     const QCommandLineOption json(
         QStringLiteral("json"),
         QStringLiteral("Writes one JSON object a line for each command: time, port, command, "
-                       "reply, status and message."));
+                       "reply, status, message, and the value and unit of its reading."));
     const QCommandLineOption keep_going(
         QStringLiteral("keep-going"),
         QStringLiteral("Carries on after a failed command; exits with the first failure's "
@@ -168,8 +171,13 @@ ParsedOptions parse_options(const QStringList& arguments)
         QStringLiteral("Sends the commands given as arguments again and again, a round every "
                        "SECONDS, from %1 seconds, until a stop signal or --count rounds. Rounds "
                        "keep a fixed schedule: one that takes longer skips the starts it "
-                       "missed.")
-            .arg(range_text(poll_interval_min_s, poll_interval_max_s)),
+                       "missed. The queries are read as the Monitor polls them: those that "
+                       "answer in one line from the moment they are written, to the line end "
+                       "and --grace after it; state? and help? after a wait of %2 s, until "
+                       "silent for %3 s. Other commands keep --wait and --timeout.")
+            .arg(range_text(poll_interval_min_s, poll_interval_max_s))
+            .arg(monitor_wait_s)
+            .arg(monitor_silence_s),
         QStringLiteral("SECONDS"));
     const QCommandLineOption count(
         QStringLiteral("count"),
@@ -184,10 +192,11 @@ ParsedOptions parse_options(const QStringList& arguments)
                        "standard error, and the exit status is %1 when any was raised.")
             .arg(exit_code::alarm),
         QStringLiteral("FILE"));
-    parser.addOptions({port,      list_ports,  debug,   timeout,    wait,    reply_timeout,
-                       grace,     poll_timing, json,    keep_going, verify,  snapshot,
-                       diff,      all,         restore, force,      dry_run, laser_on,
-                       busy_wait, every,       count,   limits});
+    parser.addOptions(
+        {port,        list_ports,      debug, timeout,    wait,     reply_timeout, grace,
+         poll_timing, exchange_timing, json,  keep_going, verify,   snapshot,      diff,
+         all,         restore,         force, dry_run,    laser_on, busy_wait,     every,
+         count,       limits});
     parser.addPositionalArgument(QStringLiteral("COMMAND"),
                                  QStringLiteral("The commands to send, in order."),
                                  QStringLiteral("[COMMAND...]"));
@@ -207,7 +216,6 @@ ParsedOptions parse_options(const QStringList& arguments)
     options.keep_going = parser.isSet(keep_going);
     options.commands = parser.positionalArguments();
     options.verify = parser.isSet(verify);
-    options.poll_timing = parser.isSet(poll_timing);
     options.snapshot = parser.isSet(snapshot);
     options.restore = parser.value(restore);
     options.force = parser.isSet(force);
@@ -245,6 +253,11 @@ ParsedOptions parse_options(const QStringList& arguments)
         std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(every_s));
     if (parser.isSet(every))
         options.rounds.reset();
+    if (parser.isSet(poll_timing) && parser.isSet(exchange_timing))
+        return {std::nullopt,
+                QStringLiteral("--poll-timing and --exchange-timing cannot go together")};
+    if (parser.isSet(poll_timing) || (parser.isSet(every) && !parser.isSet(exchange_timing)))
+        options.timing = CommandTiming::Poll;
     if (parser.isSet(count)) {
         bool ok = false;
         options.rounds = plain_numbers().toInt(parser.value(count), &ok);

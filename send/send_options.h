@@ -23,6 +23,12 @@ inline constexpr double grace_max_s = 1.0;
 inline constexpr double default_busy_wait_s = 3.0;
 inline constexpr double busy_wait_max_s = 600.0;
 
+// How the replies of the commands given are read.
+enum class CommandTiming {
+    Exchange, // the window's: a wait, then until silent (--wait, --timeout)
+    Poll,     // the catalogue's queries as the Monitor polls them; other commands as Exchange
+};
+
 // What the command line asks for.
 struct SendOptions {
     QString port; // empty: the first port the system lists
@@ -30,10 +36,11 @@ struct SendOptions {
     bool debug = false;
     std::chrono::milliseconds silence{std::chrono::seconds(standard_timeout_s)};
     std::chrono::duration<double> wait{standard_wait_s};
-    // The queries the program chooses (--snapshot, --restore, --verify), and with --poll-timing
-    // those given too, are read as one line when the catalogue says they answer in one.
+    // The queries the program chooses (--snapshot, --restore, --verify), and those given when
+    // read as polls, are read as one line when the catalogue says they answer in one.
     OneLineReply one_line;
-    bool poll_timing = false;
+    // Poll in rounds of --every, unless --exchange-timing; elsewhere with --poll-timing.
+    CommandTiming timing = CommandTiming::Exchange;
     bool json = false;
     bool keep_going = false;
     QStringList commands; // empty: one a line from standard input

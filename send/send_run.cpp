@@ -5,6 +5,7 @@
 #include "base/termination_signals.h"
 #include "commands/command_list.h"
 #include "commands/input_check.h"
+#include "polling/poll_schedule.h"
 #include "polling/poll_timing.h"
 #include "send/exit_status.h"
 #include "send/restore.h"
@@ -148,9 +149,12 @@ void SendRun::exchange(const QString& command, Then then, ChosenBy chosen_by, bo
     request.settings = settings_;
     request.requester = Requester::Script;
     request.another_follows = another_follows;
-    if ((chosen_by == ChosenBy::Program || options_.poll_timing) &&
-        catalogue_.answers_in_one_line(command))
-        request.settings.one_line = options_.one_line;
+    if (chosen_by == ChosenBy::Program) {
+        if (catalogue_.answers_in_one_line(command))
+            request.settings.one_line = options_.one_line;
+    } else if (options_.timing == CommandTiming::Poll && catalogue_.queries.contains(command)) {
+        read_as_poll(request.settings, command, options_.one_line);
+    }
     pending_request_ = request;
     send_pending();
 }
@@ -260,10 +264,12 @@ void SendRun::take_command_outcome(const QString& command, const QString& sent,
 {
     // A query of the catalogue answers with its own name: another label is a reply that was
     // meant for someone else.
-    const std::optional<ReplyFault> fault =
-        catalogue_.queries.contains(sent) ? other_query_fault(sent, outcome) : std::nullopt;
+    const bool query = catalogue_.queries.contains(sent);
+    const std::optional<ReplyFault> fault = query ? other_query_fault(sent, outcome) : std::nullopt;
+    const Reading reading = query ? exchange_reading(sent, outcome) : Reading{};
     const std::optional<Severity> severity = check_limits(sent, outcome);
-    if (!report_.record(settings_.port, command, outcome, RecordKind::Command, fault, severity))
+    if (!report_.record(settings_.port, command, outcome, RecordKind::Command, fault, severity,
+                        reading))
         return finish(broken_output_status());
     if (stopping())
         return;
@@ -291,8 +297,8 @@ void SendRun::take_read_back(const QString& command, const ExchangeOutcome& outc
         fault = ReplyFault{ReadingStatus::DeviceError,
                            message::read_back_differs(name, set, reading_shown(&reading))};
     const std::optional<Severity> severity = check_limits(name + u'?', outcome);
-    if (!report_.record(settings_.port, name + u'?', outcome, RecordKind::ReadBack, fault,
-                        severity))
+    if (!report_.record(settings_.port, name + u'?', outcome, RecordKind::ReadBack, fault, severity,
+                        reading))
         return finish(broken_output_status());
     if (stopping())
         return;

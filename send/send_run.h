@@ -42,7 +42,7 @@ public:
 private:
     using Then = std::function<void(const ExchangeOutcome&)>;
     // The run's own queries (a snapshot's, a restore's, read-backs) are read as one line where
-    // the catalogue says they answer in one; the operator's, only with --poll-timing.
+    // the catalogue says they answer in one; the operator's as polls, where the timing says so.
     enum class ChosenBy { Operator, Program };
 
     void take_port_list(const PortListing& listing);

@@ -15,15 +15,14 @@ QJsonObject snapshot_entry(const QString& query, const ExchangeOutcome& outcome)
 {
     const ReplyLines reply = reply_lines(outcome.lines);
     const Reading reading = exchange_reading(query, outcome);
-    const bool value = reading.status == ReadingStatus::Ok;
-    return {
+    QJsonObject entry{
         {QStringLiteral("query"), query},
         {QStringLiteral("reply"), QJsonArray::fromStringList(reply.lines)},
         {QStringLiteral("partial"), reply.partial},
         {QStringLiteral("status"), reading_status_name(reading.status)},
-        {QStringLiteral("value"), value ? QJsonValue(reading.value) : QJsonValue()},
-        {QStringLiteral("unit"), value ? QJsonValue(reading.unit) : QJsonValue()},
     };
+    insert_value(entry, reading);
+    return entry;
 }
 
 QJsonObject snapshot_document(const QDateTime& time, const QString& port, const QJsonArray& entries)
@@ -86,7 +85,7 @@ SnapshotFile read_snapshot(const QString& path)
     const auto not_one = [&path](const QString& why) {
         return SnapshotFile{std::nullopt, message::not_a_snapshot(path, why)};
     };
-    const SmallFile file = read_small_file(path, snapshot_size_max);
+    const SmallFile file = read_small_file(path, snapshot_size_max, SmallFileKinds::RegularOrPipe);
     if (!file.bytes)
         return not_one(file.why);
     const QByteArray& bytes = *file.bytes;

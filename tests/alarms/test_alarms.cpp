@@ -13,8 +13,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace std::chrono_literals;
 
@@ -625,6 +632,56 @@ private slots:
         QTest::newRow("pairs not a list")
             << QByteArray(R"({"format": "tavro-limits", "version": 1, "pairs": {}})")
             << "limits.json is not a limits file: pairs is not a list";
+
+        // Names are the catalogue's queries, and shown cut where they are long.
+        const QByteArray long_name(1000000, 'x');
+        const QString long_name_shown = QString(32, u'x') + "…";
+        QTest::newRow("a query of a million characters")
+            << "{\"format\": \"tavro-limits\", \"version\": 1, \"limits\": {\"" + long_name +
+                   "\": {\"high_alarm\": 40}}}"
+            << "limits.json: " + long_name_shown + ": it is not one of the controller's queries";
+        QTest::newRow("a query the controller does not have")
+            << QByteArray(R"({"format": "tavro-limits", "version": 1,
+                              "limits": {"lht": {"high_alarm": 40}}})")
+            << "limits.json: lht: it is not one of the controller's queries";
+        QTest::newRow("a query without limits the controller does not have")
+            << QByteArray(R"({"format": "tavro-limits", "version": 1, "limits": {"x?": {}}})")
+            << "limits.json: x?: it is not one of the controller's queries";
+        QTest::newRow("a pair's query the controller does not have")
+            << QByteArray(R"({"format": "tavro-limits", "version": 1,
+                              "pairs": [{"set": "te?", "actual": "LDTEMP?"}]})")
+            << "limits.json: pair 1: actual LDTEMP? is not one of the controller's queries";
+        QTest::newRow("a pair's query of a million characters")
+            << "{\"format\": \"tavro-limits\", \"version\": 1, \"pairs\": [{\"set\": \"" +
+                   long_name + "\", \"actual\": \"ldtemp?\"}]}"
+            << "limits.json: pair 1: set " + long_name_shown +
+                   " is not one of the controller's queries";
+
+        // A key given twice is refused wherever it stands, rather than the last one winning.
+        QTest::newRow("a query given twice")
+            << QByteArray(R"({"format": "tavro-limits", "version": 1,
+                              "limits": {"lht?": {"high_alarm": 40}, "lht?": {"high_alarm": 50}}})")
+            << "limits.json: lht?: its limits are given twice";
+        QTest::newRow("a query given twice, once escaped")
+            << QByteArray(R"({"format": "tavro-limits", "version": 1,
+                              "limits": {"lht?": {"high_alarm": 40}, "lht\u003f": {}}})")
+            << "limits.json: lht?: its limits are given twice";
+        QTest::newRow("a limit given twice")
+            << QByteArray(R"({"format": "tavro-limits", "version": 1,
+                              "limits": {"lht?": {"high_alarm": 40, "high_alarm": 50}}})")
+            << "limits.json: lht?: high_alarm is given twice";
+        QTest::newRow("a pair's query given twice")
+            << QByteArray(R"({"format": "tavro-limits", "version": 1,
+                              "pairs": [{"set": "te?", "actual": "ldtemp?"},
+                                        {"set": "te?", "actual": "ldtemp?", "set": "cwl?"}]})")
+            << "limits.json: pair 2: set is given twice";
+        QTest::newRow("the version given twice")
+            << QByteArray(R"({"format": "tavro-limits", "version": 1, "version": 1})")
+            << "limits.json is not a limits file: version is given twice";
+        QTest::newRow("a key given twice in a member passed over")
+            << QByteArray(R"({"format": "tavro-limits", "version": 1,
+                              "note": [{"by": "me", "by": "you"}]})")
+            << "limits.json: note: by is given twice";
     }
     void limits_file_errors()
     {
@@ -633,6 +690,27 @@ private slots:
         const LimitsRead read = parse_limits_json(json, "limits.json");
         QVERIFY(!read.settings);
         QCOMPARE(read.error, error);
+    }
+
+    // The same key in objects of its own is no key given twice, nor is a string that reads as
+    // one; an escaped key reads as the query it spells.
+    void limits_file_with_keys_alike_read()
+    {
+        const LimitsRead read =
+            parse_limits_json("{\"note\": \"\\\"limits\\\": {}\", " // a string that reads as a key
+                              R"("format": "tavro-limits", "version": 1,
+                "limits": {"lht?": {"high_alarm": 40, "delay_s": 1},
+                           "ldtemp\u003f": {"high_alarm": 30, "delay_s": 2}},
+                "pairs": [{"set": "te?", "actual": "ldtemp?", "delay_s": 3},
+                          {"set": "te?", "actual": "ldtemp?", "delay_s": 4}]})",
+                              "f");
+        QVERIFY2(read.settings, qPrintable(read.error));
+        QCOMPARE(read.settings->limits.at("lht?"),
+                 limits(std::nullopt, std::nullopt, std::nullopt, 40, 0, 1s));
+        QCOMPARE(read.settings->limits.at("ldtemp?"),
+                 limits(std::nullopt, std::nullopt, std::nullopt, 30, 0, 2s));
+        QCOMPARE(read.settings->pairs.size(), 2u);
+        QCOMPARE(read.settings->pairs[1].delay, 4s);
     }
 
     void limits_file_that_cannot_be_read()
@@ -646,13 +724,47 @@ private slots:
                  qPrintable(missing.error));
         QCOMPARE(read_limits_file(dir.path()).error,
                  QDir::toNativeSeparators(dir.path()) +
-                     " is not a limits file: it is not a regular file or a pipe");
+                     " is not a limits file: it is not a regular file");
         QFile big(dir.filePath("big.json"));
         QVERIFY(big.open(QIODevice::WriteOnly));
         big.write(QByteArray(limits_size_max + 1, ' '));
         big.close();
         QVERIFY(read_limits_file(big.fileName()).error.endsWith("larger than 1 MiB"));
     }
+
+#ifdef Q_OS_UNIX
+    // A FIFO is refused at once, with no writer as with one that writes nothing or holds a
+    // limits file: reading it could wait for ever, with the Monitor's window.
+    void limits_file_in_a_fifo_data()
+    {
+        QTest::addColumn<bool>("writer");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("no writer") << false << QByteArray();
+        QTest::newRow("a writer that writes nothing") << true << QByteArray();
+        QTest::newRow("a writer that wrote a limits file") << true << limits_json(AlarmSettings{});
+    }
+    void limits_file_in_a_fifo()
+    {
+        QFETCH(bool, writer);
+        QFETCH(QByteArray, written);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("limits.json");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const int fd =
+            writer ? ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK) : -1;
+        const auto closing = qScopeGuard([fd] {
+            if (fd >= 0)
+                ::close(fd);
+        });
+        QCOMPARE(fd >= 0, writer);
+        if (!written.isEmpty())
+            QCOMPARE(::write(fd, written.constData(), size_t(written.size())),
+                     ssize_t(written.size()));
+        const LimitsRead read = read_limits_file(path);
+        QVERIFY(!read.settings);
+        QCOMPARE(read.error, path + " is not a limits file: it is not a regular file");
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestAlarms)

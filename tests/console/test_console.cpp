@@ -1,10 +1,12 @@
 // The main window: start values, geometry, the Received pane and its display modes, the keys,
-// and Update Ports.
+// Update Ports, and the question its close asks while the laser is on.
 
+#include "base/messages.h"
 #include "console/layout_helpers.h"
 #include "console/port_selector.h"
 #include "console/settings_home.h"
 #include "console/theme.h"
+#include "monitor/kept_settings.h"
 #include "placement/geometry.h"
 #include "support/console_fixture.h"
 #include "support/settings_sandbox.h"
@@ -14,6 +16,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QGridLayout>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSizeGrip>
@@ -22,6 +25,10 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QtMath>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -711,6 +718,65 @@ private slots:
         }
     }
 
+    // The operator's close asks first while the laser is on as far as the console knows from the
+    // commands sent, and an exchange under way meanwhile goes on; with ld=0 taken, or nothing
+    // sent, it closes at once and ends the exchange under way.
+    void close_asks_while_the_laser_is_on_data()
+    {
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<bool>("during_an_exchange");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("nothing sent") << QStringList{} << false << false;
+        QTest::newRow("ld=1 taken") << QStringList{"ld=1"} << false << true;
+        QTest::newRow("then ld=0 taken") << QStringList{"ld=1", "ld=0"} << false << false;
+        QTest::newRow("then ld=7 refused") << QStringList{"ld=1", "ld=7"} << false << true;
+        QTest::newRow("ld=7 refused") << QStringList{"ld=7"} << false << false;
+        QTest::newRow("nothing sent, during an exchange") << QStringList{} << true << false;
+        QTest::newRow("ld=1 taken, during an exchange") << QStringList{"ld=1"} << true << true;
+    }
+    void close_asks_while_the_laser_is_on()
+    {
+        QFETCH(QStringList, sent);
+        QFETCH(bool, during_an_exchange);
+        QFETCH(bool, asks);
+        ConsoleFixture console;
+        console.facility.answer = [](const QByteArray& request) -> QByteArray {
+            if (request == "ld=1\r" || request == "ld=0\r")
+                return "done\r\n";
+            return request == "version?\r" ? "version\tV11AEe\r\n" : "data format error!\r\n";
+        };
+        console.show();
+        for (const QString& command : std::as_const(sent))
+            console.send(command);
+        if (during_an_exchange) {
+            console.facility.hold(console.facility.clock.now + std::chrono::milliseconds(1));
+            console.click_send("version?");
+            console.wait_until_held();
+        }
+
+        close_as_operator(*console.window);
+        auto* box = console.window->findChild<QMessageBox*>("close_question");
+        QCOMPARE(box != nullptr, asks);
+        QCOMPARE(console.window->isVisible(), asks);
+        QCOMPARE(console.window->send_cycle().busy(), asks && during_an_exchange);
+        if (!asks) {
+            // The exchange under way ended with its port closed.
+            if (during_an_exchange)
+                QTRY_COMPARE(console.facility.closings.load(), int(sent.size()) + 1);
+            return;
+        }
+        QCOMPARE(box->text(), "Close the console?");
+        QCOMPARE(box->informativeText(), "The laser is ON.");
+        QTest::keyClick(box->focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!console.window->findChild<QMessageBox*>("close_question"));
+        QVERIFY(console.window->isVisible());
+        if (during_an_exchange) {
+            console.facility.release();
+            console.settle();
+            QVERIFY(console.received().startsWith("version\tV11AEe\n"));
+        }
+    }
+
     // Settings kept before the maker was named are carried over once, and never over newer ones.
     void settings_carried_over_to_the_makers_folder()
     {
@@ -730,6 +796,72 @@ private slots:
         QCOMPARE(QSettings().value("monitor/readout_names/te?").toString(), "Set point");
         QCoreApplication::setOrganizationName({});
     }
+
+#ifdef Q_OS_UNIX
+    // A settings file that is not a regular file, or is far larger than any the program writes,
+    // is not read: the start neither waits on a FIFO nor reads megabytes, goes on with the
+    // defaults, says so once, and leaves the file as it was.
+    void settings_file_not_read_data()
+    {
+        QTest::addColumn<QString>("organization");
+        QTest::addColumn<bool>("application");
+        QTest::addColumn<QString>("kind"); // "fifo", "large", "small"
+        QTest::addColumn<QString>("why");  // empty: read
+        const QString not_regular = "it is not a regular file";
+        QTest::newRow("a FIFO") << "Quellwave" << true << "fifo" << not_regular;
+        QTest::newRow("a FIFO under the earlier maker's name")
+            << "Unknown Organization" << true << "fifo" << not_regular;
+        QTest::newRow("a FIFO for all the maker's programs")
+            << "Quellwave" << false << "fifo" << not_regular;
+        QTest::newRow("larger than 1 MiB") << "Quellwave" << true << "large"
+                                           << "it is larger than 1 MiB";
+        QTest::newRow("a small file, read") << "Quellwave" << true << "small" << QString();
+    }
+    void settings_file_not_read()
+    {
+        QFETCH(QString, organization);
+        QFETCH(bool, application);
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        const SettingsSandbox sandbox;
+        const QString file =
+            QSettings(QSettings::UserScope, organization,
+                      application ? QCoreApplication::applicationName() : QString())
+                .fileName();
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        const QByteArray name = QFile::encodeName(file);
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else {
+            QFile written(file);
+            QVERIFY(written.open(QIODevice::WriteOnly));
+            written.write("[monitor]\ninterval_s=5\n");
+            if (kind == "large")
+                written.write(QByteArray(settings_size_max, ';'));
+        }
+        struct stat before = {};
+        QCOMPARE(::stat(name.constData(), &before), 0);
+
+        const std::optional<QString> told = settle_settings_home();
+        QCOMPARE(told.value_or(QString()),
+                 why.isEmpty() ? QString() : message::settings_not_read(file, why));
+        const KeptMonitorSettings kept = load_monitor_settings();
+        QCOMPARE(kept.interval_s, why.isEmpty() ? std::optional(5.0) : std::nullopt);
+        if (!why.isEmpty()) {
+            QVERIFY(kept == KeptMonitorSettings{});
+            // What changes is kept for the rest of the run, elsewhere.
+            KeptMonitorSettings changed;
+            changed.interval_s = 7;
+            keep_monitor_settings(changed);
+            QCOMPARE(load_monitor_settings().interval_s, std::optional(7.0));
+            struct stat after = {};
+            QCOMPARE(::stat(name.constData(), &after), 0);
+            QCOMPARE(after.st_mode, before.st_mode);
+            QCOMPARE(after.st_size, before.st_size);
+        }
+        QCoreApplication::setOrganizationName({});
+    }
+#endif
 };
 
 QTEST_MAIN(TestConsole)

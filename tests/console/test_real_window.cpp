@@ -1,6 +1,7 @@
 // During an exchange the window repaints and takes what the operator types at once; a send
-// made meanwhile runs after it; Escape and a close of the window end the exchange. Needs a real
-// X server (run under xvfb-run) and xdotool to type as the operator would.
+// made meanwhile runs after it; Escape and a close of the window end the exchange; a close from
+// the window's frame asks first while the laser is on. Needs a real X server (run under
+// xvfb-run) and xdotool to type as the operator would.
 
 #include "base/messages.h"
 #include "console/main_window.h"
@@ -9,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -198,6 +200,32 @@ private slots:
         QTRY_COMPARE(shown.entry()->text(), QStringLiteral("ld=10"));
         QVERIFY(shown.console.window->isVisible());
         QCOMPARE(shown.transmitted()->toPlainText(), QStringLiteral("version?\n"));
+    }
+
+    // The laser switched on from the window: a close from the window's frame asks first, and
+    // Escape keeps the window; Close ends it with the port closed.
+    void close_from_the_frame_asks_while_the_laser_is_on()
+    {
+        ShownConsole shown({});
+        QVERIFY(shown.sim.started());
+        QVERIFY(shown.show());
+        QCOMPARE(shown.console.send("ld=1"), QStringLiteral("done\n\n"));
+        MainWindow& window = *shown.console.window;
+        const auto question = [&] { return window.findChild<QMessageBox*>("close_question"); };
+
+        request_close(window);
+        QTRY_VERIFY_WITH_TIMEOUT(question() && question()->isVisible(), 5000);
+        QCOMPARE(question()->informativeText(), QStringLiteral("The laser is ON."));
+        QTRY_VERIFY_WITH_TIMEOUT(question()->isActiveWindow(), 5000);
+        QVERIFY(xdotool({"key", "Escape"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!question(), 5000);
+        QVERIFY(window.isVisible());
+
+        request_close(window);
+        QTRY_VERIFY_WITH_TIMEOUT(question() && question()->isVisible(), 5000);
+        question()->findChild<QPushButton*>("close_button")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
+        QCOMPARE(open_descriptors_on(shown.sim.device()), 0);
     }
 };
 

@@ -1,8 +1,8 @@
 // tavro-send as a script runs it, against the controller simulator on a pseudo-terminal: its
-// commands from the arguments or standard input, its output plain and as JSON records, every
-// exit status, --keep-going, rounds repeated with --every and --count, replies checked against a
-// limits file, bad option values, a busy port waited for, and stop signals that close the port
-// first.
+// commands from the arguments or standard input, its output plain and as JSON records with the
+// value of each reading, every exit status, --keep-going, rounds repeated with --every and
+// --count and read as polls or as the window's exchange, replies checked against a limits file,
+// bad option values, a busy port waited for, and stop signals that close the port first.
 
 #include "base/messages.h"
 #include "base/version.h"
@@ -28,6 +28,8 @@
 #include <cmath>
 #include <csignal>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -206,13 +208,13 @@ private slots:
             << false << none << 0 << QStringList{"ok", "ok", "ok", "ok"};
         QTest::newRow("a failed command ends a repeated run")
             << QStringList{"--mode", "silent"} << Setup::Plain
-            << QStringList{"--every", "0.2", "--count", "3", "--timeout", "0.05", "ld?"}
+            << QStringList{"--every", "0.2", "--count", "3", "--reply-timeout", "0.05", "ld?"}
             << QByteArray() << none << false << line_of(message::error_2) << 3
             << QStringList{"no-reply"};
         QTest::newRow("--keep-going carries on through silent rounds")
             << QStringList{"--mode", "silent"} << Setup::Plain
-            << QStringList{"--keep-going", "--every", "0.2", "--count", "2",
-                           "--timeout",    "0.05",    "ld?"}
+            << QStringList{"--keep-going",    "--every", "0.2", "--count", "2",
+                           "--reply-timeout", "0.05",    "ld?"}
             << QByteArray() << none << false << line_of(message::error_2).repeated(2) << 3
             << QStringList{"no-reply", "no-reply"};
         QTest::newRow("nothing to send")
@@ -302,7 +304,9 @@ private slots:
             QCOMPARE(error.error, QJsonParseError::NoError);
             const QJsonObject record = document.object();
             QCOMPARE(record.keys(), (QStringList{"command", "message", "partial", "port", "reply",
-                                                 "status", "time"}));
+                                                 "status", "time", "unit", "value"}));
+            // None of them is a value: a setting, a refusal and a state of two lines.
+            QVERIFY(record.value("value").isNull() && record.value("unit").isNull());
             QCOMPARE(record.value("partial"), QJsonValue(false));
             const QString time = record.value("time").toString();
             QVERIFY2(utc_with_ms.match(time).hasMatch(), qPrintable(time));
@@ -370,6 +374,133 @@ private slots:
                                          Qt::ISODateWithMs);
         };
         QVERIFY(time_of(0).msecsTo(time_of(1)) >= qRound(cadence * 1000) - 100);
+    }
+
+    // Rounds read the queries as the Monitor polls them, so that three fit well inside --every
+    // 1 s. --exchange-timing keeps the window's exchange, a wait and a silence of --timeout for
+    // each, which outlasts it.
+    void rounds_read_as_polls_data()
+    {
+        QTest::addColumn<QStringList>("timing");
+        QTest::addColumn<bool>("outlasted");
+        QTest::newRow("as polls by default") << QStringList{} << false;
+        QTest::newRow("--poll-timing, as before") << QStringList{"--poll-timing"} << false;
+        QTest::newRow("--exchange-timing: the window's exchange")
+            << QStringList{"--exchange-timing", "--timeout", "0.5"} << true;
+    }
+    void rounds_read_as_polls()
+    {
+        QFETCH(QStringList, timing);
+        QFETCH(bool, outlasted);
+        SimulatorProcess sim;
+        QVERIFY(sim.started());
+        const QStringList queries{"te?", "ldtemp?", "ld?"};
+        const Run run = run_tavro_send(
+            QStringList{"--port", sim.device(), "--json", "--every", "1", "--count", "2"} + timing +
+            queries);
+        QCOMPARE(run.exit_code, 0);
+        static const QRegularExpression warning(
+            R"(^tavro-send: a round takes \d+\.\d s, longer than --every 1 s: rounds start every )"
+            R"(\d+(\.\d+)? s\n$)");
+        if (outlasted)
+            QVERIFY2(warning.match(run.err).hasMatch(), qPrintable(run.err));
+        else
+            QCOMPARE(run.err, QString());
+        const std::optional<QList<QJsonObject>> records = json_records(run.out.toUtf8());
+        QVERIFY2(records && records->size() == 2 * queries.size(), qPrintable(run.out));
+        for (qsizetype i = 0; i < records->size(); ++i) {
+            const QJsonObject& record = records->at(i);
+            const QString& query = queries.at(i % queries.size());
+            QCOMPARE(record.value("command").toString(), query);
+            QCOMPARE(record.value("status").toString(), "ok");
+            const QJsonArray reply = record.value("reply").toArray();
+            QCOMPARE(reply.size(), 1);
+            QVERIFY2(reply.first().toString().startsWith(query.chopped(1) + u'\t'),
+                     qPrintable(reply.first().toString()));
+        }
+    }
+
+    // state? and help? answer in several lines: rounds read them as the Monitor does, until
+    // silent, to the lines the window's exchange gives, and leave nothing of them for the query
+    // after them; also when the controller's bytes come farther apart than the grace of a poll
+    // of one line.
+    void rounds_read_queries_of_several_lines_data()
+    {
+        QTest::addColumn<QStringList>("device_mode");
+        QTest::addColumn<QStringList>("queries");
+        QTest::newRow("state? and help?") << QStringList{} << QStringList{"state?", "help?", "ld?"};
+        QTest::newRow("state?, a byte every 30 ms")
+            << QStringList{"--mode", "slow", "--gap-ms", "30"} << QStringList{"state?", "ld?"};
+    }
+    void rounds_read_queries_of_several_lines()
+    {
+        QFETCH(QStringList, device_mode);
+        QFETCH(QStringList, queries);
+        SimulatorProcess sim(device_mode);
+        QVERIFY(sim.started());
+        const Run exchanged =
+            run_tavro_send(QStringList{"--port", sim.device(), "--json"} + queries);
+        const Run polled = run_tavro_send(
+            QStringList{"--port", sim.device(), "--json", "--every", "3", "--count", "2"} +
+            queries);
+        QCOMPARE(exchanged.exit_code, 0);
+        QCOMPARE(polled.exit_code, 0);
+        QCOMPARE(polled.err, QString());
+        const std::optional<QList<QJsonObject>> expected = json_records(exchanged.out.toUtf8());
+        QVERIFY2(expected && expected->size() == queries.size(), qPrintable(exchanged.out));
+        for (qsizetype i = 0; i + 1 < queries.size(); ++i)
+            QVERIFY(expected->at(i).value("reply").toArray().size() >= 2);
+        const std::optional<QList<QJsonObject>> records = json_records(polled.out.toUtf8());
+        QVERIFY2(records && records->size() == 2 * queries.size(), qPrintable(polled.out));
+        for (qsizetype i = 0; i < records->size(); ++i) {
+            const QJsonObject& record = records->at(i);
+            const QJsonObject& exchange = expected->at(i % queries.size());
+            QCOMPARE(record.value("command"), exchange.value("command"));
+            QCOMPARE(record.value("status").toString(), "ok");
+            QCOMPARE(record.value("partial"), QJsonValue(false));
+            QCOMPARE(record.value("reply"), exchange.value("reply"));
+        }
+    }
+
+    // A record holds the value and unit its reply reads as, as a snapshot entry does: null for
+    // both where the reply is no value. The simulator answers with its power-on settings.
+    void json_value_and_unit_data()
+    {
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QJsonValue>("value"); // of the last record
+        QTest::addColumn<QJsonValue>("unit");
+        const QJsonValue none;
+        QTest::newRow("a temperature")
+            << QStringList{"te?"} << QJsonValue(25) << QJsonValue(QStringLiteral("\u00b0C"));
+        QTest::newRow("a percentage") << QStringList{"cwl?"} << QJsonValue(50) << QJsonValue("%");
+        QTest::newRow("a frequency") << QStringList{"f?"} << QJsonValue(10000) << QJsonValue("Hz");
+        QTest::newRow("a state, with no unit")
+            << QStringList{"ld?"} << QJsonValue(0) << QJsonValue("");
+        QTest::newRow("a state switched")
+            << QStringList{"ld=1", "ld?"} << QJsonValue(1) << QJsonValue("");
+        QTest::newRow("a value read back") << QStringList{"--verify", "te=30"} << QJsonValue(30)
+                                           << QJsonValue(QStringLiteral("\u00b0C"));
+        QTest::newRow("a text reply") << QStringList{"version?"} << none << none;
+        QTest::newRow("a reply of two lines") << QStringList{"state?"} << none << none;
+        QTest::newRow("a setting") << QStringList{"ld=1"} << none << none;
+    }
+    void json_value_and_unit()
+    {
+        QFETCH(QStringList, commands);
+        QFETCH(QJsonValue, value);
+        QFETCH(QJsonValue, unit);
+        SimulatorProcess sim;
+        QVERIFY(sim.started());
+        const Run run = run_tavro_send(
+            QStringList{"--port", sim.device(), "--json", "--every", "1", "--count", "1"} +
+            commands);
+        QCOMPARE(run.exit_code, 0);
+        const std::optional<QList<QJsonObject>> records = json_records(run.out.toUtf8());
+        QVERIFY2(records && !records->isEmpty(), qPrintable(run.out));
+        const QJsonObject& record = records->last();
+        QCOMPARE(record.value("status").toString(), "ok");
+        QCOMPARE(record.value("value"), value);
+        QCOMPARE(record.value("unit"), unit);
     }
 
     // A stop signal ends a repeated run at once, between rounds or during an exchange, with
@@ -523,22 +654,29 @@ private slots:
     // A limits file that cannot be used ends the run before any port is opened.
     void limits_file_refused_data()
     {
+        QTest::addColumn<bool>("fifo");
         QTest::addColumn<QByteArray>("content"); // empty: no file
         QTest::addColumn<QString>("err");
-        QTest::newRow("no file") << QByteArray()
+        QTest::newRow("no file") << false << QByteArray()
                                  << "tavro-send: {file} is not a limits file: No such file or "
                                     "directory\n";
         QTest::newRow("limits out of order")
-            << QByteArray(R"({"format": "tavro-limits", "version": 1,
+            << false << QByteArray(R"({"format": "tavro-limits", "version": 1,
                               "limits": {"lht?": {"low_alarm": 30, "low_warning": 20}}})")
             << "tavro-send: {file}: lht?: the low warning 20 is below the low alarm 30\n";
+        QTest::newRow("a FIFO nobody writes")
+            << true << QByteArray()
+            << "tavro-send: {file} is not a limits file: it is not a regular file\n";
     }
     void limits_file_refused()
     {
+        QFETCH(bool, fifo);
         QFETCH(QByteArray, content);
         QFETCH(QString, err);
         QTemporaryDir dir;
         const QString path = dir.filePath("limits.json");
+        if (fifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         if (!content.isEmpty()) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -600,6 +738,9 @@ private slots:
             << QStringList{"--every", "1"} << repeat_arguments;
         QTest::newRow("count with a snapshot")
             << QStringList{"--count", "2", "--snapshot"} << repeat_arguments;
+        QTest::newRow("--poll-timing with --exchange-timing")
+            << QStringList{"--every", "1", "--poll-timing", "--exchange-timing", "ld?"}
+            << "tavro-send: --poll-timing and --exchange-timing cannot go together\n";
         QTest::newRow("--limits with a snapshot")
             << QStringList{"--limits", "limits.json", "--snapshot"}
             << "tavro-send: --limits checks the replies of commands\n";

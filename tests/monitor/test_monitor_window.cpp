@@ -14,6 +14,7 @@
 #include "monitor/trend_plot.h"
 #include "monitoring/query_names.h"
 #include "support/console_fixture.h"
+#include "support/open_descriptors.h"
 #include "support/settings_sandbox.h"
 
 #include <QAction>
@@ -22,15 +23,21 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <map>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -86,6 +93,52 @@ void answer_te_warming(ConsoleFixture& console, const std::atomic<bool>& warmer)
                             "C\r\n";
         return answer_by_name(request);
     };
+}
+
+// The question a window's close put up, if one is up.
+QMessageBox* close_question_box(const QWidget& window)
+{
+    return window.findChild<QMessageBox*>("close_question", Qt::FindDirectChildrenOnly);
+}
+
+// Answers the question as the operator does: Return or Escape on what it focuses, or a click.
+void answer_close_question(QMessageBox& box, const QString& answer)
+{
+    if (answer == "Return" || answer == "Escape") {
+        QTest::keyClick(box.focusWidget(), answer == "Return" ? Qt::Key_Return : Qt::Key_Escape);
+        return;
+    }
+    for (QAbstractButton* button : box.buttons())
+        if (button->text() == answer)
+            button->click();
+}
+
+// Watches ld? and te? once a minute, logging to the fixture's reading log, until the first
+// round is in.
+bool poll_with_log(MonitorWindow& monitor)
+{
+    watch_only(monitor, {"ld?", "te?"});
+    monitor.findChild<QDoubleSpinBox*>("interval_box")->setValue(60);
+    QSignalSpy taken(&monitor.session().schedule(), &PollSchedule::reading_taken);
+    monitor.findChild<QPushButton*>("log_button")->click();
+    monitor.findChild<QPushButton*>("start_button")->click();
+    return QTest::qWaitFor([&] { return taken.size() == 2; }, 10000);
+}
+
+// A log that ended whole after one round of poll_with_log: its header, the start, the round's
+// two readings and the stop, each row with its line end, and the file closed.
+bool log_ended_whole(const QString& path)
+{
+    QFile log(path);
+    if (open_descriptors_on(path) != 0 || !log.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = log.readAll();
+    const QList<QByteArray> rows = text.split('\n');
+    return text.endsWith("\r\n") && rows.size() == 6 &&
+           rows[0] == QByteArray(reading_log_header) + '\r' &&
+           rows[1].contains(",,,,event,\"polling started, every 60 s\"") &&
+           rows[2].contains(",ld?,1,,ok,") && rows[3].contains(",te?,25,\u00b0C,ok,") &&
+           rows[4].contains(",,,,event,polling stopped\r");
 }
 
 } // namespace
@@ -504,6 +557,7 @@ private slots:
             QTest::mouseDClick(name, Qt::LeftButton);
             auto* editor = lht->findChild<QLineEdit*>("readout_name_editor");
             QVERIFY(editor && editor->isVisible());
+            QCOMPARE(editor->maxLength(), int(readout_name_length_max));
             editor->setText("Laser head");
             QTest::keyClick(editor, Qt::Key_Return);
             QCOMPARE(name->text(), "Laser head");
@@ -866,6 +920,14 @@ private slots:
         broken.close();
         QVERIFY(!dialog->load_file(broken.fileName()));
         QVERIFY(dialog->findChild<QLabel*>("limits_status")->text().startsWith(broken.fileName()));
+#ifdef Q_OS_UNIX
+        // A FIFO is told at once: the window's thread never waits for a writer.
+        const QString fifo = dir.filePath("fifo.json");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(!dialog->load_file(fifo));
+        QCOMPARE(dialog->findChild<QLabel*>("limits_status")->text(),
+                 fifo + " is not a limits file: it is not a regular file");
+#endif
     }
 
     // Limits are offered for the readings that are values, not for a reply read as text.
@@ -880,6 +942,134 @@ private slots:
         auto* limits = monitor->findChild<QTableWidget*>("limits_table");
         QCOMPARE(limits->rowCount(), 1);
         QCOMPARE(limits->verticalHeaderItem(0)->text(), "te?");
+    }
+
+    // The operator's close asks first while the Monitor polls or logs, or while the laser is on
+    // as far as the console knows, naming what will stop. The default answer and Escape keep it
+    // open and polling; Close stops the polls and ends the log whole. With nothing under way, or
+    // with only alarms waiting, it closes at once.
+    void close_asks_while_polling_data()
+    {
+        QTest::addColumn<QString>("under_way");
+        QTest::addColumn<QString>("answer"); // empty: no question
+        QTest::addColumn<bool>("closes");
+        const QString polling = QStringLiteral("polling and a log");
+        QTest::newRow("Return") << polling << "Return" << false;
+        QTest::newRow("Escape") << polling << "Escape" << false;
+        QTest::newRow("Keep Open") << polling << "Keep Open" << false;
+        QTest::newRow("Close") << polling << "Close" << true;
+        QTest::newRow("the laser on, Close") << QStringLiteral("the laser on") << "Close" << true;
+        QTest::newRow("an alarm waiting") << "an alarm" << QString() << true;
+        QTest::newRow("nothing") << "nothing" << QString() << true;
+    }
+    void close_asks_while_polling()
+    {
+        QFETCH(QString, under_way);
+        QFETCH(QString, answer);
+        QFETCH(bool, closes);
+        QTemporaryDir dir;
+        ConsoleFixture console;
+        console.facility.answer = [](const QByteArray& request) -> QByteArray {
+            return request == "ld=1\r" ? "done\r\n" : answer_by_name(request);
+        };
+        console.reading_log_path = dir.filePath("night.csv");
+        MonitorWindow* monitor = open_monitor(console);
+        QVERIFY(QTest::qWaitForWindowExposed(monitor));
+        QString question;
+        if (under_way == "polling and a log") {
+            QVERIFY(poll_with_log(*monitor));
+            question = "Polling and the log to " +
+                       QDir::toNativeSeparators(console.reading_log_path) +
+                       " will stop; the laser is ON.";
+        } else if (under_way == "the laser on") {
+            console.send("ld=1");
+            question = "The laser is ON.";
+        } else if (under_way == "an alarm") {
+            watch_only(*monitor, {"te?"});
+            AlarmSettings settings;
+            settings.limits["te?"].high_alarm = 24;
+            monitor->apply_alarm_settings(settings);
+            QVERIFY(poll_round(*monitor, 1));
+            QCOMPARE(monitor->session().alarms().size(), size_t(1));
+        }
+
+        close_as_operator(*monitor);
+        QMessageBox* box = close_question_box(*monitor);
+        QCOMPARE(box != nullptr, !answer.isEmpty());
+        if (box) {
+            QVERIFY(box->isVisible());
+            QVERIFY(monitor->isVisible());
+            QCOMPARE(box->text(), "Close the Monitor?");
+            QCOMPARE(box->informativeText(), question);
+            QCOMPARE(box->defaultButton()->text(), "Keep Open");
+            QCOMPARE(box->escapeButton(), box->defaultButton());
+            close_as_operator(*monitor); // a second close brings the same question forward
+            QCOMPARE(monitor->findChildren<QMessageBox*>().size(), 1);
+            answer_close_question(*box, answer);
+            QTRY_VERIFY(!close_question_box(*monitor));
+        }
+        QCOMPARE(monitor->isVisible(), !closes);
+        if (under_way != "polling and a log")
+            return;
+        QCOMPARE(monitor->session().polling(), !closes);
+        QCOMPARE(monitor->session().logging(), !closes);
+        if (closes)
+            QVERIFY(log_ended_whole(console.reading_log_path));
+    }
+
+    // The operator's close of the main window asks the same while the Monitor polls; kept open,
+    // both windows go on, and confirmed, the program's end stops the polls and ends the log whole.
+    // The program's own close, the one a stop signal makes, asks nothing, also while the
+    // operator's question is up.
+    void console_close_asks_while_the_monitor_polls_data()
+    {
+        QTest::addColumn<bool>("by_operator");
+        QTest::addColumn<QString>("then"); // the answer, or "stop signal"
+        QTest::newRow("the operator's, kept open") << true << "Escape";
+        QTest::newRow("the operator's, confirmed") << true << "Close";
+        QTest::newRow("the operator's, then a stop signal's") << true << "stop signal";
+        QTest::newRow("a stop signal's") << false << QString();
+    }
+    void console_close_asks_while_the_monitor_polls()
+    {
+        QFETCH(bool, by_operator);
+        QFETCH(QString, then);
+        QTemporaryDir dir;
+        ConsoleFixture console;
+        console.facility.answer = answer_by_name;
+        console.reading_log_path = dir.filePath("night.csv");
+        console.show();
+        MonitorWindow* monitor = open_monitor(console);
+        QVERIFY(poll_with_log(*monitor));
+
+        // What main() does on SIGINT, SIGTERM and SIGHUP.
+        const auto close_on_stop_signal = [&] { console.window->close(); };
+        if (by_operator)
+            close_as_operator(*console.window);
+        else
+            close_on_stop_signal();
+        QMessageBox* box = close_question_box(*console.window);
+        QCOMPARE(box != nullptr, by_operator);
+        if (box) {
+            QVERIFY(console.window->isVisible());
+            QCOMPARE(box->text(), "Close the console?");
+            QCOMPARE(box->informativeText(),
+                     "Polling and the log to " +
+                         QDir::toNativeSeparators(console.reading_log_path) +
+                         " will stop; the laser is ON.");
+            QCOMPARE(box->escapeButton(), box->defaultButton());
+            if (then == "stop signal")
+                close_on_stop_signal();
+            else
+                answer_close_question(*box, then);
+        }
+        const bool closes = then != "Escape";
+        QCOMPARE(console.window->isVisible(), !closes);
+        QCOMPARE(monitor->isVisible(), !closes);
+        QCOMPARE(monitor->session().polling(), !closes);
+        QVERIFY(!close_question_box(*monitor));
+        if (closes)
+            QVERIFY(log_ended_whole(console.reading_log_path));
     }
 
     // Ticked queries, interval, timing, span and the window's place and size are as the
@@ -911,6 +1101,56 @@ private slots:
         QCOMPARE(monitor->findChild<QComboBox*>("span_box")->currentText(), "1 h");
         QCOMPARE(monitor->findChild<TrendPlot*>("trend_plot")->span(), std::chrono::hours(1));
         QCOMPARE(QRect(monitor->pos(), monitor->size()), placed);
+    }
+
+    // A number kept that its control would not take is left for the default, as one never kept
+    // is, and so is a place that no screen has; read without a window.
+    void kept_numbers_out_of_range_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QVariant>("read"); // none: the default
+        const QVariant none;
+        QTest::newRow("interval") << "interval_s" << QVariant("7.5") << QVariant(7.5);
+        QTest::newRow("interval nan") << "interval_s" << QVariant("nan") << none;
+        QTest::newRow("interval inf") << "interval_s" << QVariant("inf") << none;
+        QTest::newRow("interval -inf") << "interval_s" << QVariant("-inf") << none;
+        QTest::newRow("interval below") << "interval_s" << QVariant(0.1) << none;
+        QTest::newRow("interval above") << "interval_s" << QVariant(3600.5) << none;
+        QTest::newRow("interval no number") << "interval_s" << QVariant("soon") << none;
+        QTest::newRow("reply timeout") << "reply_timeout_s" << QVariant(0.65) << QVariant(0.65);
+        QTest::newRow("reply timeout above") << "reply_timeout_s" << QVariant(9.5) << none;
+        QTest::newRow("reply timeout nan") << "reply_timeout_s" << QVariant("nan") << none;
+        QTest::newRow("grace") << "grace_s" << QVariant(0) << QVariant(0.0);
+        QTest::newRow("grace negative") << "grace_s" << QVariant(-0.01) << none;
+        QTest::newRow("grace above") << "grace_s" << QVariant(1.5) << none;
+        QTest::newRow("span") << "span_s" << QVariant(3600) << QVariant(qint64(3600));
+        QTest::newRow("span nan") << "span_s" << QVariant("nan") << none;
+        QTest::newRow("span past any integer") << "span_s" << QVariant(1e300) << none;
+        QTest::newRow("geometry") << "geometry" << QVariant(QRect(60, 40, 1150, 660))
+                                  << QVariant(QRect(60, 40, 1150, 660));
+        QTest::newRow("geometry far wide")
+            << "geometry" << QVariant(QRect(0, 0, 2000000000, 600)) << none;
+        QTest::newRow("geometry far off")
+            << "geometry" << QVariant(QRect(-2147483000, 0, 1100, 650)) << none;
+    }
+    void kept_numbers_out_of_range()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, stored);
+        QFETCH(QVariant, read);
+        QSettings().setValue("monitor/" + key, stored);
+        const KeptMonitorSettings kept = load_monitor_settings();
+        QSettings().remove("monitor/" + key);
+        const auto variant = [](const auto& value) {
+            return value ? QVariant::fromValue(*value) : QVariant();
+        };
+        const std::map<QString, QVariant> loaded{{"interval_s", variant(kept.interval_s)},
+                                                 {"reply_timeout_s", variant(kept.reply_timeout_s)},
+                                                 {"grace_s", variant(kept.grace_s)},
+                                                 {"span_s", variant(kept.span_s)},
+                                                 {"geometry", variant(kept.geometry)}};
+        QCOMPARE(loaded.at(key), read);
     }
 
     // A place kept on a screen no longer there, or a size larger than the screen has, opens

@@ -8,6 +8,8 @@
 
 #include "base/messages.h"
 #include "commands/command_list.h"
+#include "monitoring/close_question.h"
+#include "monitoring/laser_knowledge.h"
 #include "monitoring/laser_lamp.h"
 #include "monitoring/monitor_session.h"
 #include "monitoring/query_names.h"
@@ -20,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -383,6 +386,127 @@ private slots:
         QCOMPARE(state_line(reply({}, ReadingStatus::NoReply)), "no reply");
     }
 
+    // The laser as far as the console knows: the latest of the ld= commands the controller took,
+    // of the ld? replies the operator and the Monitor's polls read on or off; nothing else
+    // changes it.
+    void laser_known_from_commands_and_readings_data()
+    {
+        // Each word "command → reply's first line" sent from the main window, or "poll → reply".
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<LaserState>("known");
+        QTest::newRow("no word yet") << QStringList{} << LaserState::Unknown;
+        QTest::newRow("ld=1 taken") << QStringList{"ld=1 → done"} << LaserState::On;
+        QTest::newRow("any other number") << QStringList{"ld=2 → done"} << LaserState::On;
+        QTest::newRow("then ld=0") << QStringList{"ld=1 → done", "ld=0 → done"} << LaserState::Off;
+        QTest::newRow("then ld=, as ld=0")
+            << QStringList{"ld=1 → done", "ld= → done"} << LaserState::Off;
+        QTest::newRow("refused") << QStringList{"ld=1 → data format error!"} << LaserState::Unknown;
+        QTest::newRow("a refused ld=0 leaves it on")
+            << QStringList{"ld=1 → done", "ld=0 → invalid command!"} << LaserState::On;
+        QTest::newRow("a failed ld=0 leaves it on")
+            << QStringList{"ld=1 → done", "ld=0 → " + message::error_2} << LaserState::On;
+        QTest::newRow("no number") << QStringList{"ld=x → done"} << LaserState::Unknown;
+        QTest::newRow("another setting") << QStringList{"f=1 → done"} << LaserState::Unknown;
+        QTest::newRow("ld? sent, read on") << QStringList{"ld? → ld\t1"} << LaserState::On;
+        QTest::newRow("ld? sent, read off")
+            << QStringList{"ld=1 → done", "ld? → ld\t0"} << LaserState::Off;
+        QTest::newRow("ld? sent, refused")
+            << QStringList{"ld=1 → done", "ld? → invalid command!"} << LaserState::On;
+        QTest::newRow("polled on") << QStringList{"poll → ld\t1"} << LaserState::On;
+        QTest::newRow("polled off after ld=1")
+            << QStringList{"ld=1 → done", "poll → ld\t0"} << LaserState::Off;
+        QTest::newRow("ld=0 after polled on")
+            << QStringList{"poll → ld\t1", "ld=0 → done"} << LaserState::Off;
+        QTest::newRow("a failed poll leaves it on")
+            << QStringList{"ld=1 → done", "poll → no reply"} << LaserState::On;
+        QTest::newRow("an unclear poll leaves it off")
+            << QStringList{"ld=0 → done", "poll → ld\t2"} << LaserState::Off;
+    }
+    void laser_known_from_commands_and_readings()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(LaserState, known);
+        LaserKnowledge laser;
+        for (const QString& word : std::as_const(words)) {
+            const QString sent = word.section(QStringLiteral(" → "), 0, 0);
+            const QString answer = word.section(QStringLiteral(" → "), 1);
+            if (sent == "poll")
+                laser.take_reading(answer == "no reply" ? reply({}, ReadingStatus::NoReply)
+                                                        : reply(answer));
+            else
+                laser.take_command(sent, answer);
+        }
+        QCOMPARE(laser.state(), known);
+    }
+
+    // The question names what a close stops, in one sentence; unacknowledged alarms are told
+    // after it, and alone ask nothing.
+    void close_question_names_what_stops_data()
+    {
+        QTest::addColumn<bool>("polling");
+        QTest::addColumn<QString>("log_path");
+        QTest::addColumn<bool>("laser_on");
+        QTest::addColumn<int>("alarms");
+        QTest::addColumn<QString>("question");
+        const QString log = QStringLiteral("/data/night.csv");
+        QTest::newRow("nothing") << false << QString() << false << 0 << QString();
+        QTest::newRow("alarms alone") << false << QString() << false << 2 << QString();
+        QTest::newRow("polling") << true << QString() << false << 0 << "Polling will stop.";
+        QTest::newRow("polling and a log")
+            << true << log << false << 0 << "Polling and the log to /data/night.csv will stop.";
+        QTest::newRow("a log alone")
+            << false << log << false << 0 << "The log to /data/night.csv will stop.";
+        QTest::newRow("the laser alone") << false << QString() << true << 0 << "The laser is ON.";
+        QTest::newRow("polling and the laser")
+            << true << QString() << true << 0 << "Polling will stop; the laser is ON.";
+        QTest::newRow("polling, a log and the laser")
+            << true << log << true << 0
+            << "Polling and the log to /data/night.csv will stop; the laser is ON.";
+        QTest::newRow("the laser and an alarm")
+            << false << QString() << true << 1 << "The laser is ON. 1 alarm is not acknowledged.";
+        QTest::newRow("everything")
+            << true << log << true << 2
+            << "Polling and the log to /data/night.csv will stop; the laser is ON. 2 alarms are "
+               "not acknowledged.";
+    }
+    void close_question_names_what_stops()
+    {
+        QFETCH(bool, polling);
+        QFETCH(QString, log_path);
+        QFETCH(bool, laser_on);
+        QFETCH(int, alarms);
+        QFETCH(QString, question);
+        QCOMPARE(close_question({polling, log_path, laser_on, alarms}), question);
+    }
+
+    // What a close would end, from the session and the laser: the polls, the log with its path
+    // as the operator knows it, and the alarms not yet acknowledged.
+    void work_under_way_from_the_session()
+    {
+        QTemporaryDir dir;
+        SessionFixture fixture;
+        LaserKnowledge laser;
+        QCOMPARE(work_under_way(nullptr, laser), WorkUnderWay());
+        laser.take_command("ld=1", "done");
+        QCOMPARE(work_under_way(nullptr, laser), (WorkUnderWay{false, {}, true, 0}));
+
+        Limits hot;
+        hot.high_alarm = 30;
+        fixture.session->set_limits("lht?", hot);
+        const QString path = dir.filePath("readings.csv");
+        fixture.session->start_log(path);
+        fixture.session->start();
+        QVERIFY(fixture.round_ended());
+        QCOMPARE(work_under_way(fixture.session.get(), laser),
+                 (WorkUnderWay{true, QDir::toNativeSeparators(path), true, 1}));
+
+        fixture.session->stop();
+        fixture.session->stop_log();
+        fixture.session->acknowledge_all();
+        laser.take_command("ld=0", "done");
+        QCOMPARE(work_under_way(fixture.session.get(), laser), WorkUnderWay());
+    }
+
     // Every query of the catalogue has a plain name; a name given is kept in the settings and
     // forgotten when it is emptied.
     void readout_names()
@@ -398,6 +522,36 @@ private slots:
         QCOMPARE(QueryNames().name("lht?"), "Head");
         names.rename("lht?", " ");
         QCOMPARE(QueryNames().name("lht?"), "Head temperature");
+    }
+
+    // A name is cut to the longest a readout carries, whether given or edited into the
+    // settings by hand, and never within a character of two code units.
+    void readout_names_bounded_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<bool>("in_settings"); // else renamed
+        QTest::addColumn<QString>("carried");
+        const QString longest(readout_name_length_max, u'x');
+        QTest::newRow("a million characters") << QString(1000000, u'x') << false << longest;
+        QTest::newRow("a million characters in the settings")
+            << QString(1000000, u'x') << true << longest;
+        QTest::newRow("the longest, whole") << longest << false << longest;
+        QTest::newRow("a character of two code units at the cut")
+            << longest.chopped(1) + "\U0001F321" << true << longest.chopped(1);
+        QTest::newRow("spaces at the cut")
+            << longest.chopped(2) + "   y" << false << longest.chopped(2);
+    }
+    void readout_names_bounded()
+    {
+        QFETCH(QString, given);
+        QFETCH(bool, in_settings);
+        QFETCH(QString, carried);
+        if (in_settings)
+            QSettings().setValue("monitor/readout_names/lht?", given);
+        else
+            QueryNames().rename("lht?", given);
+        QCOMPARE(QueryNames().name("lht?"), carried);
+        QueryNames().rename("lht?", {});
     }
 
     // A limit passed raises an alarm that beeps until silenced and stays until acknowledged and

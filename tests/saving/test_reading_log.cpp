@@ -85,6 +85,28 @@ private slots:
         QTest::newRow("port failure")
             << reading(ReadingStatus::PortError, "Can not connect to Port /dev/x.")
             << start + ",,port-error,Can not connect to Port /dev/x.";
+        // What a spreadsheet would run as a formula is kept text by an apostrophe, in the reply
+        // of a reading that is not a value only.
+        QTest::newRow("formula from the device")
+            << reading(ReadingStatus::DeviceError, "=HYPERLINK(\"http://x\",\"y\")")
+            << start + ",,device-error,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"";
+        QTest::newRow("leading plus")
+            << reading(ReadingStatus::Unparsed, "+1+2") << start + ",,unparsed,'+1+2";
+        QTest::newRow("leading minus")
+            << reading(ReadingStatus::OtherQuery, "-2+3") << start + ",,other-query,'-2+3";
+        QTest::newRow("leading at")
+            << reading(ReadingStatus::Cut, "@SUM(A1)") << start + ",,cut,'@SUM(A1)";
+        QTest::newRow("leading tab")
+            << reading(ReadingStatus::Unparsed, "\t=1") << start + ",,unparsed,'\t=1";
+        QTest::newRow("leading carriage return, quoted")
+            << reading(ReadingStatus::Unparsed, "\r=1") << start + ",,unparsed,\"'\r=1\"";
+        QTest::newRow("formula sign inside")
+            << reading(ReadingStatus::Unparsed, "a=1") << start + ",,unparsed,a=1";
+        QTest::newRow("a value's reply and its minus sign untouched")
+            << reading(ReadingStatus::Ok, "-5", -5) << start + "-5,,ok,-5";
+        QTest::newRow("negative value")
+            << reading(ReadingStatus::Ok, "te\t-3.5\u00b0C", -3.5, "\u00b0C")
+            << start + "-3.5,\u00b0C,ok,te\t-3.5\u00b0C";
     }
     void rows()
     {
@@ -103,6 +125,9 @@ private slots:
                                   .toString(Qt::ISODateWithMs);
         QCOMPARE(event_log_row(time, std::chrono::milliseconds(1250), "te?", "te 28, then 25"),
                  local + ",1.250,te?,,,event,\"te 28, then 25\"");
+        // The program's own words are never taken for a formula.
+        QCOMPARE(event_log_row(time, std::chrono::milliseconds(1250), "te?", "-0.5 °C off"),
+                 local + ",1.250,te?,,,event,-0.5 °C off");
     }
 
     // A new or empty file gets the header; one that holds rows gets more rows after them.
@@ -225,7 +250,7 @@ private slots:
         const QStringList queries{"ld?", "te?", "ldtemp?"};
         for (const QString& query : queries)
             log->append_reading(QDateTime::currentDateTimeUtc(), query,
-                        reading(ReadingStatus::NoReply, ""));
+                                reading(ReadingStatus::NoReply, ""));
         int ticks = 0;
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });

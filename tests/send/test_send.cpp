@@ -1,5 +1,5 @@
-// tavro-send's logic without a port: its numeric options, snapshots edited by hand, and the
-// order a restore takes.
+// tavro-send's logic without a port: its numeric options, how its replies are read, snapshots
+// edited by hand, and the order a restore takes.
 
 #include "base/messages.h"
 #include "send/exchange_report.h"
@@ -112,6 +112,33 @@ private slots:
                             : option == "--busy-wait" ? options.busy_wait.count()
                                                       : double(options.rounds.value_or(-1));
         QCOMPARE(read, number);
+    }
+
+    // Rounds of --every read the queries as polls unless --exchange-timing keeps the window's
+    // exchange; elsewhere the window's exchange, unless --poll-timing.
+    void command_timing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("polls"); // else the window's exchange
+        QTest::newRow("one round") << QStringList{} << false;
+        QTest::newRow("--count alone: back to back") << QStringList{"--count", "3"} << false;
+        QTest::newRow("--every") << QStringList{"--every", "1"} << true;
+        QTest::newRow("--every with --poll-timing, as before")
+            << QStringList{"--every", "1", "--poll-timing"} << true;
+        QTest::newRow("--every with --exchange-timing")
+            << QStringList{"--every", "1", "--exchange-timing"} << false;
+        QTest::newRow("--poll-timing without --every") << QStringList{"--poll-timing"} << true;
+        QTest::newRow("--exchange-timing without --every")
+            << QStringList{"--exchange-timing"} << false;
+    }
+    void command_timing()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, polls);
+        const ParsedOptions parsed =
+            parse_options(QStringList{"tavro-send"} + arguments + QStringList{"te?"});
+        QVERIFY2(parsed.options, qPrintable(parsed.usage_error));
+        QCOMPARE(parsed.options->timing, polls ? CommandTiming::Poll : CommandTiming::Exchange);
     }
 
     // A snapshot's entries that disagree with themselves or each other make it none.

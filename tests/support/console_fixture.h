@@ -5,6 +5,7 @@
 #include "line/serial_line.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,9 +13,20 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <memory>
 #include <optional>
+
+// Closes a shown window as the operator does from its frame: the window system's close event,
+// which the program tells from a close of its own by its being spontaneous.
+inline void close_as_operator(QWidget& window)
+{
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    QCoreApplication::sendEvent(window.windowHandle(), &close);
+}
 
 // A main window whose line runs over a fake serial facility on a fake clock, so that no test
 // waits for a timeout. The facility may fail its first listing, the one the line makes while

@@ -4,12 +4,13 @@
 #include <QFileInfo>
 #include <QString>
 
-// How many descriptors of this process are open on `device`.
+// How many descriptors of this process are open on `device`, or on a file.
 inline int open_descriptors_on(const QString& device)
 {
     int count = 0;
     const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& fd :
+         fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
         if (fd.symLinkTarget() == device)
             ++count;
     }
