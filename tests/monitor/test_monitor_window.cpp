@@ -506,8 +506,8 @@ private slots:
         QVERIFY(!state_text->isVisible());
     }
 
-    // A value that grows older than three intervals, or whose poll failed, is greyed and marked
-    // "stale"; a fresh one is neither. A state's statistics have no mean.
+    // A value whose poll failed is greyed and marked "stale"; a fresh one is neither (when a value
+    // grows too old is the view's, tested without a window). A state's statistics have no mean.
     void stale_values_greyed()
     {
         ConsoleFixture console;
@@ -517,7 +517,6 @@ private slots:
         };
         MonitorWindow* monitor = open_monitor(console);
         watch_only(*monitor, {"ld?", "te?"});
-        monitor->findChild<QDoubleSpinBox*>("interval_box")->setValue(0.2);
         Readout* te = readout(*monitor, "te?");
         auto* value = te->findChild<QLabel*>("readout_value");
         auto* stale = te->findChild<QLabel*>("readout_stale");
@@ -527,18 +526,13 @@ private slots:
         };
         QVERIFY(poll_round(*monitor, 2));
         QVERIFY(!is_stale());
-        QVERIFY(QTest::qWaitFor(is_stale, 5000));
-        QVERIFY(readout(*monitor, "ld?")->findChild<QLabel*>("readout_stale")->isVisible());
-        QCOMPARE(lamp(*monitor)->accessibleDescription(), "unknown: no current reading");
         QCOMPARE(readout(*monitor, "ld?")->findChild<QLabel*>("readout_statistics")->text(),
                  "min\u00a01  max\u00a01");
-
-        QVERIFY(poll_round(*monitor, 2));
-        QVERIFY(!is_stale());
         failing = true;
         QVERIFY(poll_round(*monitor, 2));
         QVERIFY(is_stale());
         QVERIFY(value->property("failed").toBool());
+        QCOMPARE(te->findChild<QLabel*>("readout_value")->text(), "no reply");
     }
 
     // A readout carries a plain name over its query; a name the operator gives by a double
@@ -767,7 +761,6 @@ private slots:
         };
         MonitorWindow* monitor = open_monitor(console);
         watch_only(*monitor, {"te?", "ldtemp?"});
-        monitor->findChild<QDoubleSpinBox*>("interval_box")->setValue(0.2);
         QVERIFY(poll_round(*monitor, 2));
         QWidget* pair = nullptr;
         for (QWidget* widget : monitor->findChildren<QWidget*>())
@@ -790,13 +783,7 @@ private slots:
             QVERIFY(traces["te?"].set_point && traces["te?"].steps);
             QVERIFY(!traces["ldtemp?"].set_point && !traces["ldtemp?"].steps);
         }
-
-        // Older than three intervals, its values are greyed and marked.
-        auto* stale = pair->findChild<QLabel*>("readout_stale");
-        QVERIFY(!stale->isVisibleTo(pair));
-        QVERIFY(QTest::qWaitFor([&] { return stale->isVisibleTo(pair); }, 5000));
-        QVERIFY(pair->findChild<QLabel*>("pair_set")->property("stale").toBool());
-        QVERIFY(pair->accessibleDescription().endsWith("; stale"));
+        QVERIFY(!pair->findChild<QLabel*>("readout_stale")->isVisibleTo(pair));
     }
 
     // What a pair comes to say over a night (a warning, out of tolerance for minutes, stale)
@@ -816,6 +803,7 @@ private slots:
         first.since_set_change = std::chrono::seconds(8);
         const QString name = QStringLiteral("Diode temperature");
         PairReadout readout({pair, name, first, QStringLiteral("25.7"), first.unit, false});
+        QVERIFY(!readout.findChild<QLabel*>("readout_stale")->isVisibleTo(&readout));
         readout.QWidget::show();
         const int width = readout.minimumSizeHint().width();
         PairState later = first;
@@ -826,6 +814,10 @@ private slots:
         later.difference = 1.7;
         later.severity = Severity::Warning;
         readout.show({pair, name, later, QStringLiteral("25.7"), first.unit, true});
+        // Older than current, its values are greyed and marked.
+        QVERIFY(readout.findChild<QLabel*>("readout_stale")->isVisibleTo(&readout));
+        QVERIFY(readout.findChild<QLabel*>("pair_set")->property("stale").toBool());
+        QVERIFY(readout.accessibleDescription().endsWith("; stale"));
         QVERIFY2(readout.minimumSizeHint().width() <= width,
                  qPrintable(QString::number(readout.minimumSizeHint().width())));
     }

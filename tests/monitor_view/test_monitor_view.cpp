@@ -1,0 +1,193 @@
+// What the Monitor shows, without a window, on a clock the test moves by hand: a readout's
+// value, age, staleness, severity, statistics and description from what was read; the laser
+// lamp; when a value stops being current, a round that outlasts the interval included; the pairs
+// greyed when old; and a change told only when what is shown changed.
+
+#include "monitor_view/monitor_view.h"
+#include "monitor_view/readout_state.h"
+#include "support/session_fixture.h"
+#include "support/settings_sandbox.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+Reading value(const QString& query, const QString& text)
+{
+    return parse_query_reading(query, query.chopped(1) + u'\t' + text);
+}
+
+Reading failed(ReadingStatus status, const QString& text = {})
+{
+    Reading reading;
+    reading.status = status;
+    reading.text = text;
+    return reading;
+}
+
+// A readout's state as one line: value unit | age | flags | statistics | description.
+QString line(const ReadoutState& state)
+{
+    QStringList flags;
+    for (const auto& [on, name] : {std::pair{state.failed, "failed"},
+                                   {state.unparsed, "unparsed"},
+                                   {state.stale, "stale"},
+                                   {state.age_stale, "old"}})
+        if (on)
+            flags.append(QString::fromLatin1(name));
+    return QStringList{(state.value + u' ' + state.unit).trimmed(), state.age, flags.join(u','),
+                       state.statistics, state.description}
+        .join(QStringLiteral(" | "));
+}
+
+} // namespace
+
+class TestMonitorView : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The rules of what a readout says, from its latest reading, its last good one and their
+    // age against a stale age of 3 s, at 10 s.
+    void readout_states_data()
+    {
+        QTest::addColumn<ReadoutInput>("input");
+        QTest::addColumn<QString>("shown");
+        const Reading te = value("te?", "25.0\u00b0C");
+        TrendStatistics statistics{3, 24.9, 25.1, 25.0};
+
+        QTest::newRow("nothing read yet") << ReadoutInput{} << "\u2013 | no value yet |  |  | ";
+        QTest::newRow("a fresh value, its statistics")
+            << ReadoutInput{te, te, 9000, Severity::Normal, {}, statistics}
+            << "25.0 °C | 1 s ago |  | min\u00a024.9  max\u00a025.1  mean\u00a025.00 | 25.0 °C";
+        QTest::newRow("just current")
+            << ReadoutInput{te, te, 7000} << "25.0 °C | 3 s ago |  |  | 25.0 °C";
+        QTest::newRow("older than current")
+            << ReadoutInput{te, te, 6999} << "25.0 °C | 3 s ago | stale,old |  | 25.0 °C";
+        QTest::newRow("failed after a good value")
+            << ReadoutInput{failed(ReadingStatus::NoReply), te, 8000, Severity::Invalid}
+            << "no reply | last 25.0 °C, 2 s ago | failed,stale |  | "
+               "invalid: no reply; last 25.0 °C";
+        QTest::newRow("failed, nothing good before")
+            << ReadoutInput{failed(ReadingStatus::PortError, "gone"), {}, 0, Severity::Invalid}
+            << "port not available | no value yet | failed,stale |  | "
+               "invalid: port not available";
+        QTest::newRow("a limit passed says its limit")
+            << ReadoutInput{te, te, 10000, Severity::Alarm,
+                            "alarm: above 24.0 °C high alarm; 25.0 °C"}
+            << "25.0 °C | 0 s ago |  |  | alarm: above 24.0 °C high alarm; 25.0 °C";
+        QTest::newRow("a text reply")
+            << ReadoutInput{parse_query_reading("version?", "TAVRO 2.1"),
+                            parse_query_reading("version?", "TAVRO 2.1"), 10000}
+            << "TAVRO 2.1 | 0 s ago | unparsed |  | TAVRO 2.1";
+        QTest::newRow("a state has no mean, a paused view says so")
+            << ReadoutInput{value("ld?", "1"),
+                            value("ld?", "1"),
+                            10000,
+                            Severity::Normal,
+                            {},
+                            TrendStatistics{2, 0, 1, 0.5},
+                            true,
+                            true}
+            << "1 | 0 s ago |  | in view: min\u00a00  max\u00a01 | 1";
+    }
+    void readout_states()
+    {
+        QFETCH(ReadoutInput, input);
+        QFETCH(QString, shown);
+        QCOMPARE(line(readout_state(input, 10000, 3s)), shown);
+    }
+
+    // Through the session on its hand-moved clock: a value turns stale three intervals after it
+    // was read, and the lamp says it has no current reading; a round that took longer than the
+    // interval stretches that to three rounds. Each change is told once.
+    void staleness_follows_the_round_data()
+    {
+        QTest::addColumn<std::chrono::milliseconds>("round_takes");
+        QTest::addColumn<std::chrono::milliseconds>("current_until"); // after the round's end
+        QTest::newRow("a round shorter than the interval") << 0ms << 3000ms;
+        QTest::newRow("a round of 2.5 s at an interval of 1 s") << 2500ms << 7500ms;
+    }
+    void staleness_follows_the_round()
+    {
+        QFETCH(std::chrono::milliseconds, round_takes);
+        QFETCH(std::chrono::milliseconds, current_until);
+        SessionFixture fixture;
+        fixture.watch({"ld?", "te?"});
+        MonitorView view(*fixture.session);
+        view.set_watched({"ld?", "te?"});
+        QSignalSpy readout_changes(&view, &MonitorView::readout_changed);
+        QCOMPARE(view.lamp().description(), "unknown: no reading yet");
+
+        // The round holds at its second poll while the clock moves on.
+        if (round_takes > 0ms)
+            fixture.facility.hold(fixture.facility.clock.now + 6ms);
+        fixture.session->start();
+        if (round_takes > 0ms) {
+            QVERIFY(QTest::qWaitFor([&] { return fixture.facility.held(); }, 10000));
+            fixture.clock->advance(round_takes);
+            fixture.facility.release();
+        }
+        QVERIFY(fixture.round_ended());
+        QCOMPARE(fixture.session->schedule().round_took(), round_takes);
+        QCOMPARE(view.lamp().description(), "on");
+        QVERIFY(!view.readout("te?").stale);
+
+        // Nothing more is polled; the clock goes on.
+        fixture.session->stop();
+        const qint64 read_at = fixture.session->now_ms();
+        fixture.clock->advance(current_until);
+        view.tick();
+        QVERIFY(!view.readout("te?").stale);
+        QCOMPARE(view.lamp().description(), "on");
+        readout_changes.clear();
+        fixture.clock->advance(1ms);
+        view.tick();
+        QVERIFY(view.readout("te?").stale);
+        QVERIFY(view.readout("ld?").stale);
+        QCOMPARE(view.lamp().description(), "unknown: no current reading");
+        QCOMPARE(readout_changes.size(), 2);
+        view.tick();
+        QCOMPARE(readout_changes.size(), 2); // nothing changed, nothing told
+        QVERIFY(fixture.session->now_ms() - read_at > current_until.count());
+    }
+
+    // A pair is greyed as its values grow old, as a readout is; a renamed query's pair and
+    // readout carry the new name.
+    void pairs_stale_and_renamed()
+    {
+        SessionFixture fixture;
+        fixture.answer("ldtemp?", "ldtemp\t24.31\xb0"
+                                  "C");
+        fixture.watch({"te?", "ldtemp?"});
+        MonitorView view(*fixture.session);
+        view.set_watched({"te?", "ldtemp?"});
+        fixture.session->start();
+        QVERIFY(fixture.round_ended());
+        fixture.session->stop();
+        std::vector<PairShown> pairs = view.pairs();
+        QCOMPARE(pairs.size(), 1u);
+        QCOMPARE(pairs[0].actual_name, "Diode temperature");
+        QCOMPARE(pairs[0].decimals_like, "24.31");
+        QCOMPARE(pairs[0].set_unit, "\u00b0C");
+        QVERIFY(!pairs[0].stale);
+        fixture.clock->advance(3001ms);
+        QVERIFY(view.pairs()[0].stale);
+
+        QSignalSpy renamed(&view, &MonitorView::names_changed);
+        view.rename("ldtemp?", "Diode");
+        QCOMPARE(renamed.size(), 1);
+        QCOMPARE(view.pairs()[0].actual_name, "Diode");
+        QCOMPARE(view.source_name("ldtemp?"), "Diode");
+        view.rename("ldtemp?", {});
+        QCOMPARE(view.source_name("ldtemp?"), "Diode temperature");
+    }
+
+private:
+    SettingsSandbox settings_; // the names the operator gives are kept
+};
+
+QTEST_GUILESS_MAIN(TestMonitorView)
+#include "test_monitor_view.moc"
