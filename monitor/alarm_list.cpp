@@ -2,6 +2,7 @@
 
 #include "alarms/alarm_text.h"
 #include "monitor/severity_style.h"
+#include "monitor_view/readout_state.h"
 #include "monitoring/monitor_session.h"
 
 #include <QGridLayout>
@@ -83,7 +84,7 @@ void AlarmList::refresh()
     table_->setRowCount(static_cast<int>(alarms.size()));
     int row = 0;
     for (auto alarm = alarms.rbegin(); alarm != alarms.rend(); ++alarm, ++row) {
-        auto* raised = item(alarm->raised_at.toString(QStringLiteral("HH:mm:ss")));
+        auto* raised = item(clock_time_text(alarm->raised_at));
         raised->setToolTip(alarm->raised_at.toString(Qt::ISODate));
         raised->setData(Qt::UserRole, QVariant::fromValue(alarm->id));
         auto* severity = item(severity_name(alarm->severity));

@@ -1,5 +1,6 @@
 #include "monitor/event_list.h"
 
+#include "monitor_view/readout_state.h"
 #include "monitoring/monitor_session.h"
 
 namespace {
@@ -9,7 +10,7 @@ constexpr int shown_events = 2000;
 
 QString event_line(const Event& event)
 {
-    return event.wall_time.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + event.text;
+    return clock_time_text(event.wall_time) + QStringLiteral("  ") + event.text;
 }
 
 } // namespace

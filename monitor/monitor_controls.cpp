@@ -162,12 +162,12 @@ QWidget* MonitorWindow::build_plot_controls()
     plot_->set_span(kTrendSpans[0]);
     connect(span_box_, &QComboBox::currentIndexChanged, this, [this] {
         plot_->set_span(std::chrono::seconds(span_box_->currentData().toLongLong()));
-        tick();
+        replot();
     });
-    connect(plot_, &TrendPlot::view_changed, this, &MonitorWindow::tick);
+    connect(plot_, &TrendPlot::view_changed, this, &MonitorWindow::replot);
     connect(pause_box_, &QCheckBox::toggled, this, [this](bool paused) {
         plot_->set_paused(paused);
-        tick();
+        replot();
     });
     // The unit chosen shows its range as it stands; a change to the controls fixes or frees it.
     connect(range_unit_box_, &QComboBox::currentTextChanged, this, [this](const QString& unit) {

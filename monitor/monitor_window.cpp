@@ -149,9 +149,11 @@ void MonitorWindow::connect_session()
         for (const auto& [query, readout] : readouts_)
             readout->set_name(view_->query_name(query));
     });
-    // What the close of either window asks about: the laser as the polls read it.
+    // What the close of either window asks about: the laser as the polls read it; and the plot
+    // has a reading to draw.
     connect(session_.get(), &MonitorSession::latest_reading, this,
             [this](const QString& query, const QDateTime&, const Reading& reading) {
+                plot_behind_ = true;
                 if (query == laser_query)
                     services_.laser->take_reading(reading);
             });
@@ -251,7 +253,7 @@ void MonitorWindow::show_watched()
         readout_flow_->addWidget(readout);
     }
     set_traces();
-    tick();
+    replot();
 }
 
 void MonitorWindow::set_traces()
@@ -292,7 +294,15 @@ void MonitorWindow::tick()
 {
     view_->tick();
     show_events();
-    plot_->refresh();
+    // The plot moves on at the poll's rate: between readings it would draw the same lines.
+    if (std::exchange(plot_behind_, false))
+        plot_->refresh();
+}
+
+void MonitorWindow::replot()
+{
+    plot_behind_ = true;
+    tick();
 }
 
 void MonitorWindow::show_severities()

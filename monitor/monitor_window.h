@@ -88,6 +88,8 @@ private:
     void apply_y_range();
     // Ages, statistics and the plot, as time goes on.
     void tick();
+    // The same, with the plot drawn anew whatever came: its view changed.
+    void replot();
     void set_controls_enabled(bool polling);
     // Each strip in the severity of its queries.
     void show_severities();
@@ -106,6 +108,7 @@ private:
     std::map<QString, Readout*> readouts_;
     LaserLampView* lamp_ = nullptr;
     QTimer ticker_;
+    bool plot_behind_ = true; // a reading came since the plot was last drawn
     PairReadouts* pairs_ = nullptr;
     QBoxLayout* top_row_ = nullptr;
     std::vector<Pair> traced_pairs_; // the pairs whose set queries the traces show as set points

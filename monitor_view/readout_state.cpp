@@ -1,5 +1,6 @@
 #include "monitor_view/readout_state.h"
 
+#include "alarms/alarm_text.h"
 #include "monitoring/reading_text.h"
 
 #include <QLocale>
@@ -38,9 +39,12 @@ QString statistics_text(const ReadoutInput& input)
 
 QString shown_value(const Reading& reading)
 {
-    if (is_text(reading))
-        return readout_line(reading.text);
-    return (reading.value_text + u' ' + reading.unit).trimmed();
+    return is_text(reading) ? readout_line(reading.text) : reading_value_text(reading);
+}
+
+QString clock_time_text(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("HH:mm:ss"));
 }
 
 QString duration_text(qint64 seconds)

@@ -4,6 +4,7 @@
 #include "serial_link/reading.h"
 #include "trend/trend_reduction.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -46,6 +47,9 @@ ReadoutState readout_state(const ReadoutInput& input, qint64 now_ms,
 // A good reading as the readout and its description give it: "25.0 °C", or the text of a reply
 // that is no value.
 QString shown_value(const Reading& reading);
+
+// A time of day as the Monitor tells it: "04:53:32".
+QString clock_time_text(const QDateTime& time);
 
 // A time gone by as a readout tells it: "12 s", "3 min", "2 h 5 min".
 QString duration_text(qint64 seconds);
