@@ -50,11 +50,14 @@ QString severity_description(Severity severity, const QString& limit, const QStr
     return severity_name(severity) + QStringLiteral(": ") + parts.join(QStringLiteral("; "));
 }
 
-QString alarm_now_text(const AlarmCondition& current)
+QString alarm_row_state_text(const AlarmRecord& alarm)
 {
-    if (current.value.isEmpty())
-        return severity_name(current.severity);
-    return severity_name(current.severity) + QStringLiteral(", ") + current.value;
+    if (!alarm.active() || alarm.current.severity == alarm.severity)
+        return alarm_state_text(alarm.state);
+    return QStringLiteral("%1 now, %2")
+        .arg(severity_name(alarm.current.severity), alarm.acknowledged()
+                                                        ? QStringLiteral("acknowledged")
+                                                        : QStringLiteral("unacknowledged"));
 }
 
 QString alarm_raised_text(const QString& source, const AlarmCondition& raised)

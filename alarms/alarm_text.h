@@ -28,8 +28,10 @@ QString reading_value_text(const Reading& reading);
 // "alarm: above 30.0 °C high alarm; 31.2 °C" for a limit passed, "invalid: no reply".
 QString severity_description(Severity severity, const QString& limit, const QString& value);
 
-// An alarm's condition now, as its row shows it: "alarm, 30.3 °C", "warning, 28.1 °C", "normal".
-QString alarm_now_text(const AlarmCondition& current);
+// Where an alarm stands, as its row tells it beside what latched: "active, unacknowledged"; or,
+// where its source is active at another severity than the worst that latched, that severity,
+// "warning now, unacknowledged"; "cleared, unacknowledged".
+QString alarm_row_state_text(const AlarmRecord& alarm);
 
 // How a raised alarm is told in the events and on tavro-send's standard error, by the condition
 // raised: "alarm raised: lht? above 30.0 °C high alarm; 31.5 °C".

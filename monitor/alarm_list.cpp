@@ -13,8 +13,9 @@
 
 namespace {
 
-// What latched (raised, value, limit, severity), where it stands, and its source's condition now.
-enum Column { Raised, Name, Value, Limit, SeverityColumn, State, Now, Columns };
+// What latched (raised, value, limit, severity), and where it stands with its source's condition
+// now.
+enum Column { Raised, Name, Value, Limit, SeverityColumn, State, Columns };
 
 QTableWidgetItem* item(const QString& text)
 {
@@ -39,8 +40,7 @@ AlarmList::AlarmList(MonitorSession& session, SourceName source_name, QWidget* p
     table_->setAccessibleName(QStringLiteral("Alarms"));
     table_->setHorizontalHeaderLabels({QStringLiteral("Raised"), QStringLiteral("Name"),
                                        QStringLiteral("Value"), QStringLiteral("Limit"),
-                                       QStringLiteral("Severity"), QStringLiteral("State"),
-                                       QStringLiteral("Now")});
+                                       QStringLiteral("Severity"), QStringLiteral("State")});
     table_->verticalHeader()->hide();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -96,19 +96,10 @@ void AlarmList::refresh()
         auto* name = item(source_name_(alarm->source));
         name->setToolTip(alarm->source);
         const AlarmCondition& current = alarm->current;
-        auto* now = item(alarm_now_text(current));
-        now->setToolTip(::severity_description(current.severity, current.limit, current.value));
-        if (current.severity != Severity::Normal) {
-            now->setIcon(severity_icon(current.severity, *style()));
-            now->setForeground(severity_colour(current.severity));
-        }
-        const QList<QTableWidgetItem*> cells{raised,
-                                             name,
-                                             item(alarm->value),
-                                             item(alarm->limit),
-                                             severity,
-                                             item(alarm_state_text(alarm->state)),
-                                             now};
+        auto* state = item(alarm_row_state_text(*alarm));
+        state->setToolTip(::severity_description(current.severity, current.limit, current.value));
+        const QList<QTableWidgetItem*> cells{raised,   name, item(alarm->value), item(alarm->limit),
+                                             severity, state};
         for (int column = 0; column < Columns; ++column) {
             cells[column]->setFont(font);
             table_->setItem(row, column, cells[column]);

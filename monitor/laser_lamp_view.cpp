@@ -4,7 +4,12 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
+
+#include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -19,6 +24,36 @@ const char* lamp_property(LaserState state)
         break;
     }
     return "unknown";
+}
+
+// The laser radiation sign: a starburst in a yellow triangle, black-edged. Not the warning
+// sign, so that a laser that is on never reads as a warning.
+QPixmap laser_sign(int size)
+{
+    QPixmap sign(size, size);
+    sign.fill(Qt::transparent);
+    QPainter painter(&sign);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double s = size;
+    const QPolygonF triangle{QPointF(s / 2, s * 0.06), QPointF(s * 0.97, s * 0.92),
+                             QPointF(s * 0.03, s * 0.92)};
+    painter.setPen(QPen(Qt::black, s * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(QColor(0xff, 0xd4, 0x00));
+    painter.drawPolygon(triangle);
+    const QPointF centre(s / 2, s * 0.62);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(centre, s * 0.06, s * 0.06);
+    painter.setPen(QPen(Qt::black, s * 0.035, Qt::SolidLine, Qt::RoundCap));
+    constexpr int rays = 12;
+    for (int ray = 0; ray < rays; ++ray) {
+        const double angle = 2 * std::numbers::pi * ray / rays;
+        const double length = ray % 2 == 0 ? s * 0.2 : s * 0.13;
+        painter.drawLine(centre + QPointF(std::cos(angle), std::sin(angle)) * s * 0.09,
+                         centre + QPointF(std::cos(angle), std::sin(angle)) * length);
+    }
+    // The beam, to the right, as on the sign.
+    painter.drawLine(centre, centre + QPointF(s * 0.3, 0));
+    return sign;
 }
 
 } // namespace
@@ -57,8 +92,7 @@ void LaserLampView::show_lamp(const LaserLamp& lamp)
     switch (lamp.state) {
     case LaserState::On:
         text_label_->setText(QStringLiteral("LASER ON"));
-        icon_label_->setPixmap(
-            style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(icon_size, icon_size));
+        icon_label_->setPixmap(laser_sign(icon_size));
         break;
     case LaserState::Off:
         text_label_->setText(QStringLiteral("LASER OFF"));

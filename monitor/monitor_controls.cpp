@@ -3,6 +3,7 @@
 #include "monitor/monitor_window.h"
 
 #include "commands/command_list.h"
+#include "monitor/elided_label.h"
 #include "monitor/flow_layout.h"
 #include "monitor/kept_settings.h"
 #include "monitor/plot_export.h"
@@ -101,9 +102,13 @@ QWidget* MonitorWindow::build_poll_controls()
     row->addWidget(reply_timeout_box_);
     row->addWidget(label_for(grace_box_, QStringLiteral("&Grace")));
     row->addWidget(grace_box_);
-    row->addStretch(1);
+    // The polls' and the log's state in the room the row has to spare, beside what they tell
+    // of: they keep their place, and push nothing aside as they come and go.
+    row->addSpacing(12);
+    row->addWidget(poll_status_, 3);
     row->addWidget(limits_button);
     row->addWidget(log_button_);
+    row->addWidget(log_status_, 2);
 
     connect(start_button_, &QPushButton::clicked, this, &MonitorWindow::start_polling);
     connect(stop_button_, &QPushButton::clicked, this, &MonitorWindow::stop_polling);

@@ -9,6 +9,7 @@
 #include "monitor/alarm_alert.h"
 #include "monitor/alarm_list.h"
 #include "monitor/close_question_box.h"
+#include "monitor/elided_label.h"
 #include "monitor/event_list.h"
 #include "monitor/flow_layout.h"
 #include "monitor/kept_settings.h"
@@ -39,11 +40,11 @@ namespace {
 
 constexpr std::chrono::milliseconds tick_period{250};
 
-// A status line takes no room while it has nothing to say.
-void show_status(QLabel& label, const QString& text, bool failed)
+// A status line keeps its place, also while it has nothing to say: nothing moves as it comes
+// and goes.
+void show_status(ElidedLabel& label, const QString& text, bool failed)
 {
-    label.setText(text);
-    label.setVisible(!text.isEmpty());
+    label.set_status(text);
     set_style_flag(label, "failed", failed);
 }
 
@@ -80,13 +81,13 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
     auto* readouts = new QWidget;
     readout_flow_ = new FlowLayout(readouts);
     readout_flow_->setContentsMargins(0, 0, 0, 0);
-    poll_status_ = new QLabel;
-    poll_status_->setObjectName(QStringLiteral("poll_status"));
-    poll_status_->setWordWrap(true);
-    log_status_ = new QLabel;
-    log_status_->setObjectName(QStringLiteral("log_status"));
-    log_status_->setWordWrap(true);
-    log_status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    poll_status_ = new ElidedLabel(QStringLiteral("poll_status"));
+    log_status_ = new ElidedLabel(QStringLiteral("log_status"));
+    alarm_banner_ = new QLabel;
+    alarm_banner_->setObjectName(QStringLiteral("alarm_banner"));
+    alarm_banner_->setAccessibleName(QStringLiteral("Active alarm"));
+    alarm_banner_->setWordWrap(true);
+    alarm_banner_->hide();
 
     lamp_ = new LaserLampView;
     pairs_ = new PairReadouts(*view_);
@@ -99,11 +100,11 @@ MonitorWindow::MonitorWindow(QWidget* main_window, MonitorServices services)
     auto* layout = new QVBoxLayout(this);
     // Close together: every pixel of a small screen's height goes to the readouts and the plot.
     layout->setSpacing(4);
+    // An active alarm is seen before anything else.
+    layout->addWidget(alarm_banner_);
     layout->addLayout(top_row_);
     layout->addWidget(build_query_choice());
     layout->addWidget(build_poll_controls());
-    layout->addWidget(poll_status_);
-    layout->addWidget(log_status_);
     layout->addWidget(readouts);
     layout->addWidget(build_alarm_area());
     layout->addWidget(build_plot_controls());
@@ -145,6 +146,11 @@ void MonitorWindow::connect_session()
             [this] { lamp_->show_lamp(view_->lamp()); });
     connect(view_.get(), &MonitorView::state_text_changed, this,
             [this] { lamp_->show_state_text(view_->state_text()); });
+    connect(view_.get(), &MonitorView::alarm_banner_changed, this, [this] {
+        const QString& text = view_->alarm_banner().text;
+        alarm_banner_->setText(text);
+        alarm_banner_->setVisible(!text.isEmpty());
+    });
     connect(view_.get(), &MonitorView::names_changed, this, [this] {
         for (const auto& [query, readout] : readouts_)
             readout->set_name(view_->query_name(query));

@@ -12,6 +12,7 @@
 
 class AlarmAlert;
 class AlarmList;
+class ElidedLabel;
 class EventList;
 class FlowLayout;
 class LaserKnowledge;
@@ -133,6 +134,7 @@ private:
     QDoubleSpinBox* range_low_box_ = nullptr;
     QDoubleSpinBox* range_high_box_ = nullptr;
     TrendPlot* plot_ = nullptr;
-    QLabel* poll_status_ = nullptr;
-    QLabel* log_status_ = nullptr;
+    QLabel* alarm_banner_ = nullptr;
+    ElidedLabel* poll_status_ = nullptr;
+    ElidedLabel* log_status_ = nullptr;
 };

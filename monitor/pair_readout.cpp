@@ -98,8 +98,8 @@ void PairReadout::show(const PairShown& shown)
     }
     condition_label_->setText(condition);
 
-    if (state.severity != severity_) {
-        severity_ = state.severity;
+    if (shown.severity != severity_) {
+        severity_ = shown.severity;
         severity_label_->setText(severity_mark(severity_));
         severity_label_->setStyleSheet(severity_ == Severity::Normal
                                            ? QString()

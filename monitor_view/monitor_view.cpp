@@ -19,6 +19,7 @@ MonitorView::MonitorView(MonitorSession& session)
             update_readout(query);
     });
     connect(&session_, &MonitorSession::pairs_changed, this, &MonitorView::pairs_changed);
+    connect(&session_, &MonitorSession::alarms_changed, this, &MonitorView::update_banner);
 }
 
 void MonitorView::set_watched(const QStringList& queries)
@@ -142,9 +143,11 @@ std::vector<PairShown> MonitorView::pairs() const
         const Pair& pair = pairs[index];
         const Timed* actual = good(pair.actual_query);
         const Timed* set = good(pair.set_query);
-        shown.push_back({pair, names_.name(pair.actual_query), states[index],
+        const PairState& state = states[index];
+        shown.push_back({pair, names_.name(pair.actual_query), state,
                          actual ? actual->reading.value_text : QString(),
-                         set ? set->reading.unit : QString(), old(actual) || old(set)});
+                         set ? set->reading.unit : QString(), old(actual) || old(set),
+                         worse(state.severity, session_.severity(pair.actual_query))});
     }
     return shown;
 }
@@ -197,4 +200,32 @@ void MonitorView::rename(const QString& query, const QString& name)
 {
     names_.rename(query, name);
     emit names_changed();
+    update_banner();
+}
+
+void MonitorView::update_banner()
+{
+    std::vector<const AlarmRecord*> active;
+    for (const AlarmRecord& alarm : session_.alarms())
+        if (alarm.current.severity == Severity::Alarm)
+            active.push_back(&alarm);
+    AlarmBanner banner;
+    if (!active.empty()) {
+        // The latest raised first: it is the one the operator has not seen yet.
+        const AlarmRecord& newest = **std::max_element(
+            active.begin(), active.end(),
+            [](const AlarmRecord* a, const AlarmRecord* b) { return a->raised_ms < b->raised_ms; });
+        QStringList condition;
+        for (const QString& part : {newest.current.limit, newest.current.value})
+            if (!part.isEmpty())
+                condition.append(part);
+        banner.text = QStringLiteral("\u2716 ALARM: %1 %2")
+                          .arg(source_name(newest.source), condition.join(QStringLiteral("; ")));
+        if (active.size() > 1)
+            banner.text += QStringLiteral(" (+%1 more)").arg(active.size() - 1);
+    }
+    if (banner == banner_)
+        return;
+    banner_ = std::move(banner);
+    emit alarm_banner_changed();
 }

@@ -28,6 +28,15 @@ struct PairShown {
     QString decimals_like; // a value as the controller writes the actual query's ("24.31")
     QString set_unit;      // the set value's unit, for when the actual one has none to tell
     bool stale = false;
+    // The worse of the pair's own and its actual reading's: the box carries both.
+    Severity severity = Severity::Normal;
+};
+
+// What stands above everything else while an alarm is active: the worst of them, by its source's
+// condition now, and how many more there are. Empty text: no alarm is active.
+struct AlarmBanner {
+    QString text; // "✖ ALARM: Diode temperature above 28.5 °C high alarm; 30.3 °C (+1 more)"
+    bool operator==(const AlarmBanner&) const = default;
 };
 
 // How a query's trace is drawn: its colour is the `colour_index`-th of its strip's.
@@ -77,6 +86,7 @@ public:
     // state?'s reply on one line beneath the lamp; empty while state? is not watched.
     const QString& state_text() const { return state_text_; }
     std::vector<PairShown> pairs() const;
+    const AlarmBanner& alarm_banner() const { return banner_; }
     // The worst severity of the plotted queries of each unit: the strips' frames.
     std::map<QString, Severity> strip_severities() const;
     // The plotted queries' traces, in the order they are watched; colours repeat only across
@@ -99,6 +109,7 @@ signals:
     void pairs_changed();
     // A readout's name changed: the pairs and the alarm rows that name it follow.
     void names_changed();
+    void alarm_banner_changed();
 
 private:
     struct Timed;
@@ -107,6 +118,7 @@ private:
     void update_readout(const QString& query);
     void update_lamp();
     void set_state_text(const QString& text);
+    void update_banner();
 
     MonitorSession& session_;
     QueryNames names_;
@@ -129,4 +141,5 @@ private:
     std::map<QString, ReadoutState> readouts_;
     LaserLamp lamp_;
     QString state_text_;
+    AlarmBanner banner_;
 };

@@ -457,13 +457,13 @@ private slots:
         const QString alarm = "alarm raised: ldtemp? above 28.5 °C high alarm; %1 °C";
         QTest::newRow("back as a warning after an alarm")
             << "29.0 26.0 27.6" << QStringList{alarm.arg("29.0"), ".", warning.arg("27.6")}
-            << "alarm 29.0 °C at 1 s; now warning, 27.6 °C";
+            << "alarm 29.0 °C at 1 s; now warning, 27.6 °C; warning now, unacknowledged";
         QTest::newRow("a warning grows into an alarm")
             << "27.6 29.1" << QStringList{warning.arg("27.6"), alarm.arg("29.1")}
-            << "alarm 29.1 °C at 2 s; now alarm, 29.1 °C";
+            << "alarm 29.1 °C at 2 s; now alarm, 29.1 °C; active, unacknowledged";
         QTest::newRow("back as the same warning")
             << "27.6 26.0 27.7" << QStringList{warning.arg("27.6"), ".", warning.arg("27.7")}
-            << "warning 27.7 °C at 3 s; now warning, 27.7 °C";
+            << "warning 27.7 °C at 3 s; now warning, 27.7 °C; active, unacknowledged";
         QTest::newRow("each excursion's alarm, while the first waits")
             << "28.1 29.1 26.0 28.1 29.9 30.2 26.0 28.0 30.3" << QStringList{warning.arg("28.1"),
                                                                              alarm.arg("29.1"),
@@ -474,17 +474,17 @@ private slots:
                                                                              ".",
                                                                              warning.arg("28.0"),
                                                                              alarm.arg("30.3")}
-            << "alarm 30.3 °C at 9 s; now alarm, 30.3 °C";
+            << "alarm 30.3 °C at 9 s; now alarm, 30.3 °C; active, unacknowledged";
         QTest::newRow("an alarm that falls back to a warning and rises again")
             << "29.0 28.0 29.5" << QStringList{alarm.arg("29.0"), ".", alarm.arg("29.5")}
-            << "alarm 29.5 °C at 3 s; now alarm, 29.5 °C";
+            << "alarm 29.5 °C at 3 s; now alarm, 29.5 °C; active, unacknowledged";
         QTest::newRow("a low warning keeps the high alarm latched")
             << "29.0 24.0 20.5"
             << QStringList{alarm.arg("29.0"), ".",
                            "warning raised: ldtemp? below 21.0 °C low warning; 20.5 °C"}
-            << "alarm 29.0 °C at 1 s; now warning, 20.5 °C";
+            << "alarm 29.0 °C at 1 s; now warning, 20.5 °C; warning now, unacknowledged";
         QTest::newRow("cleared") << "29.0 24.0" << QStringList{alarm.arg("29.0"), "."}
-                                 << "alarm 29.0 °C at 1 s; now normal";
+                                 << "alarm 29.0 °C at 1 s; now normal; cleared, unacknowledged";
     }
     void raise_told_as_raised()
     {
@@ -510,10 +510,13 @@ private slots:
         QCOMPARE(got, told);
         const AlarmRecord& record = *watch.table().find_source("ldtemp?");
         QCOMPARE(record.raised_at, start.addMSecs(record.raised_ms));
-        QCOMPARE(QStringLiteral("%1 %2 at %3 s; now %4")
+        QCOMPARE(QStringLiteral("%1 %2 at %3 s; now %4; %5")
                      .arg(severity_name(record.severity), record.value)
                      .arg(record.raised_ms / 1000)
-                     .arg(alarm_now_text(record.current)),
+                     .arg(record.current.value.isEmpty() ? severity_name(record.current.severity)
+                                                         : severity_name(record.current.severity) +
+                                                               ", " + record.current.value)
+                     .arg(alarm_row_state_text(record)),
                  row);
     }
 

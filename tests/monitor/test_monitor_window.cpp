@@ -642,7 +642,6 @@ private slots:
                  (QStringList{"Set temperature", "25.0 \u00b0C", "above 24.0 \u00b0C high alarm",
                               "alarm", "active, unacknowledged"}));
         QCOMPARE(cell(0, 4), "warning");
-        QCOMPARE(cell(1, 6), "alarm, 25.0 \u00b0C"); // what holds now, beside what latched
         QVERIFY(QTime::fromString(cell(1, 0), "HH:mm:ss").isValid());
         Readout* te = readout(*monitor, "te?");
         QCOMPARE(te->accessibleDescription(), "alarm: above 24.0 \u00b0C high alarm; 25.0 \u00b0C");
@@ -663,9 +662,6 @@ private slots:
                 QCOMPARE(te->severity(), Severity::Normal);
                 QCOMPARE(te->accessibleDescription(), "23.0 \u00b0C");
                 QVERIFY(!te->findChild<QLabel*>("readout_severity")->isVisibleTo(te));
-                for (int row = 0; row < table->rowCount(); ++row)
-                    if (cell(row, 1) == te_name)
-                        QCOMPARE(cell(row, 6), "normal");
                 cleared = true;
             } else if (step == "acknowledge") {
                 for (int row = 0; row < table->rowCount(); ++row)
