@@ -268,7 +268,7 @@ void MonitorWindow::set_traces()
         const auto& pairs = session_->pairs();
         const bool set_point = std::any_of(
             pairs.begin(), pairs.end(), [&](const Pair& pair) { return pair.set_query == query; });
-        traces.push_back({query, unit, series, plot_->trace_colour(index), index >= kTraceColours,
+        traces.push_back({query, unit, series, plot_->trace_colour(index), index >= trace_colours,
                           holds_until_next_reading(query), set_point});
         if (!units.contains(unit))
             units.append(unit);
