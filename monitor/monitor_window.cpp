@@ -150,6 +150,8 @@ void MonitorWindow::connect_session()
     connect(session_.get(), &MonitorSession::plotted_changed, this, &MonitorWindow::set_traces);
     connect(session_.get(), &MonitorSession::severity_changed, this,
             &MonitorWindow::show_severities);
+    // The limits come with the alarm settings, and the plot's limit lines with the severities.
+    connect(session_.get(), &MonitorSession::pairs_changed, this, &MonitorWindow::show_severities);
     // A set query's trace is drawn as a set point: the traces follow the pairs, not their states.
     connect(session_.get(), &MonitorSession::pairs_changed, this, [this] {
         if (session_->pairs() == traced_pairs_)
@@ -269,7 +271,7 @@ void MonitorWindow::set_traces()
         const bool set_point = std::any_of(
             pairs.begin(), pairs.end(), [&](const Pair& pair) { return pair.set_query == query; });
         traces.push_back({query, unit, series, plot_->trace_colour(index), index >= trace_colours,
-                          holds_until_next_reading(query), set_point});
+                          holds_until_next_reading(query), set_point, is_state_query(query)});
         if (!units.contains(unit))
             units.append(unit);
     }
@@ -319,10 +321,14 @@ void MonitorWindow::tick()
 void MonitorWindow::show_severities()
 {
     std::map<QString, Severity> of_unit;
+    std::map<QString, std::vector<PlotLimitLine>> limits_of_unit;
     for (const auto& [query, unit, series] : session_->plotted()) {
         Severity& worst = of_unit.try_emplace(unit, Severity::Normal).first->second;
         worst = ::worse(worst, session_->severity(query));
+        for (const PlotLimitLine& line : limit_lines(session_->limits(query)))
+            limits_of_unit[unit].push_back(line);
     }
+    plot_->set_limit_lines(std::move(limits_of_unit));
     for (const auto& [unit, severity] : of_unit)
         plot_->set_strip_severity(
             unit,

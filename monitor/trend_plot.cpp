@@ -1,5 +1,7 @@
 #include "monitor/trend_plot.h"
 
+#include "monitor/severity_style.h"
+
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -114,6 +116,7 @@ void TrendPlot::mousePressEvent(QMouseEvent* event)
 
 void TrendPlot::mouseMoveEvent(QMouseEvent* event)
 {
+    marker_hover_.tip_at(event->position().x(), plot_markers(content_.events, time_axis()));
     apply(navigation_.move(event->position().x(), strip_at(lay_out(), event->position().y()),
                            time_axis()));
 }
@@ -144,26 +147,15 @@ void TrendPlot::keyPressEvent(QKeyEvent* event)
 
 void TrendPlot::leaveEvent(QEvent* event)
 {
+    marker_hover_.clear();
     apply(navigation_.leave());
     QWidget::leaveEvent(event);
-}
-
-void TrendPlot::set_fixed_range(const QString& unit, std::optional<std::pair<double, double>> range)
-{
-    content_.fixed_ranges.set(unit, range);
-    update();
-}
-
-void TrendPlot::set_events(std::vector<PlotEvent> events)
-{
-    content_.events = std::move(events);
-    update();
 }
 
 void TrendPlot::set_strip_severity(const QString& unit, std::optional<QColor> colour, QString mark)
 {
     if (colour)
-        severities_[unit] = Severity{*colour, std::move(mark)};
+        severities_[unit] = StripSeverity{*colour, std::move(mark)};
     else
         severities_.erase(unit);
     update();
@@ -173,10 +165,11 @@ bool TrendPlot::event(QEvent* e)
 {
     if (e->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(e);
-        if (const PlotEvent* marker = event_near(content_.events, time_axis(), help->pos().x()))
-            QToolTip::showText(help->globalPos(), event_tip(*marker), this);
-        else
-            QToolTip::hideText();
+        // An empty tip hides the one shown.
+        QToolTip::showText(
+            help->globalPos(),
+            marker_hover_.tip_at(help->pos().x(), plot_markers(content_.events, time_axis())),
+            this);
         return true;
     }
     return QWidget::event(e);
@@ -315,14 +308,26 @@ void TrendPlot::paint_strip(QPainter& painter, const StripScene& drawn, const Pl
         painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
     }
 
+    for (const StripLimitLine& line : drawn.limit_lines) {
+        const double y = on_pixel(line.y);
+        painter.setPen(QPen(severity_colour(line.severity), 0,
+                            line.severity == Severity::Alarm ? Qt::SolidLine : Qt::DashLine));
+        painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+    }
+
     painter.save();
     painter.setClipRect(area);
     for (const TraceStrokes& trace : drawn.traces)
         paint_trace(painter, trace);
     painter.setPen(QPen(colours.tick_text, 0));
-    for (const double marker : scene.marker_positions) {
-        const double x = on_pixel(marker);
+    painter.setFont(ticks_font);
+    for (const PlotMarker& marker : scene.markers) {
+        const double x = on_pixel(marker.x);
         painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+        // The count of the events merged, once, beside the line's top.
+        if (marker.events.size() > 1 && top_strip)
+            painter.drawText(QPointF(x + 2, area.top() + ticks.ascent()),
+                             QString::number(marker.events.size()));
     }
     painter.restore();
 

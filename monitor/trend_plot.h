@@ -20,7 +20,8 @@
 // The trend of the polled readings over a span ending now: one horizontal strip per unit, each
 // with its own y axis, and the local clock time below. Every pixel column draws the min and max
 // of the points that fall in it, so painting costs follow the width, not the number of points.
-// A failed poll breaks the line. Its colours come from the theme's style sheet (qproperty-) and
+// A failed poll breaks the line. Each strip labels at least three values of its scale; a strip
+// of states alone reads off and on. Its colours come from the theme's style sheet (qproperty-) and
 // its palette's text colour; without a theme, from the palette.
 //
 // The operator questions it: the pointer, or Left, Right, Home and End with the plot focused,
@@ -68,17 +69,37 @@ public:
         return navigation_.cursor_description(content_.traces, time_axis());
     }
     // A fixed y range (lowest, highest) for the strip of a unit; nullopt: follow what is visible.
-    void set_fixed_range(const QString& unit, std::optional<std::pair<double, double>> range);
+    void set_fixed_range(const QString& unit, std::optional<std::pair<double, double>> range)
+    {
+        content_.fixed_ranges.set(unit, range);
+        update();
+    }
     std::optional<std::pair<double, double>> fixed_range(const QString& unit) const
     {
         return content_.fixed_ranges.of(unit);
     }
-    // The event markers, replacing the ones before.
-    void set_events(std::vector<PlotEvent> events);
+    // The event markers, replacing the ones before. Markers closer than the pointer can tell
+    // apart are drawn as one with their count, and the pointer over it shows every event's text.
+    void set_events(std::vector<PlotEvent> events)
+    {
+        content_.events = std::move(events);
+        update();
+    }
     const std::vector<PlotEvent>& plot_events() const { return content_.events; }
     // With a colour, the strip of a unit is framed in it and shows the mark (a short word such as
     // "⚠ alarm") in its header, so that the colour is never alone; nullopt: a normal strip.
     void set_strip_severity(const QString& unit, std::optional<QColor> colour, QString mark);
+    // The limits of each unit's strip, replacing the ones before: a line across the strip in its
+    // severity's colour, solid for an alarm, dashed for a warning.
+    void set_limit_lines(std::map<QString, std::vector<PlotLimitLine>> lines)
+    {
+        content_.limit_lines = std::move(lines);
+        update();
+    }
+    const std::map<QString, std::vector<PlotLimitLine>>& limit_lines() const
+    {
+        return content_.limit_lines;
+    }
     // Where "now" comes from: milliseconds since the epoch. By default the system clock.
     void set_clock(std::function<qint64()> now_ms);
 
@@ -114,7 +135,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    struct Severity {
+    struct StripSeverity {
         QColor colour;
         QString mark;
     };
@@ -137,7 +158,8 @@ private:
 
     PlotContent content_;
     PlotNavigation navigation_;
-    std::map<QString, Severity> severities_;
+    MarkerHover marker_hover_;
+    std::map<QString, StripSeverity> severities_;
     // Set by the style sheet; where not, the palette's.
     QColor plot_background_;
     QColor frame_colour_;

@@ -24,6 +24,30 @@ constexpr std::array<qint64, 18> time_steps{
     minute_ms, 2 * minute_ms, 5 * minute_ms, 10 * minute_ms, 15 * minute_ms, 30 * minute_ms,
     hour_ms,   2 * hour_ms,   3 * hour_ms,   6 * hour_ms,    12 * hour_ms,   24 * hour_ms};
 
+// The ticks of the scale `step` apart.
+std::vector<ValueTick> ticks_on(const ValueScale& scale, double step)
+{
+    std::vector<ValueTick> ticks;
+    for (double v = std::ceil(scale.low / step) * step; v <= scale.high + step * 1e-6; v += step)
+        ticks.push_back({v, scale.y_of(v), tick_label(v, step)});
+    return ticks;
+}
+
+// The next round step below `step`: 5, 2.5, 2, 1 times a power of ten. 2.5 between 5 and 2 keeps
+// the ticks of a low strip as far apart as value_ticks_min of them can be.
+double finer_step(double step)
+{
+    const double power = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    const double mantissa = step / power;
+    if (mantissa > 4)
+        return 2.5 * power;
+    if (mantissa > 2.2)
+        return 2 * power;
+    if (mantissa > 1.5)
+        return power;
+    return power / 2;
+}
+
 } // namespace
 
 QString clock_time_text(qint64 time_ms)
@@ -43,7 +67,10 @@ double nice_step(double raw)
 
 QString tick_label(double value, double step)
 {
-    const int decimals = std::max(0, int(-std::floor(std::log10(step) + 1e-9)));
+    int decimals = std::max(0, int(-std::floor(std::log10(step) + 1e-9)));
+    const double scaled = step * std::pow(10.0, decimals);
+    if (std::abs(scaled - std::round(scaled)) > 1e-6 * scaled)
+        ++decimals;
     // Rounding must not show -0.
     return QString::number(std::abs(value) < step / 2 ? 0.0 : value, 'f', decimals);
 }
@@ -70,19 +97,35 @@ std::vector<TimeTick> time_ticks(const TimeAxis& axis, const TimeLabelWidths& wi
 
 std::vector<ValueTick> value_ticks(const ValueScale& scale, double label_height)
 {
-    const double low = scale.low;
-    const double high = scale.high;
-    const double step = nice_step(
-        (high - low) / std::max(1.0, scale.area.height() / (label_height * value_tick_spacing)));
+    double step =
+        nice_step((scale.high - scale.low) /
+                  std::max(1.0, scale.area.height() / (label_height * value_tick_spacing)));
+    std::vector<ValueTick> ticks = ticks_on(scale, step);
+    while (int(ticks.size()) < value_ticks_min) {
+        step = finer_step(step);
+        ticks = ticks_on(scale, step);
+    }
+    return ticks;
+}
+
+std::vector<ValueTick> state_ticks(const ValueScale& scale)
+{
     std::vector<ValueTick> ticks;
-    for (double v = std::ceil(low / step) * step; v <= high + step * 1e-6; v += step)
-        ticks.push_back({v, scale.y_of(v), tick_label(v, step)});
+    for (const auto& [value, label] :
+         {std::pair(0.0, QStringLiteral("off")), std::pair(1.0, QStringLiteral("on"))}) {
+        if (value >= scale.low && value <= scale.high)
+            ticks.push_back({value, scale.y_of(value), label});
+    }
     return ticks;
 }
 
 std::pair<double, double> value_range(std::optional<std::pair<double, double>> fixed, double lowest,
-                                      double highest)
+                                      double highest, bool states)
 {
+    if (states) {
+        lowest = std::min(lowest, 0.0);
+        highest = std::max(highest, 1.0);
+    }
     if (fixed) {
         lowest = std::min(fixed->first, fixed->second);
         highest = std::max(fixed->first, fixed->second);

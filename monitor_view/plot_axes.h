@@ -16,7 +16,8 @@ QString clock_time_text(qint64 time_ms);
 
 // 1, 2 or 5 times a power of ten, at least raw.
 double nice_step(double raw);
-// A value at a tick `step` apart from the next, with the decimals the step needs; never "-0".
+// A value at a tick `step` apart from the next, with the decimals the step needs (one more for
+// 2.5 times a power of ten); never "-0".
 QString tick_label(double value, double step);
 
 // The widths of the time labels in the tick font, with and without seconds: "00:00:00", "00:00".
@@ -53,13 +54,19 @@ struct ValueTick {
     double y = 0;
     QString label;
 };
-// The ticks of a strip, on a round step that keeps labels `label_height` high apart.
+// The fewest ticks a strip labels, however low it is: enough to read its scale by.
+inline constexpr int value_ticks_min = 3;
+// The ticks of a strip, on a round step that keeps labels `label_height` high well apart; on a
+// strip too low for value_ticks_min so far apart, on the coarsest step that gives that many.
 std::vector<ValueTick> value_ticks(const ValueScale& scale, double label_height);
+// The ticks of a strip of states: "off" at 0 and "on" at 1, where the scale shows them.
+std::vector<ValueTick> state_ticks(const ValueScale& scale);
 
 // The range a strip shows: the fixed one, if given, or [lowest, highest] of what is visible with
-// a margin; a flat line gets a range around it, and nothing visible [0, 1].
+// a margin; a flat line gets a range around it, and nothing visible [0, 1]. A strip of states
+// always shows both off and on.
 std::pair<double, double> value_range(std::optional<std::pair<double, double>> fixed, double lowest,
-                                      double highest);
+                                      double highest, bool states);
 
 // The operator's fixed y ranges, by unit; a unit without one follows what is visible.
 class FixedRanges {

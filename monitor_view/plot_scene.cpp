@@ -42,14 +42,16 @@ PlotScene plot_scene(const PlotContent& content, const PlotNavigation& navigatio
     scene.axis = strips_time_axis(strips, navigation.window(), device_pixel_ratio);
     const TimeAxis& axis = scene.axis;
     scene.time_ticks = time_ticks(axis, texts.time_label_widths);
-    scene.marker_positions = marker_positions(content.events, axis);
+    scene.markers = plot_markers(content.events, axis);
 
     for (const PlotStrip& strip : strips) {
         std::vector<std::vector<TrendColumn>> reduced;
         double lowest = std::numeric_limits<double>::infinity();
         double highest = -lowest;
+        bool states = !strip.traces.empty();
         for (const int i : strip.traces) {
             const PlotTrace& trace = content.traces[std::size_t(i)];
+            states = states && trace.state;
             reduced.push_back(trace.series ? reduce_to_columns(*trace.series, axis.from_ms,
                                                                axis.to_ms, axis.columns)
                                            : std::vector<TrendColumn>{});
@@ -60,11 +62,20 @@ PlotScene plot_scene(const PlotContent& content, const PlotNavigation& navigatio
                 }
             }
         }
-        const auto [low, high] = value_range(content.fixed_ranges.of(strip.unit), lowest, highest);
+        const auto [low, high] =
+            value_range(content.fixed_ranges.of(strip.unit), lowest, highest, states);
         StripScene& drawn = scene.strips.emplace_back();
         drawn.strip = strip;
         drawn.scale = ValueScale{strip.area, low, high};
-        drawn.value_ticks = value_ticks(drawn.scale, texts.tick_height);
+        drawn.value_ticks =
+            states ? state_ticks(drawn.scale) : value_ticks(drawn.scale, texts.tick_height);
+        if (const auto limits = content.limit_lines.find(strip.unit);
+            limits != content.limit_lines.end()) {
+            for (const PlotLimitLine& line : limits->second) {
+                if (line.value >= low && line.value <= high)
+                    drawn.limit_lines.push_back({drawn.scale.y_of(line.value), line.severity});
+            }
+        }
         for (const bool set_points : {false, true}) {
             for (std::size_t k = 0; k < strip.traces.size(); ++k) {
                 const PlotTrace& trace = content.traces[std::size_t(strip.traces[k])];

@@ -22,8 +22,9 @@ struct PlotTrace {
     const TrendSeries* series = nullptr;
     QColor colour;
     bool dashed = false;    // where its colour repeats one of the strip's
-    bool steps = false;     // a state: each value holds until the next, no ramp between
+    bool steps = false;     // each value holds until the next (a state, a setting), no ramp
     bool set_point = false; // drawn dashed and over the strip's other traces, never hidden
+    bool state = false;     // 0 or 1: off or on (is_state_query)
 
     bool drawn_dashed() const { return dashed || set_point; }
 };

@@ -4,6 +4,7 @@
 
 #include "monitor_view/plot_axes.h"
 #include "monitor_view/plot_layout.h"
+#include "monitor_view/plot_limits.h"
 #include "monitor_view/plot_markers.h"
 #include "monitor_view/plot_navigation.h"
 #include "monitor_view/plot_scene.h"
@@ -57,6 +58,9 @@ std::vector<QString> units_of(const QStringList& units)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Limits)
+Q_DECLARE_METATYPE(PlotLimitLine)
+
 class TestPlotGeometry : public QObject {
     Q_OBJECT
 
@@ -97,6 +101,9 @@ private slots:
         QTest::newRow("hundreds") << 300.0 << 100.0 << "300";
         QTest::newRow("negative") << -1.5 << 0.5 << "-1.5";
         QTest::newRow("rounding off zero: no minus") << -1e-12 << 0.2 << "0.0";
+        QTest::newRow("two and a half: a decimal more") << 22.5 << 2.5 << "22.5";
+        QTest::newRow("a quarter") << 0.75 << 0.25 << "0.75";
+        QTest::newRow("twenty-five: none") << 75.0 << 25.0 << "75";
     }
     void tick_labels()
     {
@@ -116,7 +123,8 @@ private slots:
         QTest::newRow("0 to 100 in 200 px: tens")
             << 200.0 << 0.0 << 100.0
             << QStringList{"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"};
-        QTest::newRow("60 px") << 60.0 << 20.3 << 29.7 << QStringList{"25"};
+        QTest::newRow("60 px: three, 2.5 apart")
+            << 60.0 << 20.3 << 29.7 << QStringList{"22.5", "25.0", "27.5"};
         QTest::newRow("a flat line around 1: fifths")
             << 140.0 << 0.5 << 1.5 << QStringList{"0.6", "0.8", "1.0", "1.2", "1.4"};
         QTest::newRow("through zero")
@@ -141,6 +149,59 @@ private slots:
         QCOMPARE(found, labels);
         for (std::size_t i = 1; i < ticks.size(); ++i)
             QVERIFY(ticks[i - 1].y - ticks[i].y >= label_height);
+    }
+
+    // However low the strip and whatever its range, it labels at least three values, and they
+    // stay apart: five at most on the least height, which has room for them.
+    void three_ticks_on_a_low_strip_data()
+    {
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::newRow("°C around 25") << 20.3 << 29.7;
+        QTest::newRow("a flat line at 25") << 24.5 << 25.5;
+        QTest::newRow("mA around 150") << 111.0 << 189.0;
+        QTest::newRow("Hz, wide") << 0.0 << 10000.0;
+        QTest::newRow("just under three fives") << 0.1 << 14.9;
+        QTest::newRow("small and negative") << -0.0123 << -0.0031;
+        QTest::newRow("two fifths") << 0.2 << 0.6;
+    }
+    void three_ticks_on_a_low_strip()
+    {
+        QFETCH(double, low);
+        QFETCH(double, high);
+        const ValueScale scale{QRectF(58, 22, 572, strip_height_min), low, high};
+        const std::vector<ValueTick> ticks = ::value_ticks(scale, texts.tick_height);
+        QVERIFY2(ticks.size() >= std::size_t(value_ticks_min), qPrintable(ticks.front().label));
+        QVERIFY(ticks.size() <= 5);
+        QStringList labels;
+        for (const ValueTick& tick : ticks)
+            labels.append(tick.label);
+        QCOMPARE(labels.removeDuplicates(), 0);
+    }
+
+    // A strip of states reads off and on, where its range shows them.
+    void state_ticks_data()
+    {
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("both") << -0.08 << 1.08 << QStringList{"off", "on"};
+        QTest::newRow("fixed above off") << 0.5 << 1.5 << QStringList{"on"};
+        QTest::newRow("fixed on 0 and 1") << 0.0 << 1.0 << QStringList{"off", "on"};
+    }
+    void state_ticks()
+    {
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(QStringList, labels);
+        const ValueScale scale{QRectF(58, 22, 572, 60), low, high};
+        QStringList found;
+        for (const ValueTick& tick : ::state_ticks(scale)) {
+            found.append(tick.label);
+            QCOMPARE(tick.value, tick.label == "on" ? 1.0 : 0.0);
+            QCOMPARE(tick.y, scale.y_of(tick.value));
+        }
+        QCOMPARE(found, labels);
     }
 
     // The time ticks: the finest step whose labels keep apart, aligned to the local clock.
@@ -186,20 +247,30 @@ private slots:
         QTest::addColumn<std::optional<std::pair<double, double>>>("fixed");
         QTest::addColumn<double>("lowest");
         QTest::addColumn<double>("highest");
+        QTest::addColumn<bool>("states");
         QTest::addColumn<double>("low");
         QTest::addColumn<double>("high");
         const auto none = std::optional<std::pair<double, double>>();
         const double infinity = std::numeric_limits<double>::infinity();
-        QTest::newRow("fixed") << std::optional(std::pair(0.0, 100.0)) << 20.0 << 60.0 << 0.0
-                               << 100.0;
+        QTest::newRow("fixed") << std::optional(std::pair(0.0, 100.0)) << 20.0 << 60.0 << false
+                               << 0.0 << 100.0;
         QTest::newRow("fixed, in either order")
-            << std::optional(std::pair(100.0, 0.0)) << 20.0 << 60.0 << 0.0 << 100.0;
+            << std::optional(std::pair(100.0, 0.0)) << 20.0 << 60.0 << false << 0.0 << 100.0;
         QTest::newRow("fixed and flat: widened")
-            << std::optional(std::pair(1.0, 1.0)) << 20.0 << 60.0 << 0.5 << 1.5;
-        QTest::newRow("automatic: 8 % either side") << none << 20.0 << 60.0 << 16.8 << 63.2;
-        QTest::newRow("flat: half a unit either side") << none << 25.0 << 25.0 << 24.5 << 25.5;
-        QTest::newRow("flat and large: 2 % either side") << none << 100.0 << 100.0 << 98.0 << 102.0;
-        QTest::newRow("nothing visible") << none << infinity << -infinity << 0.0 << 1.0;
+            << std::optional(std::pair(1.0, 1.0)) << 20.0 << 60.0 << false << 0.5 << 1.5;
+        QTest::newRow("automatic: 8 % either side")
+            << none << 20.0 << 60.0 << false << 16.8 << 63.2;
+        QTest::newRow("flat: half a unit either side")
+            << none << 25.0 << 25.0 << false << 24.5 << 25.5;
+        QTest::newRow("flat and large: 2 % either side")
+            << none << 100.0 << 100.0 << false << 98.0 << 102.0;
+        QTest::newRow("nothing visible") << none << infinity << -infinity << false << 0.0 << 1.0;
+        QTest::newRow("states, all on: off shown too")
+            << none << 1.0 << 1.0 << true << -0.08 << 1.08;
+        QTest::newRow("states, none visible: off and on")
+            << none << infinity << -infinity << true << -0.08 << 1.08;
+        QTest::newRow("states, fixed")
+            << std::optional(std::pair(0.5, 1.5)) << 1.0 << 1.0 << true << 0.5 << 1.5;
     }
     void value_ranges()
     {
@@ -207,9 +278,10 @@ private slots:
         QFETCH(Range, fixed);
         QFETCH(double, lowest);
         QFETCH(double, highest);
+        QFETCH(bool, states);
         QFETCH(double, low);
         QFETCH(double, high);
-        const auto [found_low, found_high] = value_range(fixed, lowest, highest);
+        const auto [found_low, found_high] = value_range(fixed, lowest, highest, states);
         QCOMPARE(found_low, low);
         QCOMPARE(found_high, high);
     }
@@ -405,22 +477,167 @@ private slots:
         QCOMPARE(std::pair(milliamps.scale.low, milliamps.scale.high), std::pair(0.0, 200.0));
         QCOMPARE(milliamps.value_ticks.front().y, milliamps.strip.area.bottom());
         QCOMPARE(milliamps.value_ticks.back().y, milliamps.strip.area.top());
-        QCOMPARE(scene.marker_positions, (std::vector<double>{58 + 572 * 0.25, 58 + 572 * 0.75}));
+        QCOMPARE(scene.markers.size(), std::size_t(2));
+        QCOMPARE(scene.markers[0].x, 58 + 572 * 0.25);
+        QCOMPARE(scene.markers[1].x, 58 + 572 * 0.75);
         QVERIFY(!scene.cursor && !scene.zoom_band);
     }
 
-    void markers_within_reach()
+    // A limit is a line across its unit's strip where its value lies, if inside the range.
+    void limit_lines_in_strip_data()
     {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("inside") << 30.0 << true;
+        QTest::newRow("on the top") << 40.0 << true;
+        QTest::newRow("on the bottom") << 20.0 << true;
+        QTest::newRow("above: not drawn") << 40.5 << false;
+        QTest::newRow("below: not drawn") << 10.0 << false;
+    }
+    void limit_lines_in_strip()
+    {
+        QFETCH(double, value);
+        QFETCH(bool, drawn);
+        TrendSeries reading = series_of({{0, 30}});
+        PlotContent content;
+        content.traces = {{"te?", "°C", &reading, Qt::blue}, {"lc?", "mA", &reading, Qt::green}};
+        content.fixed_ranges.set("°C", std::pair(20.0, 40.0));
+        content.limit_lines["°C"] = {{value, Severity::Alarm}, {25, Severity::Warning}};
+        const PlotScene scene = plot_scene(content, PlotNavigation(), QSizeF(640, 400), 1, texts);
+        const StripScene& celsius = scene.strips[0];
+        const QRectF& area = celsius.strip.area;
+        QCOMPARE(celsius.limit_lines.size(), std::size_t(drawn ? 2 : 1));
+        const StripLimitLine& warning = celsius.limit_lines.back();
+        QCOMPARE(warning.severity, Severity::Warning);
+        QCOMPARE(warning.y, area.bottom() - area.height() / 4);
+        if (drawn) {
+            QCOMPARE(celsius.limit_lines[0].severity, Severity::Alarm);
+            QCOMPARE(celsius.limit_lines[0].y, area.bottom() - (value - 20) / 20 * area.height());
+        }
+        QVERIFY(scene.strips[1].limit_lines.empty()); // another unit's
+    }
+
+    // A reading's limits, as lines in their severities.
+    void lines_of_limits_data()
+    {
+        QTest::addColumn<Limits>("limits");
+        QTest::addColumn<QList<PlotLimitLine>>("lines");
+        QTest::newRow("none") << Limits{} << QList<PlotLimitLine>{};
+        QTest::newRow("all four, from the lowest") << Limits{10.0, 15.0, 30.0, 35.0}
+                                                   << QList<PlotLimitLine>{{10, Severity::Alarm},
+                                                                           {15, Severity::Warning},
+                                                                           {30, Severity::Warning},
+                                                                           {35, Severity::Alarm}};
+        QTest::newRow("a high warning alone")
+            << Limits{std::nullopt, std::nullopt, 30.0, std::nullopt}
+            << QList<PlotLimitLine>{{30, Severity::Warning}};
+    }
+    void lines_of_limits()
+    {
+        QFETCH(Limits, limits);
+        QFETCH(QList<PlotLimitLine>, lines);
+        const std::vector<PlotLimitLine> found = limit_lines(limits);
+        QCOMPARE(QList<PlotLimitLine>(found.begin(), found.end()), lines);
+    }
+
+    // A strip whose traces are all states reads off and on; with a value beside, numbers.
+    void state_strip_labels_data()
+    {
+        QTest::addColumn<bool>("second_is_state");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("states alone") << true << QStringList{"off", "on"};
+        QTest::newRow("a state and a value")
+            << false << QStringList{"0.0", "0.1", "0.2", "0.3", "0.4", "0.5",
+                                    "0.6", "0.7", "0.8", "0.9", "1.0"};
+    }
+    void state_strip_labels()
+    {
+        QFETCH(bool, second_is_state);
+        QFETCH(QStringList, labels);
+        TrendSeries laser = series_of({{0, 1}, {5, 0}});
+        TrendSeries other = series_of({{0, 1}});
+        PlotContent content;
+        content.traces = {{"ld?", "", &laser, Qt::blue, false, true, false, true},
+                          {"cw?", "", &other, Qt::red, false, true, false, second_is_state}};
+        const PlotScene scene = plot_scene(content, PlotNavigation(), QSizeF(640, 400), 1, texts);
+        QStringList found;
+        for (const ValueTick& tick : scene.strips[0].value_ticks)
+            found.append(tick.label);
+        QCOMPARE(found, labels);
+    }
+
+    // Markers closer than the pointer tells apart are one, in the middle of theirs, with their
+    // count and every event's text; only the events inside the window are marked.
+    void merged_markers_data()
+    {
+        QTest::addColumn<QList<qint64>>("times");      // after start_ms; 1 ms is 0.1 px
+        QTest::addColumn<QList<double>>("xs");         // the markers'
+        QTest::addColumn<QList<QList<int>>>("events"); // indices into the times, each marker's
+        QTest::newRow("apart: one each")
+            << QList<qint64>{2000, 5000} << QList<double>{200, 500} << QList<QList<int>>{{0}, {1}};
+        QTest::newRow("5 px apart: one, of two")
+            << QList<qint64>{2000, 2050} << QList<double>{202.5} << QList<QList<int>>{{0, 1}};
+        QTest::newRow("a marker spans less than 8 px")
+            << QList<qint64>{2000, 2050, 2075, 2080} << QList<double>{203.75, 208}
+            << QList<QList<int>>{{0, 1, 2}, {3}};
+        QTest::newRow("in time order, inside the window")
+            << QList<qint64>{5000, 2000, -1000, 10000} << QList<double>{200, 500}
+            << QList<QList<int>>{{1}, {0}};
+    }
+    void merged_markers()
+    {
+        QFETCH(QList<qint64>, times);
+        QFETCH(QList<double>, xs);
+        QFETCH(QList<QList<int>>, events);
         const TimeAxis axis{start_ms, start_ms + 10 * second_ms, 0, 1000, 1000};
-        const std::vector<PlotEvent> events{
-            {start_ms + 2000, "first"}, {start_ms + 2050, "second"}, {start_ms + 6000, "third"}};
-        QCOMPARE(event_near(events, axis, 201), &events[0]);
-        QCOMPARE(event_near(events, axis, 204), &events[1]); // nearer the second
-        QCOMPARE(event_near(events, axis, 596), &events[2]);
-        QCOMPARE(event_near(events, axis, 595.9), nullptr);
-        QCOMPARE(event_near(events, axis, 400), nullptr);
-        QCOMPARE(event_tip(events[2]),
-                 QDateTime::fromMSecsSinceEpoch(start_ms + 6000).toString("HH:mm:ss") + "  third");
+        std::vector<PlotEvent> plotted;
+        for (qsizetype i = 0; i < times.size(); ++i)
+            plotted.push_back({start_ms + times[i], QStringLiteral("event %1").arg(i)});
+        const std::vector<PlotMarker> markers = plot_markers(plotted, axis);
+        QCOMPARE(qsizetype(markers.size()), xs.size());
+        for (qsizetype m = 0; m < xs.size(); ++m) {
+            QCOMPARE(markers[std::size_t(m)].x, xs[m]);
+            const PlotMarker& marker = markers[std::size_t(m)];
+            QCOMPARE(qsizetype(marker.events.size()), events[m].size());
+            QStringList tips;
+            for (qsizetype k = 0; k < events[m].size(); ++k) {
+                const PlotEvent& event = plotted[std::size_t(events[m][k])];
+                QCOMPARE(marker.events[std::size_t(k)], &event);
+                tips.append(clock_time_text(event.time_ms) + "  " + event.text);
+            }
+            QCOMPARE(marker_tip(marker), tips.join('\n'));
+        }
+    }
+
+    // The pointer over a marker shows its text, and keeps it while the marker drifts from under
+    // the still pointer, as in the live view; another marker under it, or the pointer gone more
+    // than a marker's reach, ends that.
+    void marker_hover_keeps_a_drifting_marker()
+    {
+        const PlotEvent first{start_ms, "first"};
+        const PlotEvent second{start_ms + 1, "second"};
+        const PlotEvent third{start_ms + 2, "third"};
+        const PlotEvent fourth{start_ms + 3, "fourth"};
+        const QString first_tip = marker_tip({0, {&first}});
+        const QString second_tip = marker_tip({0, {&second, &third}});
+        QVERIFY(second_tip.contains("second") && second_tip.contains("third"));
+        const std::vector<PlotMarker> markers{{200, {&first}}, {500, {&second, &third}}};
+        MarkerHover hover;
+        QCOMPARE(hover.tip_at(100, markers), QString());
+        QCOMPARE(hover.tip_at(203, markers), first_tip);
+        QCOMPARE(hover.tip_at(497, markers), second_tip);
+        QCOMPARE(hover.tip_at(202, markers), first_tip);
+        const std::vector<PlotMarker> drifted{{190, {&first}}, {490, {&second, &third}}};
+        QCOMPARE(hover.tip_at(202, drifted), first_tip); // the pointer still
+        QCOMPARE(hover.tip_at(206, drifted), first_tip); // within reach of where it found it
+        QCOMPARE(hover.tip_at(207, drifted), QString());
+        QCOMPARE(hover.tip_at(192, drifted), first_tip);
+        const std::vector<PlotMarker> another{{180, {&first}}, {193, {&fourth}}};
+        QCOMPARE(hover.tip_at(192, another), marker_tip({0, {&fourth}}));
+        hover.clear();
+        QCOMPARE(hover.tip_at(187, {{190, {&first}}}), first_tip);
+        hover.clear();
+        QCOMPARE(hover.tip_at(187, {}), QString());
     }
 
     // The keys move the cursor a column, or to the first or the newest point shown; without a
