@@ -7,10 +7,7 @@ namespace {
 
 Severity severity_of(std::optional<LimitKind> limit)
 {
-    if (!limit)
-        return Severity::Normal;
-    return *limit == LimitKind::LowAlarm || *limit == LimitKind::HighAlarm ? Severity::Alarm
-                                                                           : Severity::Warning;
+    return limit ? limit_severity(*limit) : Severity::Normal;
 }
 
 } // namespace

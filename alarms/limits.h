@@ -1,5 +1,7 @@
 #pragma once
 
+#include "alarms/severity.h"
+
 #include <QString>
 
 #include <chrono>
@@ -15,6 +17,13 @@ QString limit_kind_key(LimitKind kind);
 
 inline constexpr LimitKind limit_kinds[] = {LimitKind::LowAlarm, LimitKind::LowWarning,
                                             LimitKind::HighWarning, LimitKind::HighAlarm};
+
+// The severity of a reading that passed a limit of this kind: alarm or warning.
+inline Severity limit_severity(LimitKind kind)
+{
+    return kind == LimitKind::LowAlarm || kind == LimitKind::HighAlarm ? Severity::Alarm
+                                                                       : Severity::Warning;
+}
 
 // The limits of one numeric reading, each optional. A value at or beyond a limit has passed it.
 struct Limits {

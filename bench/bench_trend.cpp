@@ -113,7 +113,7 @@ int main(int argc, char* argv[])
     plot.resize(1280, 400);
     plot.show();
     QCoreApplication::processEvents();
-    for (const auto span : kTrendSpans) {
+    for (const auto span : trend_spans) {
         plot.set_span(span);
         std::vector<double> paints;
         for (int i = 0; i < 300; ++i) {
@@ -121,7 +121,7 @@ int main(int argc, char* argv[])
             plot.repaint();
             paints.push_back(ms_since(start));
         }
-        const bool day = span == kTrendSpans.back();
+        const bool day = span == trend_spans.back();
         const auto [from_ms, to_ms] = plot.view_window();
         qsizetype points = 0;
         for (const TrendSeries& one : *series)
@@ -134,7 +134,7 @@ int main(int argc, char* argv[])
     }
 
     // The day questioned: the pointer moving the cursor across it, one repaint a move.
-    plot.set_span(kTrendSpans.back());
+    plot.set_span(trend_spans.back());
     const QRectF area = plot.lay_out().front().area;
     auto move_to = [&](double x, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
         const QPointF at(x, area.center().y());

@@ -59,7 +59,10 @@ function(tavro_compiled_qt_modules target out)
     list(APPEND modules Core)
   endif()
   list(REMOVE_DUPLICATES modules)
-  list(REMOVE_ITEM modules Gui SerialPort) # Gui comes with Widgets; SerialPort's macro is unused
+  list(REMOVE_ITEM modules SerialPort) # its macro is unused
+  if("Widgets" IN_LIST modules)
+    list(REMOVE_ITEM modules Gui) # comes with Widgets
+  endif()
   list(SORT modules)
   set(${out} "${modules}" PARENT_SCOPE)
 endfunction()

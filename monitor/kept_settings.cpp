@@ -53,8 +53,8 @@ KeptMonitorSettings load_monitor_settings()
     kept.reply_timeout_s = read_number(settings, reply_timeout_key, poll_reply_timeout_min_s,
                                        poll_reply_timeout_max_s);
     kept.grace_s = read_number(settings, grace_key, poll_grace_min_s, poll_grace_max_s);
-    if (const auto span = read_number(settings, span_key, double(kTrendSpans.front().count()),
-                                      double(kTrendSpans.back().count())))
+    if (const auto span = read_number(settings, span_key, double(trend_spans.front().count()),
+                                      double(trend_spans.back().count())))
         kept.span_s = qRound64(*span);
     if (const QRect geometry = settings.value(geometry_key).toRect(); within_screens(geometry))
         kept.geometry = geometry;

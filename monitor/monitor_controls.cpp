@@ -126,7 +126,7 @@ QWidget* MonitorWindow::build_plot_controls()
     row->setContentsMargins(0, 0, 0, 0);
     span_box_ = new QComboBox;
     span_box_->setObjectName(QStringLiteral("span_box"));
-    for (const std::chrono::seconds span : kTrendSpans)
+    for (const std::chrono::seconds span : trend_spans)
         span_box_->addItem(span_text(span), qint64(span.count()));
     span_box_->setCurrentIndex(0);
     pause_box_ = new QCheckBox(QStringLiteral("&Pause"));
@@ -164,7 +164,7 @@ QWidget* MonitorWindow::build_plot_controls()
     row->addSpacing(12);
     row->addWidget(new PlotExport(plot_), 1);
 
-    plot_->set_span(kTrendSpans[0]);
+    plot_->set_span(trend_spans[0]);
     connect(span_box_, &QComboBox::currentIndexChanged, this, [this] {
         plot_->set_span(std::chrono::seconds(span_box_->currentData().toLongLong()));
         replot();

@@ -166,6 +166,8 @@ void MonitorWindow::connect_session()
     connect(session_.get(), &MonitorSession::plotted_changed, this, &MonitorWindow::set_traces);
     connect(session_.get(), &MonitorSession::severity_changed, this,
             &MonitorWindow::show_severities);
+    // The limits come with the alarm settings, and the plot's limit lines with the severities.
+    connect(session_.get(), &MonitorSession::pairs_changed, this, &MonitorWindow::show_severities);
     // A set query's trace is drawn as a set point: the traces follow the pairs, not their states.
     connect(session_.get(), &MonitorSession::pairs_changed, this, [this] {
         if (session_->pairs() == traced_pairs_)
@@ -269,7 +271,8 @@ void MonitorWindow::set_traces()
     for (const TraceStyle& style : view_->trace_styles()) {
         traces.push_back({style.query, style.unit, style.series,
                           plot_->trace_colour(style.colour_index),
-                          style.colour_index >= kTraceColours, style.steps, style.set_point});
+                          style.colour_index >= trace_colours, style.steps, style.set_point,
+                          style.state});
         if (!units.contains(style.unit))
             units.append(style.unit);
     }
@@ -313,6 +316,7 @@ void MonitorWindow::replot()
 
 void MonitorWindow::show_severities()
 {
+    plot_->set_limit_lines(view_->strip_limit_lines());
     for (const auto& [unit, severity] : view_->strip_severities())
         plot_->set_strip_severity(
             unit,

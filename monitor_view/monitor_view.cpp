@@ -162,6 +162,17 @@ std::map<QString, Severity> MonitorView::strip_severities() const
     return of_unit;
 }
 
+std::map<QString, std::vector<PlotLimitLine>> MonitorView::strip_limit_lines() const
+{
+    std::map<QString, std::vector<PlotLimitLine>> of_unit;
+    for (const auto& [query, unit, series] : session_.plotted()) {
+        std::vector<PlotLimitLine>& lines = of_unit[unit];
+        for (const PlotLimitLine& line : limit_lines(session_.limits(query)))
+            lines.push_back(line);
+    }
+    return of_unit;
+}
+
 std::vector<TraceStyle> MonitorView::trace_styles() const
 {
     std::vector<TraceStyle> styles;
@@ -171,7 +182,7 @@ std::vector<TraceStyle> MonitorView::trace_styles() const
         const bool set_point = std::any_of(
             pairs.begin(), pairs.end(), [&](const Pair& pair) { return pair.set_query == query; });
         styles.push_back({query, unit, series, traces_of_unit[unit]++,
-                          holds_until_next_reading(query), set_point});
+                          holds_until_next_reading(query), set_point, is_state_query(query)});
     }
     return styles;
 }

@@ -2,6 +2,7 @@
 
 #include "alarms/pair_check.h"
 #include "alarms/severity.h"
+#include "monitor_view/plot_limits.h"
 #include "monitor_view/readout_state.h"
 #include "monitoring/laser_lamp.h"
 #include "monitoring/query_names.h"
@@ -47,6 +48,7 @@ struct TraceStyle {
     int colour_index = 0;
     bool steps = false;     // it holds until the next reading (holds_until_next_reading)
     bool set_point = false; // the set query of a pair, drawn over the actual one
+    bool state = false;     // a state, 0 or 1, labelled off and on
 };
 
 // What the Monitor shows, without widgets: it turns the session's state into each readout's
@@ -89,6 +91,8 @@ public:
     const AlarmBanner& alarm_banner() const { return banner_; }
     // The worst severity of the plotted queries of each unit: the strips' frames.
     std::map<QString, Severity> strip_severities() const;
+    // The limits of the plotted queries of each unit, as lines across its strip.
+    std::map<QString, std::vector<PlotLimitLine>> strip_limit_lines() const;
     // The plotted queries' traces, in the order they are watched; colours repeat only across
     // strips.
     std::vector<TraceStyle> trace_styles() const;

@@ -207,9 +207,9 @@ private slots:
 
         auto* plot = monitor->findChild<TrendPlot*>("trend_plot");
         QStringList units;
-        for (const TrendPlot::Strip& strip : plot->lay_out()) {
+        for (const PlotStrip& strip : plot->lay_out()) {
             units.append(strip.unit);
-            QVERIFY2(strip.area.height() >= kMinStripHeight, qPrintable(strip.unit));
+            QVERIFY2(strip.area.height() >= strip_height_min, qPrintable(strip.unit));
         }
         for (const QString unit : {"", "\u00b0C", "Hz", "%"})
             QVERIFY2(units.contains(unit), qPrintable(unit));

@@ -651,6 +651,10 @@ private slots:
         QCOMPARE(readout(*monitor, "lht?")->accessibleDescription(),
                  "warning: above 30.0 \u00b0C high warning; 31.5 \u00b0C");
         QVERIFY(monitor->session().sounding());
+        // Both limits are lines across the plot's °C strip.
+        const auto lines = monitor->findChild<TrendPlot*>("trend_plot")->limit_lines();
+        QCOMPARE(lines.at("\u00b0C"),
+                 (std::vector<PlotLimitLine>{{24, Severity::Alarm}, {30, Severity::Warning}}));
 
         const QString te_name = "Set temperature";
         bool acknowledged = false;
@@ -680,6 +684,11 @@ private slots:
             QCOMPARE(state_of(te_name), expected);
         }
         QVERIFY(!monitor->findChild<QPushButton*>("acknowledge_button")->isEnabled());
+        // Limits changed are drawn at once, before the next reading.
+        settings.limits["te?"].high_alarm = 26;
+        monitor->apply_alarm_settings(settings);
+        QCOMPARE(monitor->findChild<TrendPlot*>("trend_plot")->limit_lines().at("\u00b0C").front(),
+                 (PlotLimitLine{26, Severity::Alarm}));
     }
 
     // Silence stops the sound and acknowledges nothing; the event list tells it at the top.

@@ -58,7 +58,7 @@ Found find(const QImage& image, const QRectF& area, const QColor& colour)
 // Where the plot draws the lines of a unit's strip; empty if it has none.
 QRectF strip_area(const TrendPlot& plot, const QString& unit)
 {
-    for (const TrendPlot::Strip& strip : plot.lay_out())
+    for (const PlotStrip& strip : plot.lay_out())
         if (strip.unit == unit && !strip.traces.empty())
             return strip.area;
     return {};
@@ -142,7 +142,7 @@ int dark_pixels(const QImage& image, const TrendPlot& plot, int x)
     int most = 0;
     for (const int column : {x - 1, x, x + 1}) {
         int dark = 0;
-        for (const TrendPlot::Strip& strip : plot.lay_out()) {
+        for (const PlotStrip& strip : plot.lay_out()) {
             for (int y = int(strip.area.top()) + 1; y < int(strip.area.bottom()); ++y)
                 dark += qGray(image.pixel(column, y)) < 80 ? 1 : 0;
         }
@@ -303,7 +303,7 @@ private slots:
         plot.set_traces(traces);
         plot.resize(plot.minimumSizeHint());
         for (const PlotTrace& trace : traces)
-            QVERIFY2(strip_area(plot, trace.unit).height() >= kMinStripHeight,
+            QVERIFY2(strip_area(plot, trace.unit).height() >= strip_height_min,
                      qPrintable(trace.unit));
     }
 
@@ -502,7 +502,7 @@ private slots:
         const QColor alarm(255, 0, 0);
         auto border_and_header = [&](const QString& unit) {
             const QImage image = render(plot);
-            for (const TrendPlot::Strip& strip : plot.lay_out()) {
+            for (const PlotStrip& strip : plot.lay_out()) {
                 if (strip.unit != unit)
                     continue;
                 const QRectF top_edge(strip.area.left() + 10, strip.area.top() - 1,
