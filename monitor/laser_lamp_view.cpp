@@ -8,10 +8,15 @@
 #include <QPixmap>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace {
+
+const QString unknown_text = QStringLiteral("LASER STATE UNKNOWN");
+// The room kept for the reason beside the text, in characters; a longer one wraps.
+constexpr int reason_width_chars = 10;
 
 const char* lamp_property(LaserState state)
 {
@@ -82,6 +87,20 @@ LaserLampView::LaserLampView(QWidget* parent)
     show_lamp(laser_lamp(false, std::nullopt, false));
 }
 
+QSize LaserLampView::minimumSizeHint() const
+{
+    // As wide in every state as in the widest, its reason beside it: the Monitor keeps its
+    // arrangement, and grows no wider, as the laser's state and the reason change.
+    const QMargins margins = contentsMargins() + layout()->contentsMargins();
+    const int spacing = static_cast<const QGridLayout*>(layout())->horizontalSpacing();
+    const int widest = margins.left() + logicalDpiY() / 2 + spacing +
+                       text_label_->fontMetrics().horizontalAdvance(unknown_text) + spacing +
+                       reason_label_->fontMetrics().averageCharWidth() * reason_width_chars +
+                       margins.right();
+    const QSize shown = QFrame::minimumSizeHint();
+    return {std::max(shown.width(), widest), shown.height()};
+}
+
 void LaserLampView::show_lamp(const LaserLamp& lamp)
 {
     if (shown_ == lamp)
@@ -99,7 +118,7 @@ void LaserLampView::show_lamp(const LaserLamp& lamp)
         icon_label_->clear();
         break;
     case LaserState::Unknown:
-        text_label_->setText(QStringLiteral("LASER STATE UNKNOWN"));
+        text_label_->setText(unknown_text);
         icon_label_->setPixmap(
             style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(icon_size, icon_size));
         break;

@@ -18,6 +18,7 @@ public:
     explicit LaserLampView(QWidget* parent = nullptr);
 
     void show_lamp(const LaserLamp& lamp);
+    QSize minimumSizeHint() const override;
     // The state? text; empty: not watched, and the line takes no room.
     void show_state_text(const QString& text);
 

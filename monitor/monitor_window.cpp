@@ -269,10 +269,9 @@ void MonitorWindow::set_traces()
     std::vector<PlotTrace> traces;
     QStringList units;
     for (const TraceStyle& style : view_->trace_styles()) {
-        traces.push_back({style.query, style.unit, style.series,
-                          plot_->trace_colour(style.colour_index),
-                          style.colour_index >= trace_colours, style.steps, style.set_point,
-                          style.state});
+        traces.push_back(
+            {style.query, style.unit, style.series, plot_->trace_colour(style.colour_index),
+             style.colour_index >= trace_colours, style.steps, style.set_point, style.state});
         if (!units.contains(style.unit))
             units.append(style.unit);
     }

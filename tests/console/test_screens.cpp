@@ -2,6 +2,7 @@
 // a 2560 by 1440 screen scaled by 2, which Qt places windows on as 1280 by 720, and a 1024 by
 // 768 screen, narrower than the main window's and the Commands window's intended widths.
 
+#include "alarms/limits_file.h"
 #include "console/theme.h"
 #include "console/window_placement.h"
 #include "monitor/monitor_window.h"
@@ -14,13 +15,16 @@
 #include <QAbstractSpinBox>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 namespace {
@@ -249,6 +253,75 @@ private slots:
                      lamp->mapTo(monitor, QPoint()).y() + lamp->height(),
                  beside);
         qApp->setStyleSheet({});
+    }
+
+    // Whatever the Monitor comes to say over a night (the port lost, a log to a long path, an
+    // alarm above everything), with the theme: it stays whole on the screen, its status lines
+    // in their place, the plot's time axis within the window.
+    void monitor_fits_in_every_state_data()
+    {
+        QTest::addColumn<bool>("port_lost");
+        QTest::addColumn<bool>("logging");
+        QTest::addColumn<bool>("alarm");
+        QTest::newRow("the port lost") << true << false << false;
+        QTest::newRow("logging to a long path") << false << true << false;
+        QTest::newRow("an alarm") << false << false << true;
+        QTest::newRow("all at once") << true << true << true;
+    }
+    void monitor_fits_in_every_state()
+    {
+        QFETCH(bool, port_lost);
+        QFETCH(bool, logging);
+        QFETCH(bool, alarm);
+        settings_.clear(); // the first run's Monitor
+        QVERIFY(apply_theme(*qApp, "quellwave"));
+        const auto unthemed = qScopeGuard([] { qApp->setStyleSheet({}); });
+        QTemporaryDir dir;
+        ConsoleFixture console;
+        console.facility.answer = answer_by_name;
+        std::atomic<bool> gone{false};
+        console.facility.on_open = [&](const QString&) {
+            if (gone)
+                throw SerialError(SerialError::Kind::NotFound, "gone");
+        };
+        console.reading_log_path = dir.filePath(QString(150, u'n') + QStringLiteral(".csv"));
+        console.show();
+        console.window->open_monitor_window();
+        MonitorWindow* monitor = console.window->monitor_window();
+        QVERIFY(QTest::qWaitForWindowExposed(monitor));
+        const QRect before = monitor->frameGeometry();
+        if (alarm) {
+            AlarmSettings settings;
+            settings.limits["lht?"].high_alarm = 30;
+            monitor->apply_alarm_settings(settings);
+        }
+        if (logging)
+            monitor->log_to_file();
+        monitor->start_polling();
+        QVERIFY(QTest::qWaitFor([&] { return monitor->session().series("lht?") != nullptr; }));
+        if (port_lost) {
+            gone = true;
+            auto* status = monitor->findChild<QLabel*>("poll_status");
+            QVERIFY(QTest::qWaitFor([&] { return status->property("failed").toBool(); }, 10000));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        monitor->stop_polling();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+        const QRect area = available_area();
+        QVERIFY2(area.contains(monitor->frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2").arg(monitor->width()).arg(monitor->height())));
+        QCOMPARE(monitor->frameGeometry().width(), before.width());
+        for (const char* name : {"laser_lamp", "pair_readout", "alarm_list", "event_list",
+                                 "poll_status", "log_status", "trend_plot"}) {
+            auto* part = monitor->findChild<QWidget*>(name);
+            QVERIFY2(part && part->isVisible(), name);
+            QVERIFY2(area.contains(QRect(part->mapToGlobal(QPoint(0, 0)), QSize(1, 1))), name);
+        }
+        QCOMPARE(monitor->findChild<QLabel*>("alarm_banner")->isVisible(), alarm);
+        QCOMPARE(monitor->findChild<QLabel*>("log_status")->text().isEmpty(), !logging);
+        for (Readout* readout : monitor->findChildren<Readout*>())
+            QVERIFY2(shown_whole(*readout), qPrintable(readout->query()));
     }
 
 private:
