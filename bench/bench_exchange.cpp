@@ -13,7 +13,7 @@
 #include "external_exchanges.h"
 #include "line/serial_line.h"
 #include "polling/poll_schedule.h"
-#include "qt_serial/qt_serial_facility.h"
+#include "qt_serial/serial_ports.h"
 #include "serial_link/exchange.h"
 #include "serial_link/link_settings.h"
 #include "support/simulator_process.h"

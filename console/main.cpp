@@ -9,7 +9,7 @@
 #include "console/main_window.h"
 #include "console/settings_home.h"
 #include "console/theme.h"
-#include "qt_serial/qt_serial_facility.h"
+#include "qt_serial/serial_ports.h"
 #include "system_serial/system_serial_facility.h"
 
 #include <QApplication>

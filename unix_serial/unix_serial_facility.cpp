@@ -2,7 +2,7 @@
 
 #include "base/messages.h"
 #include "base/waiting.h"
-#include "qt_serial/qt_serial_facility.h"
+#include "qt_serial/serial_ports.h"
 #include "serial_link/port_waits.h"
 #include "unix_serial/serial_lock_file.h"
 

@@ -2,7 +2,7 @@
 
 #include "console/main_window.h"
 #include "line/serial_line.h"
-#include "qt_serial/qt_serial_facility.h"
+#include "qt_serial/serial_ports.h"
 #include "support/open_descriptors.h"
 #include "system_serial/system_serial_facility.h"
 
