@@ -16,8 +16,8 @@
 #include "qt_serial/serial_ports.h"
 #include "serial_link/exchange.h"
 #include "serial_link/link_settings.h"
+#include "serial_link/serial_facility.h"
 #include "support/simulator_process.h"
-#include "system_serial/system_serial_facility.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -10,7 +10,7 @@
 #include "console/settings_home.h"
 #include "console/theme.h"
 #include "qt_serial/serial_ports.h"
-#include "system_serial/system_serial_facility.h"
+#include "serial_link/serial_facility.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

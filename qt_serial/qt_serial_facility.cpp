@@ -235,3 +235,11 @@ QtSerialFacility::open(const QString& name, const LinkSettings& settings, const 
 {
     return std::make_unique<QtSerialPort>(name, settings, stop);
 }
+
+#ifndef Q_OS_UNIX
+// On Unix the one on termios is the system's (unix_serial/).
+std::shared_ptr<SerialFacility> system_serial_facility()
+{
+    return std::make_shared<QtSerialFacility>();
+}
+#endif

@@ -375,3 +375,8 @@ UnixSerialFacility::open(const QString& name, const LinkSettings& settings, cons
 {
     return std::make_unique<UnixSerialPort>(name, settings, stop);
 }
+
+std::shared_ptr<SerialFacility> system_serial_facility()
+{
+    return std::make_shared<UnixSerialFacility>();
+}
