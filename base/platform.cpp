@@ -11,9 +11,12 @@
 #endif
 #ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <io.h>
+#endif
 
 #include <cerrno>
-#endif
 
 bool dpi()
 {
@@ -57,17 +60,32 @@ QString resource_path(const QString& relative_path)
     return QDir(base).filePath(relative_path);
 }
 
+int write_more(int fd, const QByteArray& bytes, qsizetype& done)
+{
+    for (;;) {
+        const char* rest = bytes.constData() + done;
+#ifdef Q_OS_WIN
+        const long long written = ::_write(fd, rest, unsigned(bytes.size() - done));
+#else
+        const long long written = ::write(fd, rest, size_t(bytes.size() - done));
+#endif
+        if (written > 0) {
+            done += qsizetype(written);
+            return 0;
+        }
+        if (written == 0)
+            return EIO; // a device that takes nothing would be waited on forever
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
 #ifdef Q_OS_UNIX
 int write_all(int fd, const QByteArray& bytes)
 {
     for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written > 0)
-            done += written;
-        else if (written == 0)
-            return EIO; // a device that takes nothing would be waited on forever
-        else if (errno != EINTR)
-            return errno;
+        if (const int error = write_more(fd, bytes, done))
+            return error;
     }
     return 0;
 }

@@ -13,11 +13,11 @@
 #include "external_exchanges.h"
 #include "line/serial_line.h"
 #include "polling/poll_schedule.h"
-#include "qt_serial/qt_serial_facility.h"
+#include "qt_serial/serial_ports.h"
 #include "serial_link/exchange.h"
 #include "serial_link/link_settings.h"
+#include "serial_link/serial_facility.h"
 #include "support/simulator_process.h"
-#include "system_serial/system_serial_facility.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -13,8 +13,8 @@
 #include "polling/poll_schedule.h"
 #include "serial_link/exchange.h"
 #include "serial_link/link_settings.h"
+#include "serial_link/serial_facility.h"
 #include "support/simulator_process.h"
-#include "system_serial/system_serial_facility.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,8 +5,8 @@
 #include "bench_common.h"
 #include "console/main_window.h"
 #include "line/serial_line.h"
+#include "serial_link/serial_facility.h"
 #include "support/simulator_process.h"
-#include "system_serial/system_serial_facility.h"
 
 #include <QApplication>
 #include <QDir>

@@ -26,6 +26,9 @@ QStringList restored_settings();
 
 // The setting that switches the laser's emission: a value other than 0 is on.
 inline const QString laser_setting = QStringLiteral("ld");
+// The query that reads the laser's emission back, and the one of the controller's state.
+inline const QString laser_query = QStringLiteral("ld?");
+inline const QString state_query = QStringLiteral("state?");
 
 // The controller's answer to a setting it took.
 inline const QString setting_taken = QStringLiteral("done");

@@ -9,8 +9,8 @@
 #include "console/main_window.h"
 #include "console/settings_home.h"
 #include "console/theme.h"
-#include "qt_serial/qt_serial_facility.h"
-#include "system_serial/system_serial_facility.h"
+#include "qt_serial/serial_ports.h"
+#include "serial_link/serial_facility.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -105,7 +105,7 @@ void MainWindow::build_controls()
     auto* central = new QWidget;
     setCentralWidget(central);
     const MainWindowControls controls =
-        lay_out_main_window_controls(*central, port_selection_, dpi_aware_);
+        lay_out_main_window_controls(*central, port_selection_, catalogue_.fw, dpi_aware_);
     port_group_ = controls.port_group;
     command_group_ = controls.command_group;
     debug_box_ = controls.debug_box;
@@ -169,8 +169,9 @@ void MainWindow::show_send_cycle()
             });
     connect(send_cycle_.get(), &SendCycle::port_opened, side_panes_,
             &SidePanes::show_port_properties);
+    // Each input shows in the Transmitted pane in its turn, before its reply comes.
     const InputRecord* input_record = &send_cycle_->input_record();
-    connect(input_record, &InputRecord::recorded, this, &MainWindow::show_recorded_input);
+    connect(input_record, &InputRecord::recorded, side_panes_, &SidePanes::record_transmitted);
     connect(input_record, &InputRecord::cleared, side_panes_, &SidePanes::clear_transmitted);
     connect(port_lister_.get(), &PortLister::output, this, &MainWindow::display_output);
     connect(port_lister_.get(), &PortLister::listed_at_start, port_group_,
@@ -294,12 +295,6 @@ void MainWindow::start_work()
     settings.mode = display_mode();
     // The entry is free at once for the next command.
     send_cycle_->send(command_group_->take_command(), settings);
-}
-
-void MainWindow::show_recorded_input(const QString& recorded)
-{
-    side_panes_->record_transmitted(recorded);
-    side_panes_->show_firmware(catalogue_.fw);
 }
 
 void MainWindow::walk_recall(Qt::Key key)

@@ -96,8 +96,6 @@ private:
     void build_menu_bar();
     void show_send_cycle();
     void show_busy_pointer(bool busy);
-    // An input as the send cycle recorded it: the Transmitted pane and the firmware pane.
-    void show_recorded_input(const QString& recorded);
     void switch_debug_mode(bool on);
     int read_timeout_s() const;
 

@@ -16,11 +16,11 @@
 
 namespace {
 
-QLayout* lay_out_work_area(MainWindowControls& controls)
+QLayout* lay_out_work_area(MainWindowControls& controls, const QString& firmware)
 {
     QHBoxLayout* work = row_in_place();
 
-    controls.side_panes = new SidePanes;
+    controls.side_panes = new SidePanes(firmware);
     work->addWidget(controls.side_panes);
 
     QVBoxLayout* right = column_in_place();
@@ -39,7 +39,7 @@ QLayout* lay_out_work_area(MainWindowControls& controls)
 } // namespace
 
 MainWindowControls lay_out_main_window_controls(QWidget& central, PortSelection& port_selection,
-                                                bool dpi_aware)
+                                                const QString& firmware, bool dpi_aware)
 {
     MainWindowControls controls;
     controls.port_group = new PortGroup(port_selection, &central);
@@ -70,7 +70,7 @@ MainWindowControls lay_out_main_window_controls(QWidget& central, PortSelection&
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
     layout->addWidget(separator);
-    layout->addLayout(lay_out_work_area(controls), 1);
+    layout->addLayout(lay_out_work_area(controls, firmware), 1);
     auto* size_grip = new QSizeGrip(&central);
     size_grip->setObjectName(QStringLiteral("size_grip"));
     layout->addWidget(size_grip, 0, Qt::AlignBottom | Qt::AlignRight);

@@ -7,6 +7,7 @@ class DisplayModeBox;
 class LogoGroup;
 class PortGroup;
 class PortSelection;
+class QString;
 class QWidget;
 class ReceivedPane;
 class SidePanes;
@@ -27,6 +28,7 @@ struct MainWindowControls {
 // Lays them out in `central`, which is in its window already, so that each group is moved once:
 // under a style sheet, a widget given another parent restyles anew, and the port selector
 // builds its list's popup then.
-// The port selector writes `port_selection`.
+// The port selector writes `port_selection`; the side panes name `firmware`, the command
+// catalogue's.
 MainWindowControls lay_out_main_window_controls(QWidget& central, PortSelection& port_selection,
-                                                bool dpi_aware);
+                                                const QString& firmware, bool dpi_aware);

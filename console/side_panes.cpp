@@ -20,7 +20,8 @@ TextPane* make_side_pane(const char* name, int lines)
 
 } // namespace
 
-SidePanes::SidePanes()
+SidePanes::SidePanes(QString firmware)
+    : firmware_(std::move(firmware))
 {
     setObjectName(QStringLiteral("side_column"));
     auto* panes = column(this);
@@ -53,15 +54,11 @@ void SidePanes::show_port_properties(const QString& properties)
     show_text(*port_properties_pane_, properties);
 }
 
-void SidePanes::show_firmware(const QString& firmware)
-{
-    show_text(*firmware_pane_, QStringLiteral("commands from firmware: ") + firmware);
-}
-
 void SidePanes::record_transmitted(const QString& recorded)
 {
     QTextCursor cursor(transmitted_pane_->document());
     cursor.insertText(transmitted_line(recorded) + u'\n');
+    show_text(*firmware_pane_, QStringLiteral("commands from firmware: ") + firmware_);
 }
 
 void SidePanes::clear_transmitted()

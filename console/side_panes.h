@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 class TextPane;
@@ -9,16 +10,18 @@ class SidePanes : public QWidget {
     Q_OBJECT
 
 public:
-    SidePanes();
+    // `firmware` is the one the command catalogue belongs to, which the inputs are checked
+    // against.
+    explicit SidePanes(QString firmware);
 
     void show_port_properties(const QString& properties);
-    // The firmware that the command catalogue belongs to.
-    void show_firmware(const QString& firmware);
-    // One more line in the Transmitted pane for an input as it was recorded.
+    // One more line in the Transmitted pane for an input as it was recorded; the firmware pane
+    // names the catalogue's firmware from the first on.
     void record_transmitted(const QString& recorded);
     void clear_transmitted();
 
 private:
+    QString firmware_;
     TextPane* port_properties_pane_ = nullptr;
     TextPane* firmware_pane_ = nullptr;
     TextPane* transmitted_pane_ = nullptr;

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "commands/command_list.h"
 #include "serial_link/reading.h"
 
 #include <QString>
 
 #include <optional>
 
-// The query the laser's lamp follows, and the one whose text it shows beneath.
-inline const QString laser_query = QStringLiteral("ld?");
-inline const QString state_query = QStringLiteral("state?");
+// The lamp follows laser_query, and shows state_query's text beneath.
 
 enum class LaserState { On, Off, Unknown };
 

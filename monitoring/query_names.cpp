@@ -29,10 +29,10 @@ QString default_query_name(const QString& query)
         {QStringLiteral("version?"), QStringLiteral("Firmware version")},
         {QStringLiteral("EIGserial?"), QStringLiteral("Controller serial number")},
         {QStringLiteral("LHserial?"), QStringLiteral("Laser head serial number")},
-        {QStringLiteral("state?"), QStringLiteral("Controller state")},
+        {state_query, QStringLiteral("Controller state")},
         {QStringLiteral("mState?"), QStringLiteral("State flags")},
         {QStringLiteral("help?"), QStringLiteral("Help")},
-        {QStringLiteral("ld?"), QStringLiteral("Laser diode")},
+        {laser_query, QStringLiteral("Laser diode")},
         {QStringLiteral("te?"), QStringLiteral("Set temperature")},
         {QStringLiteral("ts?"), QStringLiteral("Set temperature S")},
         {QStringLiteral("tl?"), QStringLiteral("Set temperature L")},
@@ -51,7 +51,7 @@ QString default_query_name(const QString& query)
 
 bool is_state_query(const QString& query)
 {
-    return query == QStringLiteral("ld?") || query == QStringLiteral("cw?");
+    return query == laser_query || query == QStringLiteral("cw?");
 }
 
 bool holds_until_next_reading(const QString& query)

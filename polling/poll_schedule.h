@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/command_list.h"
 #include "line/serial_line.h"
 #include "polling/poll_clock.h"
 #include "polling/poll_timing.h"
@@ -35,7 +36,7 @@ inline constexpr std::chrono::milliseconds poll_busy_retry{100};
 
 // What the monitor polls, and how; as it stands, what the Monitor polls when it first opens.
 struct PollSettings {
-    QStringList queries{"ld?", "te?", "ldtemp?", "lht?"}; // a round asks them in this order
+    QStringList queries{laser_query, "te?", "ldtemp?", "lht?"}; // a round asks them in this order
     std::chrono::milliseconds interval{std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::duration<double>(poll_interval_default_s))};
     OneLineReply reply; // the reply timeout and grace of the queries that answer in one line

@@ -2,12 +2,11 @@
 
 #include "base/messages.h"
 #include "base/waiting.h"
+#include "qt_serial/serial_ports.h"
 #include "serial_link/port_waits.h"
 
 #include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QSerialPort>
-#include <QSerialPortInfo>
 
 #include <algorithm>
 #include <limits>
@@ -15,8 +14,6 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -228,40 +225,6 @@ private:
 
 } // namespace
 
-bool user_lacks_rights(const QString& name)
-{
-#ifdef Q_OS_UNIX
-    const QByteArray path = QFile::encodeName(name);
-    return QFileInfo::exists(name) && ::access(path.constData(), R_OK | W_OK) != 0;
-#else
-    Q_UNUSED(name);
-    return false;
-#endif
-}
-
-QString serial_device_path(const QString& name)
-{
-#ifdef Q_OS_UNIX
-    const QString canonical = QFileInfo(name).canonicalFilePath();
-    return canonical.isEmpty() ? name : canonical;
-#else
-    return name;
-#endif
-}
-
-QStringList present_serial_ports()
-{
-    QStringList names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-#ifdef Q_OS_WIN
-        names.append(info.portName()); // COM3
-#else
-        names.append(info.systemLocation()); // /dev/ttyUSB0
-#endif
-    }
-    return names;
-}
-
 QStringList QtSerialFacility::list_ports()
 {
     return present_serial_ports();
@@ -273,20 +236,10 @@ QtSerialFacility::open(const QString& name, const LinkSettings& settings, const 
     return std::make_unique<QtSerialPort>(name, settings, stop);
 }
 
-std::optional<QByteArray> serial_ports_mark()
+#ifndef Q_OS_UNIX
+// On Unix the one on termios is the system's (unix_serial/).
+std::shared_ptr<SerialFacility> system_serial_facility()
 {
-#ifdef Q_OS_LINUX
-    struct stat folder {};
-    if (::stat("/dev", &folder) != 0)
-        return std::nullopt;
-    // A file made or removed in the folder moves its modification and change times.
-    QByteArray mark;
-    for (const qint64 part : {qint64(folder.st_dev), qint64(folder.st_ino),
-                              qint64(folder.st_mtim.tv_sec), qint64(folder.st_mtim.tv_nsec),
-                              qint64(folder.st_ctim.tv_sec), qint64(folder.st_ctim.tv_nsec)})
-        mark.append(reinterpret_cast<const char*>(&part), sizeof part);
-    return mark;
-#else
-    return std::nullopt;
-#endif
+    return std::make_shared<QtSerialFacility>();
 }
+#endif

@@ -10,7 +10,6 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,36 +49,10 @@ std::optional<QString> write_into(const QString& path, const QByteArray& bytes,
         ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return error_failure_text(errno, path);
-    using Clock = std::chrono::steady_clock;
-    auto last_progress = Clock::now();
-    qsizetype done = 0;
-    int error = 0;
-    std::optional<QString> reason;
-    while (done < bytes.size() && error == 0 && !reason) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written > 0) {
-            done += written;
-            if (watch.written)
-                *watch.written = done;
-            last_progress = Clock::now();
-        } else if (written == 0) {
-            error = EIO; // a device that takes nothing would be waited on forever
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (cancelled(watch))
-                reason = message::save_cancelled(done, bytes.size());
-            else if (Clock::now() - last_progress >= save_progress_limit)
-                reason = message::save_not_taken(save_progress_limit.count());
-            else {
-                pollfd target{fd, POLLOUT, 0};
-                ::poll(&target, 1, int(watch_slice.count()));
-            }
-        } else if (errno != EINTR) {
-            error = errno;
-        }
-    }
-    error = close_after(fd, error);
-    if (reason)
-        return file_failure_text(*reason, path);
+    const BoundedWrite write = write_bounded(fd, bytes, watch);
+    const int error = close_after(fd, 0);
+    if (write.end != BoundedWrite::End::Written)
+        return file_failure_text(bounded_write_reason(write, bytes.size()), path);
     if (error != 0)
         return error_failure_text(error, path);
     return std::nullopt;

@@ -1,24 +1,11 @@
 #pragma once
 
+#include "saving/file_descriptor.h"
+
 #include <QByteArray>
 #include <QString>
 
-#include <atomic>
-#include <chrono>
 #include <optional>
-
-// A target that takes no byte for this long ends the save: a FIFO whose reader does not read,
-// a terminal whose output is stopped.
-inline constexpr std::chrono::seconds save_progress_limit{2};
-
-// The longest a write into a target that may block waits before it looks at its watch again.
-inline constexpr std::chrono::milliseconds watch_slice{50};
-
-// What the caller of a write that may block follows and asks of it, from another thread.
-struct WriteWatch {
-    const std::atomic<bool>* cancelled = nullptr; // true: stop at the next slice
-    std::atomic<qsizetype>* written = nullptr;    // the bytes written so far
-};
 
 // How a file's failure is told: "<the system's reason>: <native path>".
 QString file_failure_text(const QString& reason, const QString& path);

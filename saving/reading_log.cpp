@@ -1,118 +1,14 @@
 #include "saving/reading_log.h"
 
-#include "base/messages.h"
+#include "saving/file_descriptor.h"
 #include "saving/file_writer.h"
 
-#include <QFile>
 #include <QLocale>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
-#ifdef Q_OS_WIN
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-
-#include <thread>
-#else
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace {
-
-#ifdef Q_OS_WIN
-int open_for_append(const QString& path, bool&, bool& readable)
-{
-    const auto* name = reinterpret_cast<const wchar_t*>(path.utf16());
-    const int flags = _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT;
-    const int fd = ::_wopen(name, flags | _O_RDWR, _S_IREAD | _S_IWRITE);
-    readable = fd >= 0;
-    if (fd >= 0 || errno != EACCES)
-        return fd;
-    return ::_wopen(name, flags | _O_WRONLY, _S_IREAD | _S_IWRITE);
-}
-long long write_some(int fd, const char* bytes, qsizetype size)
-{
-    return ::_write(fd, bytes, unsigned(size));
-}
-QByteArray read_at(int fd, long long offset, qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    const int read =
-        ::_lseeki64(fd, offset, SEEK_SET) < 0 ? -1 : ::_read(fd, bytes.data(), unsigned(size));
-    bytes.resize(std::max(read, 0));
-    return bytes;
-}
-long long file_size(int fd)
-{
-    return ::_lseeki64(fd, 0, SEEK_END);
-}
-void cut_back(int fd, long long size)
-{
-    [[maybe_unused]] const errno_t cut = ::_chsize_s(fd, size);
-}
-void close_file(int fd)
-{
-    ::_close(fd);
-}
-void wait_writable(int)
-{
-    std::this_thread::sleep_for(watch_slice);
-}
-#else
-// A FIFO or device is opened without waiting for a reader or a carrier, and written without
-// waiting either: the window that logs must never stop. A regular file is opened for reading
-// too, where it may be read, to see how it begins and ends.
-int open_for_append(const QString& path, bool& regular, bool& readable)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat existing = {};
-    regular = ::stat(name.constData(), &existing) != 0 || S_ISREG(existing.st_mode) ||
-              S_ISDIR(existing.st_mode);
-    const int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | (regular ? 0 : O_NONBLOCK);
-    if (regular) {
-        const int fd = ::open(name.constData(), flags | O_RDWR, 0666);
-        readable = fd >= 0;
-        if (fd >= 0 || errno != EACCES)
-            return fd;
-    }
-    return ::open(name.constData(), flags | O_WRONLY, 0666);
-}
-long long write_some(int fd, const char* bytes, qsizetype size)
-{
-    return ::write(fd, bytes, size_t(size));
-}
-QByteArray read_at(int fd, long long offset, qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    bytes.resize(std::max<qsizetype>(::pread(fd, bytes.data(), size_t(size), off_t(offset)), 0));
-    return bytes;
-}
-long long file_size(int fd)
-{
-    struct stat status = {};
-    return ::fstat(fd, &status) == 0 ? status.st_size : -1;
-}
-void cut_back(int fd, long long size)
-{
-    // If even this fails the part row stays; the failure that caused it is told all the same.
-    [[maybe_unused]] const int cut = ::ftruncate(fd, size);
-}
-void close_file(int fd)
-{
-    ::close(fd);
-}
-void wait_writable(int fd)
-{
-    pollfd target{fd, POLLOUT, 0};
-    ::poll(&target, 1, int(watch_slice.count()));
-}
-#endif
 
 // What goes before the first row so that the file reads as CSV from there: a line end where
 // the file's last line has none, and the header where the file does not begin with it. Of a
@@ -136,12 +32,6 @@ QByteArray lead_in(int fd, bool readable)
     if (first_line != reading_log_header)
         lead += header_line;
     return lead;
-}
-
-qint64 steady_ms()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace
@@ -247,43 +137,25 @@ std::optional<QString> ReadingLog::File::write_out(const QByteArray& bytes,
     if (fd < 0)
         return file_failure_text(qt_error_string(EBADF), path);
     const long long size_before = regular ? file_size(fd) : 0;
-    qsizetype done = 0;
-    qint64 stalled_since_ms = -1;
-    int error = 0;
-    while (done < bytes.size()) {
-        const long long written = write_some(fd, bytes.constData() + done, bytes.size() - done);
-        if (written > 0) {
-            done += qsizetype(written);
-            stalled_since_ms = -1;
-        } else if (written == 0) {
-            error = EIO; // a device that takes nothing would be waited on forever
-            break;
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            // A reader that is slow gets the row in its time; one that takes nothing for the
-            // save's limit ends the log.
-            const qint64 now = steady_ms();
-            if (stalled_since_ms < 0)
-                stalled_since_ms = now;
-            if (cancelled)
-                return std::nullopt; // the log is closing: the rest of the row is dropped
-            if (now - stalled_since_ms >= std::chrono::milliseconds(save_progress_limit).count()) {
-                close();
-                return file_failure_text(message::save_not_taken(save_progress_limit.count()),
-                                         path);
-            }
-            wait_writable(fd);
-        } else if (errno != EINTR) {
-            error = errno;
-            break;
-        }
-    }
-    if (error == 0)
+    // A reader that is slow gets the row in its time; one that takes nothing for the save's
+    // limit ends the log.
+    const BoundedWrite write = write_bounded(fd, bytes, {&cancelled, nullptr});
+    switch (write.end) {
+    case BoundedWrite::End::Written:
+    case BoundedWrite::End::Cancelled: // the log is closing: the rest of the row is dropped
         return std::nullopt;
-    // No half row stays behind in a regular file: the next reader of the log sees whole rows.
-    if (regular && size_before >= 0)
-        cut_back(fd, size_before);
+    case BoundedWrite::End::NotTaken:
+        break;
+    case BoundedWrite::End::Failed:
+        // No half row stays behind in a regular file: the next reader of the log sees whole
+        // rows. If even the cut fails the part row stays; the failure that caused it is told
+        // all the same.
+        if (regular && size_before >= 0)
+            cut_back(fd, size_before);
+        break;
+    }
     close();
-    return file_failure_text(qt_error_string(error), path);
+    return file_failure_text(bounded_write_reason(write, bytes.size()), path);
 }
 
 ReadingLog::ReadingLog(QString path)

@@ -11,7 +11,7 @@
 #include "send/send_options.h"
 #include "send/send_run.h"
 #include "send/snapshot.h"
-#include "system_serial/system_serial_facility.h"
+#include "serial_link/serial_facility.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,7 @@
 #include "send/send_options.h"
 
 #include "base/messages.h"
+#include "commands/acceptance.h"
 #include "polling/poll_timing.h"
 #include "send/exit_status.h"
 
@@ -81,18 +82,21 @@ ParsedOptions parse_options(const QStringList& arguments)
                                         QStringLiteral("Prints the ports, one a line, and exits."));
     const QCommandLineOption debug(
         QStringLiteral("debug"),
-        QStringLiteral("Lets any command of up to 32 characters through, listed or not."));
+        QStringLiteral("Lets any command of up to %1 characters through, listed or not.")
+            .arg(max_command_length));
     const QCommandLineOption timeout(
         QStringLiteral("timeout"),
-        QStringLiteral("The silence that ends a reply, from %1 seconds (default 1). A script "
+        QStringLiteral("The silence that ends a reply, from %1 seconds (default %2). A script "
                        "whose controller answers in one burst runs ten times faster with "
                        "--timeout 0.1.")
-            .arg(range_text(silence_min_s, silence_max_s)),
+            .arg(range_text(silence_min_s, silence_max_s))
+            .arg(standard_timeout_s),
         QStringLiteral("SECONDS"));
     const QCommandLineOption wait(
         QStringLiteral("wait"),
-        QStringLiteral("The wait between sending and reading, from %1 seconds (default 0.1).")
-            .arg(range_text(send_wait_min_s, send_wait_max_s)),
+        QStringLiteral("The wait between sending and reading, from %1 seconds (default %2).")
+            .arg(range_text(send_wait_min_s, send_wait_max_s))
+            .arg(standard_wait_s),
         QStringLiteral("SECONDS"));
     const QCommandLineOption reply_timeout(
         QStringLiteral("reply-timeout"),

@@ -2,6 +2,7 @@
 
 #include "base/messages.h"
 #include "commands/character_names.h"
+#include "commands/command_list.h"
 #include "saving/small_file.h"
 #include "send/exchange_report.h"
 #include "send/restore.h"
@@ -143,7 +144,7 @@ QString reading_shown(const Reading* reading)
 QStringList compared_queries()
 {
     QStringList queries = QStringList{QStringLiteral("version?")} + serial_queries() +
-                          QStringList{QStringLiteral("state?"), QStringLiteral("mState?")};
+                          QStringList{state_query, QStringLiteral("mState?")};
     for (const QString& name : restored_settings())
         queries.append(name + u'?');
     return queries;

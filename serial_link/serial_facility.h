@@ -89,3 +89,8 @@ public:
     virtual std::unique_ptr<SerialPort> open(const QString& name, const LinkSettings& settings,
                                              const StopCheck& stop) = 0;
 };
+
+// The serial facility of this system, which the programs use: on Unix the one on its terminal
+// interface, elsewhere the one on Qt SerialPort. Each of the two defines it where it is the
+// system's; a program links it as tavro_system_serial.
+std::shared_ptr<SerialFacility> system_serial_facility();

@@ -2,7 +2,7 @@
 
 #include "base/messages.h"
 #include "base/waiting.h"
-#include "qt_serial/qt_serial_facility.h"
+#include "qt_serial/serial_ports.h"
 #include "serial_link/port_waits.h"
 #include "unix_serial/serial_lock_file.h"
 
@@ -374,4 +374,9 @@ std::unique_ptr<SerialPort>
 UnixSerialFacility::open(const QString& name, const LinkSettings& settings, const StopCheck& stop)
 {
     return std::make_unique<UnixSerialPort>(name, settings, stop);
+}
+
+std::shared_ptr<SerialFacility> system_serial_facility()
+{
+    return std::make_shared<UnixSerialFacility>();
 }

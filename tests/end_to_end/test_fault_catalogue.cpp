@@ -3,6 +3,7 @@
 // fault no port is left open and the same window still exchanges with a healthy controller.
 
 #include "base/messages.h"
+#include "qt_serial/qt_serial_facility.h"
 #include "serial_link/link_settings.h"
 #include "serial_link/link_text.h"
 #include "serial_link/reply.h"

@@ -11,7 +11,6 @@
 #include "serial_link/link_settings.h"
 #include "support/simulator_process.h"
 #include "support/tavro_send_run.h"
-#include "system_serial/system_serial_facility.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -932,4 +931,5 @@ private slots:
 };
 
 QTEST_MAIN(TestTavroSend)
+#include "serial_link/serial_facility.h"
 #include "test_tavro_send.moc"

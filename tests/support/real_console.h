@@ -2,9 +2,9 @@
 
 #include "console/main_window.h"
 #include "line/serial_line.h"
-#include "qt_serial/qt_serial_facility.h"
+#include "qt_serial/serial_ports.h"
+#include "serial_link/serial_facility.h"
 #include "support/open_descriptors.h"
-#include "system_serial/system_serial_facility.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -10,7 +10,6 @@
 #include "serial_link/port_selection.h"
 #include "support/manual_poll_clock.h"
 #include "support/simulator_process.h"
-#include "system_serial/system_serial_facility.h"
 #include "tools/controller_model.h"
 
 #include <QRegularExpression>
@@ -367,4 +366,5 @@ private slots:
 };
 
 QTEST_MAIN(TestTavroSim)
+#include "serial_link/serial_facility.h"
 #include "test_tavro_sim.moc"
