@@ -30,14 +30,12 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr std::chrono::seconds kWarmUp{5};
 // The simulator's swing of the temperatures, short enough that the alarms change every second.
 constexpr const char* kDriftPeriodS = "2";
 
 struct Scenario {
-    QString name;
+    QString name; // of what is polled; the interval follows it
     QStringList simulator_arguments;
     QStringList queries;
     double interval_s;
@@ -96,7 +94,7 @@ void run(const Scenario& scenario, std::chrono::seconds measured)
     monitor.findChild<QDoubleSpinBox*>("interval_box")->setValue(scenario.interval_s);
 
     // A round is done when its last query is read.
-    const QString last_query = monitor.watched_queries().last();
+    const QString last_query = monitor.session().settings().queries.last();
     int rounds = 0;
     int polls = 0;
     int unanswered = 0;
@@ -156,8 +154,10 @@ void run(const Scenario& scenario, std::chrono::seconds measured)
     const double rss_after = resident_mib();
     monitor.stop_polling();
 
-    print_row(QStringLiteral("monitor, %1: processor").arg(scenario.name),
-              100 * processor_used / wall_s, "%", scenario.processor_target);
+    const QString what =
+        QStringLiteral("monitor, %1 every %2 s").arg(scenario.name).arg(scenario.interval_s);
+    print_row(what + QStringLiteral(": processor"), 100 * processor_used / wall_s, "%",
+              scenario.processor_target);
     std::printf("    (%.0f s after a %lld s warm-up: %d rounds, %d rounds skipped, %d polls, %d "
                 "unanswered",
                 wall_s, static_cast<long long>(kWarmUp.count()), rounds - rounds_before,
@@ -165,7 +165,7 @@ void run(const Scenario& scenario, std::chrono::seconds measured)
     if (scenario.chattering_alarms)
         std::printf(", %d alarms raised or cleared", alarm_changes - alarm_changes_before);
     std::printf(")\n");
-    print_row(QStringLiteral("monitor, %1: memory growth a minute").arg(scenario.name),
+    print_row(what + QStringLiteral(": memory growth a minute"),
               (rss_after - rss_before) * 60 / wall_s, "MiB",
               "levels off once the caps are reached");
     std::printf("    (%.2f MiB resident at the start, %.2f MiB at the end)\n", rss_before,
@@ -182,26 +182,26 @@ int main(int argc, char* argv[])
     precise_timers();
     set_desktop_bus_aside();
     QApplication app(argc, argv);
-    const SettingsSandbox settings; // the Monitor keeps its controls; never in the user's
+    const SettingsSandbox settings_sandbox; // the Monitor keeps its controls; not in the user's
     apply_theme(app, console_theme);
     trace::set_sink([](const QString&) {});
     const std::chrono::seconds measured{argc > 1 ? std::atoi(argv[1]) : 60};
 
     const PollSettings first;
     const Scenario scenarios[] = {
-        {"first queries every 2 s",
+        {"first queries",
          {},
          first.queries,
          std::chrono::duration<double>(first.interval).count(),
          false,
          "<= 1 % of a core"},
-        {QStringLiteral("%1 queries every 0.2 s").arg(command_catalogue().queries.size()),
+        {QStringLiteral("%1 queries").arg(command_catalogue().queries.size()),
          {},
          command_catalogue().queries,
          poll_interval_min_s,
          false,
          "<= 5 % of a core"},
-        {"alarms chattering, 0.2 s",
+        {"chattering alarms",
          {"--mode", "drift", "--drift-period", kDriftPeriodS, "--steady"},
          first.queries,
          poll_interval_min_s,
@@ -209,7 +209,7 @@ int main(int argc, char* argv[])
          ""},
     };
     for (const Scenario& scenario : scenarios) {
-        settings.clear();
+        settings_sandbox.clear();
         run(scenario, measured);
     }
     return 0;
