@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Builds in Release and prints every benchmark figure in one table, each beside its target.
-# Needs about twelve minutes, mostly the soak run; --startup-only prints the start-up and memory
-# rows alone, in about a minute; --no-soak leaves the soak run out.
-# Usage: bench/run.sh [--startup-only] [--no-soak] [--runs N] [soak cycles]
+# Needs about fourteen minutes, mostly the soak run and two minutes of Monitor polls;
+# --startup-only prints the start-up and memory rows alone, in about a minute; --no-soak leaves
+# the soak run out, --no-monitor the Monitor's polls.
+# Usage: bench/run.sh [--startup-only] [--no-soak] [--no-monitor] [--runs N] [soak cycles]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 startup_only=false
 soak=true
+monitor=true
 runs=15
 while [[ $# -gt 0 ]]; do
   case $1 in
     --startup-only) startup_only=true ;;
     --no-soak) soak=false ;;
+    --no-monitor) monitor=false ;;
     --runs) runs=${2:?--runs needs a number}; shift ;;
     *) break ;;
   esac
@@ -21,8 +24,8 @@ scripts/deps.sh
 targets=(tavro-serial-console bench_minimal_window bench_startup)
 if ! $startup_only; then
   scripts/deps.sh python3-serial # the pyserial client that the exchange figures are set beside
-  targets+=(tavro-send tavro-sim bench_alarms bench_display bench_exchange bench_poll bench_send
-            bench_save bench_soak bench_trend)
+  targets+=(tavro-send tavro-sim bench_alarms bench_display bench_exchange bench_monitor bench_poll
+            bench_send bench_save bench_soak bench_trend)
 fi
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-release --target "${targets[@]}" >/dev/null
@@ -78,6 +81,9 @@ then
 fi
 "$bin/bench_send" 2>/dev/null
 "$bin/bench_save" 2>/dev/null | grep -v '^This plugin'
+if $monitor; then
+  "$bin/bench_monitor" 30 2>/dev/null | grep -v '^This plugin' # 30 s measured of each scenario
+fi
 if $soak; then
   "$bin/bench_soak" "${1:-300}" 2>/dev/null | grep -v '^This plugin'
 fi
