@@ -16,7 +16,7 @@
 #include "monitor/monitor_window.h"
 #include "support/settings_sandbox.h"
 #include "support/simulator_process.h"
-#include "system_serial/system_serial_facility.h"
+#include "serial_link/serial_facility.h"
 
 #include <QApplication>
 #include <QCheckBox>
