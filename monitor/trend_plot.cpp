@@ -317,8 +317,12 @@ void TrendPlot::paint_strip(QPainter& painter, const StripScene& drawn, const Pl
 
     painter.save();
     painter.setClipRect(area);
+    // Only the traces run across pixels: the lines of the grid, the limits and the markers lie
+    // on them, where smoothing would cost the most of a paint and change no pixel.
+    painter.setRenderHint(QPainter::Antialiasing);
     for (const TraceStrokes& trace : drawn.traces)
         paint_trace(painter, trace);
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(colours.tick_text, 0));
     painter.setFont(ticks_font);
     for (const PlotMarker& marker : scene.markers) {
@@ -370,7 +374,6 @@ void TrendPlot::paint_strip(QPainter& painter, const StripScene& drawn, const Pl
 void TrendPlot::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const PlotScene scene =
         plot_scene(content_, navigation_, size(), devicePixelRatioF(), text_sizes());
     const Colours colours = paint_colours();

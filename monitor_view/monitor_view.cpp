@@ -144,7 +144,7 @@ std::vector<PairShown> MonitorView::pairs() const
         const Timed* actual = good(pair.actual_query);
         const Timed* set = good(pair.set_query);
         const PairState& state = states[index];
-        shown.push_back({pair, names_.name(pair.actual_query), state,
+        shown.push_back({pair, query_name(pair.actual_query), state,
                          actual ? actual->reading.value_text : QString(),
                          set ? set->reading.unit : QString(), old(actual) || old(set),
                          worse(state.severity, session_.severity(pair.actual_query))});
@@ -203,13 +203,22 @@ QString MonitorView::source_name(const QString& source) const
     if (source == controller_source)
         return QStringLiteral("Controller");
     if (command_catalogue().queries.contains(source))
-        return names_.name(source);
+        return query_name(source);
     return source; // a pair's key
+}
+
+QString MonitorView::query_name(const QString& query) const
+{
+    auto found = names_read_.find(query);
+    if (found == names_read_.end())
+        found = names_read_.emplace(query, names_.name(query)).first;
+    return found->second;
 }
 
 void MonitorView::rename(const QString& query, const QString& name)
 {
     names_.rename(query, name);
+    names_read_.erase(query);
     emit names_changed();
     update_banner();
 }

@@ -102,7 +102,7 @@ public:
     // An alarm's source or a query as the operator knows it: "Diode temperature" for ldtemp?,
     // "Controller" for the controller's own alarm, a pair's key as it is.
     QString source_name(const QString& source) const;
-    QString query_name(const QString& query) const { return names_.name(query); }
+    QString query_name(const QString& query) const;
     void rename(const QString& query, const QString& name);
 
 signals:
@@ -126,6 +126,8 @@ private:
 
     MonitorSession& session_;
     QueryNames names_;
+    // The names as the settings hold them, read once each: the pairs ask at every tick.
+    mutable std::map<QString, QString> names_read_;
     QStringList watched_;
     std::function<PlotWindow()> plot_window_ = [] { return PlotWindow{}; };
 
