@@ -134,9 +134,16 @@ void draw_trace(QPainter& painter, const std::vector<TrendColumn>& columns, cons
         }
         if (!joined && previous >= 0 && !previous_joined)
             dots.append(QPointF(scale.x_of_column(previous), previous_last));
-        if (!trace.dashed)
-            strokes.append(QRectF(x - kLineWidth / 2, top - kLineWidth / 2, kLineWidth,
-                                  bottom - top + kLineWidth));
+        if (!trace.dashed) {
+            const QRectF stroke(x - kLineWidth / 2, top - kLineWidth / 2, kLineWidth,
+                                bottom - top + kLineWidth);
+            // A flat run is one rectangle.
+            if (previous == c - 1 && !strokes.isEmpty() && strokes.back().top() == stroke.top() &&
+                strokes.back().bottom() == stroke.bottom())
+                strokes.back().setRight(stroke.right());
+            else
+                strokes.append(stroke);
+        }
         previous = c;
         previous_last = scale.y_of(column.last);
         previous_joined = joined;
@@ -665,8 +672,9 @@ std::pair<double, double> TrendPlot::y_range(const QString& unit, double lowest,
 
 void TrendPlot::paintEvent(QPaintEvent*)
 {
+    // Antialiased, each shape costs the raster engine many times more: the traces have it; the
+    // grid, the markers, the frames and the swatches, straight lines and boxes, need none.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const TimeAxis axis = time_axis();
     const qint64 from_ms = axis.from_ms;
     const qint64 to_ms = axis.to_ms;
@@ -732,6 +740,7 @@ void TrendPlot::paintEvent(QPaintEvent*)
 
         painter.save();
         painter.setClipRect(area);
+        painter.setRenderHint(QPainter::Antialiasing);
         // Set points last, so that a reading on its set point does not hide it.
         for (const bool set_points : {false, true}) {
             for (std::size_t k = 0; k < strip.traces.size(); ++k) {
@@ -742,6 +751,7 @@ void TrendPlot::paintEvent(QPaintEvent*)
                 draw_trace(painter, reduced[k], scale, trace);
             }
         }
+        painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(QPen(event_colour, 0));
         for (const PlotEvent& e : events) {
             if (e.time_ms >= from_ms && e.time_ms < to_ms) {
