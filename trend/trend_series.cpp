@@ -108,35 +108,43 @@ qsizetype TrendSeries::index_from(qint64 time_ms, qsizetype near) const
 template <typename Total> Total TrendSeries::gather(qsizetype from, qsizetype to) const
 {
     // Extremes come from groups of 32 points, totals from blocks of 512.
-    constexpr int finest = std::is_same_v<Total, Extremes> ? kGroupShift : kBlockShift;
-    constexpr int finest_size = 1 << finest;
-    // A whole chunk from its own summary; a part, from the points up to its first group or
-    // block, then from the largest that begin where the last ended and end within the range,
-    // then from the points after the last.
+    constexpr bool extremes = std::is_same_v<Total, Extremes>;
+    constexpr int finest_size = 1 << (extremes ? kGroupShift : kBlockShift);
+    // A whole chunk from its own summary; a part, from the largest groups or blocks that begin
+    // where the last ended and end within the range, and from the points before the first and
+    // after the last. Extremes need those points only where their group reaches beyond what the
+    // rest gave.
     Total total;
     for_each_run(number_of(from), number_of(to), [&](const Chunk& chunk, int first, int end) {
         if (first == 0 && end == kChunkPoints) {
             total.add(chunk.whole);
             return;
         }
+        const int first_whole = std::min(end, (first + finest_size - 1) & ~(finest_size - 1));
+        int last_whole = first_whole;
+        while (last_whole + finest_size <= end) {
+            if (begins_level(last_whole, 1) && last_whole + level_size(1) <= end) {
+                total.add(chunk.blocks[last_whole >> kBlockShift]);
+                last_whole += int(level_size(1));
+            } else if constexpr (extremes) {
+                // Totals never come here: they begin on a block, and go on by blocks.
+                total.add(chunk.groups[last_whole >> kGroupShift]);
+                last_whole += int(level_size(0));
+            }
+        }
         auto add_points = [&](int from_slot, int to_slot) {
+            if (from_slot == to_slot)
+                return;
+            if constexpr (extremes) {
+                const Extremes& group = chunk.groups[from_slot >> kGroupShift];
+                if (group.min >= total.min && group.max <= total.max)
+                    return;
+            }
             for (int slot = from_slot; slot < to_slot; ++slot)
                 total.add(chunk.values[slot]);
         };
-        const int first_whole = std::min(end, (first + finest_size - 1) & ~(finest_size - 1));
         add_points(first, first_whole);
-        // Totals stop at blocks, where the loop begins.
-        int slot = first_whole;
-        while (slot + finest_size <= end) {
-            if (begins_level(slot, 1) && slot + level_size(1) <= end) {
-                total.add(chunk.blocks[slot >> kBlockShift]);
-                slot += int(level_size(1));
-            } else if constexpr (std::is_same_v<Total, Extremes>) {
-                total.add(chunk.groups[slot >> kGroupShift]);
-                slot += int(level_size(0));
-            }
-        }
-        add_points(slot, end);
+        add_points(last_whole, end);
     });
     return total;
 }
