@@ -35,11 +35,10 @@ void TrendSeries::add(qint64 time_ms, float value)
             chunks[chunk_index(number)].offsets[slot_of(number)] -= shift;
         origin_ms += shift;
     }
-    const qint64 number = end_number++;
-    if (slot_of(number) == 0)
+    const int slot = slot_of(end_number++);
+    if (slot == 0)
         chunks.emplace_back();
     Chunk& chunk = chunks.back();
-    const int slot = slot_of(number);
     chunk.offsets[slot] = qint32(time_ms - origin_ms);
     chunk.values[slot] = value;
     chunk.groups[slot >> kGroupShift].add(value);
@@ -61,11 +60,8 @@ bool TrendSeries::gaps_alone(int level, qint64 number) const
     }
 }
 
-qsizetype TrendSeries::index_from(qint64 time_ms) const
+qsizetype TrendSeries::first_from(qint64 offset, qsizetype low, qsizetype high) const
 {
-    const qint64 offset = offset_limit(time_ms);
-    qsizetype low = 0;
-    qsizetype high = size();
     while (low < high) {
         const qsizetype middle = low + (high - low) / 2;
         if (offset_of(number_of(middle)) < offset)
@@ -76,12 +72,17 @@ qsizetype TrendSeries::index_from(qint64 time_ms) const
     return low;
 }
 
+qsizetype TrendSeries::index_from(qint64 time_ms) const
+{
+    return first_from(offset_limit(time_ms), 0, size());
+}
+
 qsizetype TrendSeries::index_from(qint64 time_ms, qsizetype near) const
 {
     const qint64 offset = offset_limit(time_ms);
     auto before = [&](qsizetype index) { return offset_of(number_of(index)) < offset; };
     // Steps that double until they pass the time, onwards or back: the answer then lies in
-    // [low, high], which a binary search narrows.
+    // [low, high].
     qsizetype low = std::clamp<qsizetype>(near, 0, size());
     qsizetype high = low;
     if (low < size() && before(low)) {
@@ -95,14 +96,7 @@ qsizetype TrendSeries::index_from(qint64 time_ms, qsizetype near) const
             low = std::max<qsizetype>(0, low - step);
         }
     }
-    while (low < high) {
-        const qsizetype middle = low + (high - low) / 2;
-        if (before(middle))
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
+    return first_from(offset, low, high);
 }
 
 template <typename Total> Total TrendSeries::gather(qsizetype from, qsizetype to) const

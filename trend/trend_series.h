@@ -24,8 +24,8 @@ inline constexpr std::chrono::milliseconds kTrendRetention = std::chrono::hours(
 //
 // Beside the points, a summary of blocks of them (their values' min, max, sum and count) lets a
 // reduction read a long run of points in a few steps: a day polled every 0.2 s is 432,000
-// points, a plot's column of it some 360. The summary adds 0.8 bytes a point; 24 h at 1 Hz is
-// 0.8 MB a query.
+// points, a plot's column of it some 360. The summary adds 0.3 bytes a point; 24 h at 1 Hz is
+// 0.7 MB a query.
 class TrendSeries {
 public:
     // A value that is not finite is stored as a gap.
@@ -87,8 +87,8 @@ public:
     }
 
     // The values among the points [from, to), gaps left out; min and max are 0 where count is 0.
-    // Whole blocks come from the summary and only the points at either end are read, so the cost
-    // follows the logarithm of the points, not their number.
+    // Whole blocks of 512 and chunks of 4096 come from the summary, and only the points before
+    // the first and after the last are read: a day at 0.2 s is some 100 chunks.
     struct Values {
         qsizetype count = 0;
         double min = 0;
@@ -96,7 +96,9 @@ public:
         double sum = 0;
     };
     Values values_in(qsizetype from, qsizetype to) const;
-    // The min and max alone, where the range holds a value; the same way.
+    // The min and max alone, as a plot's column needs them, where the range holds a value: from
+    // groups of 32 too, and from the points at either end only where their group reaches beyond
+    // what the rest gave.
     std::pair<double, double> extremes_in(qsizetype from, qsizetype to) const;
     // The index of the first value among the points [from, to), `to` if all are gaps; of the last,
     // `from - 1` if all are. A long run of gaps is passed over a block at a time.
@@ -128,7 +130,6 @@ private:
     struct Totals : Extremes {
         double sum = 0;
         quint32 count = 0;
-        bool empty() const { return count == 0; }
         void add(float value)
         {
             if (is_gap(value))
@@ -196,6 +197,8 @@ private:
         }
     }
     template <typename Total> Total gather(qsizetype from, qsizetype to) const;
+    // The first index in [low, high) whose point lies at or after `offset`, high if none.
+    qsizetype first_from(qint64 offset, qsizetype low, qsizetype high) const;
     qint64 offset_limit(qint64 time_ms) const
     {
         return std::clamp<qint64>(time_ms - origin_ms, -1, kMaxOffset);
