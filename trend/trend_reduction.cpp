@@ -24,9 +24,10 @@ std::vector<TrendColumn> reduce_to_columns(const TrendSeries& series, qint64 fro
         const qsizetype first = series.first_value_in(start, stop);
         if (first < stop) {
             const qsizetype last = series.last_value_in(first, stop);
+            const bool gap_before = first > previous_value + 1;
             const auto [min, max] = series.extremes_in(first, last + 1);
-            result[column] = {true, first > previous_value + 1, min,
-                              max,  series.value_at(first),     series.value_at(last)};
+            result[column] = {
+                true, gap_before, min, max, series.value_at(first), series.value_at(last)};
             previous_value = last;
         }
         column_points = stop - start;
