@@ -58,9 +58,17 @@ TraceStrokes trace_strokes(const std::vector<TrendColumn>& columns, const TimeAx
         }
         if (!joined && previous >= 0 && !previous_joined)
             strokes.dots.append(QPointF(axis.x_of_column(previous), previous_last));
-        if (!dashed)
-            strokes.bars.append(QRectF(x - trace_line_width / 2, top - trace_line_width / 2,
-                                       trace_line_width, bottom - top + trace_line_width));
+        if (!dashed) {
+            const QRectF bar(x - trace_line_width / 2, top - trace_line_width / 2, trace_line_width,
+                             bottom - top + trace_line_width);
+            // A flat run of columns is one rectangle: a day of a steady reading paints as one.
+            QList<QRectF>& bars = strokes.bars;
+            if (previous == c - 1 && !bars.isEmpty() && bars.back().top() == bar.top() &&
+                bars.back().bottom() == bar.bottom())
+                bars.back().setRight(bar.right());
+            else
+                bars.append(bar);
+        }
         previous = c;
         previous_last = scale.y_of(column.last);
         previous_joined = joined;

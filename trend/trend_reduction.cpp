@@ -7,59 +7,40 @@ std::vector<TrendColumn> reduce_to_columns(const TrendSeries& series, qint64 fro
         return {};
     std::vector<TrendColumn> result(columns);
     const qint64 span = to_ms - from_ms;
-    // The column is worked out again only when a point passes the current one's end, so there
-    // are at most two divisions per column rather than one per point. The column being filled
-    // is kept aside, where the compiler can hold it in registers.
-    qint64 column = -1;
-    qint64 column_end_ms = from_ms;
-    TrendColumn current;
-    bool gap_pending = false;
-    series.for_each_point(from_ms, to_ms, [&](qint64 time_ms, double value) {
-        if (time_ms >= column_end_ms) {
-            const qint64 next = (time_ms - from_ms) * columns / span;
-            if (next != column) {
-                if (column >= 0)
-                    result[column] = current;
-                current = {};
-                column = next;
-            }
-            column_end_ms = from_ms + ((column + 1) * span + columns - 1) / columns;
+    qsizetype start = series.index_from(from_ms);
+    const qsizetype end = series.index_from(to_ms);
+    // Everything between two values is a gap, so a column's first value has a gap before it
+    // where it does not follow the previous value at once.
+    qsizetype previous_value = start - 1;
+    // Where a column ends is guessed from the points of the one before: as many, when the polls
+    // keep their interval.
+    qsizetype column_points = 1;
+    while (start < end) {
+        // The column of the next point, the points in it, and of those its first and last value
+        // and what lies between them, from the summary.
+        const qint64 column = (series.time_at(start) - from_ms) * columns / span;
+        const qint64 column_end_ms = from_ms + ((column + 1) * span + columns - 1) / columns;
+        const qsizetype stop = series.index_from(column_end_ms, start + column_points);
+        const qsizetype first = series.first_value_in(start, stop);
+        if (first < stop) {
+            const qsizetype last = series.last_value_in(first, stop);
+            const bool gap_before = first > previous_value + 1;
+            const auto [min, max] = series.extremes_in(first, last + 1);
+            result[column] = {
+                true, gap_before, min, max, series.value_at(first), series.value_at(last)};
+            previous_value = last;
         }
-        if (TrendSeries::is_gap(value)) {
-            gap_pending = true;
-            return;
-        }
-        if (!current.has_points) {
-            current = {true, gap_pending, value, value, value, value};
-        } else {
-            current.min = std::min(current.min, value);
-            current.max = std::max(current.max, value);
-            current.last = value;
-        }
-        gap_pending = false;
-    });
-    if (column >= 0)
-        result[column] = current;
+        column_points = stop - start;
+        start = stop;
+    }
     return result;
 }
 
 TrendStatistics span_statistics(const TrendSeries& series, qint64 from_ms, qint64 to_ms)
 {
-    TrendStatistics statistics;
-    double sum = 0;
-    series.for_each_point(from_ms, to_ms, [&](qint64, double value) {
-        if (TrendSeries::is_gap(value))
-            return;
-        if (statistics.count == 0) {
-            statistics.min = statistics.max = value;
-        } else {
-            statistics.min = std::min(statistics.min, value);
-            statistics.max = std::max(statistics.max, value);
-        }
-        sum += value;
-        ++statistics.count;
-    });
-    if (statistics.count > 0)
-        statistics.mean = sum / double(statistics.count);
-    return statistics;
+    const TrendSeries::Values values =
+        series.values_in(series.index_from(from_ms), series.index_from(to_ms));
+    if (values.count == 0)
+        return {};
+    return {values.count, values.min, values.max, values.sum / double(values.count)};
 }

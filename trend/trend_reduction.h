@@ -18,11 +18,13 @@ struct TrendColumn {
 };
 
 // The window [from_ms, to_ms) cut into equal columns: a point at t falls in column
-// floor((t - from_ms) * columns / (to_ms - from_ms)). One pass over the points inside.
+// floor((t - from_ms) * columns / (to_ms - from_ms)). The series' summary gives what lies inside
+// a column, so the cost follows the columns, not the points.
 std::vector<TrendColumn> reduce_to_columns(const TrendSeries& series, qint64 from_ms, qint64 to_ms,
                                            int columns);
 
-// The values in [from_ms, to_ms), gaps left out; min, max and mean are 0 when count is 0.
+// The values in [from_ms, to_ms), gaps left out, from the series' summary; min, max and mean are
+// 0 when count is 0.
 struct TrendStatistics {
     qsizetype count = 0;
     double min = 0;

@@ -52,17 +52,10 @@ std::pair<qint64, qint64> TimeAxis::column_window(int column) const
 std::optional<CursorReading> cursor_reading(const TrendSeries& series, qint64 shown_from_ms,
                                             std::pair<qint64, qint64> column)
 {
-    std::optional<CursorReading> reading;
-    series.for_each_point(column.first, column.second, [&](qint64, double value) {
-        if (TrendSeries::is_gap(value))
-            return;
-        if (!reading)
-            reading = CursorReading{value, value};
-        reading->min = std::min(reading->min, value);
-        reading->max = std::max(reading->max, value);
-    });
-    if (reading)
-        return reading;
+    const TrendSeries::Values values =
+        series.values_in(series.index_from(column.first), series.index_from(column.second));
+    if (values.count > 0)
+        return CursorReading{values.min, values.max};
     const auto before = series.point_before(column.first);
     if (!before || before->time_ms < shown_from_ms || TrendSeries::is_gap(before->value))
         return std::nullopt;
