@@ -28,6 +28,21 @@ Reading failed(ReadingStatus status, const QString& text = {})
     return reading;
 }
 
+// What a readout knows, the rest left as it is at first.
+ReadoutInput input(std::optional<Reading> latest, std::optional<Reading> last_good,
+                   qint64 last_good_ms, Severity severity = Severity::Normal,
+                   const QString& severity_description = {}, TrendStatistics statistics = {})
+{
+    ReadoutInput made;
+    made.latest = std::move(latest);
+    made.last_good = std::move(last_good);
+    made.last_good_ms = last_good_ms;
+    made.severity = severity;
+    made.severity_description = severity_description;
+    made.statistics = statistics;
+    return made;
+}
+
 // A readout's state as one line: value unit | age | flags | statistics | description.
 QString line(const ReadoutState& state)
 {
@@ -60,38 +75,31 @@ private slots:
 
         QTest::newRow("nothing read yet") << ReadoutInput{} << "\u2013 | no value yet |  |  | ";
         QTest::newRow("a fresh value, its statistics")
-            << ReadoutInput{te, te, 9000, Severity::Normal, {}, statistics}
+            << input(te, te, 9000, Severity::Normal, {}, statistics)
             << "25.0 °C | 1 s ago |  | min\u00a024.9  max\u00a025.1  mean\u00a025.00 | 25.0 °C";
-        QTest::newRow("just current")
-            << ReadoutInput{te, te, 7000} << "25.0 °C | 3 s ago |  |  | 25.0 °C";
+        QTest::newRow("just current") << input(te, te, 7000) << "25.0 °C | 3 s ago |  |  | 25.0 °C";
         QTest::newRow("older than current")
-            << ReadoutInput{te, te, 6999} << "25.0 °C | 3 s ago | stale,old |  | 25.0 °C";
+            << input(te, te, 6999) << "25.0 °C | 3 s ago | stale,old |  | 25.0 °C";
         QTest::newRow("failed after a good value")
-            << ReadoutInput{failed(ReadingStatus::NoReply), te, 8000, Severity::Invalid}
+            << input(failed(ReadingStatus::NoReply), te, 8000, Severity::Invalid)
             << "no reply | last 25.0 °C, 2 s ago | failed,stale |  | "
                "invalid: no reply; last 25.0 °C";
         QTest::newRow("failed, nothing good before")
-            << ReadoutInput{failed(ReadingStatus::PortError, "gone"), {}, 0, Severity::Invalid}
+            << input(failed(ReadingStatus::PortError, "gone"), {}, 0, Severity::Invalid)
             << "port not available | no value yet | failed,stale |  | "
                "invalid: port not available";
         QTest::newRow("a limit passed says its limit")
-            << ReadoutInput{te, te, 10000, Severity::Alarm,
-                            "alarm: above 24.0 °C high alarm; 25.0 °C"}
+            << input(te, te, 10000, Severity::Alarm, "alarm: above 24.0 °C high alarm; 25.0 °C")
             << "25.0 °C | 0 s ago |  |  | alarm: above 24.0 °C high alarm; 25.0 °C";
-        QTest::newRow("a text reply")
-            << ReadoutInput{parse_query_reading("version?", "TAVRO 2.1"),
-                            parse_query_reading("version?", "TAVRO 2.1"), 10000}
-            << "TAVRO 2.1 | 0 s ago | unparsed |  | TAVRO 2.1";
+        QTest::newRow("a text reply") << input(parse_query_reading("version?", "TAVRO 2.1"),
+                                               parse_query_reading("version?", "TAVRO 2.1"), 10000)
+                                      << "TAVRO 2.1 | 0 s ago | unparsed |  | TAVRO 2.1";
+        ReadoutInput state = input(value("ld?", "1"), value("ld?", "1"), 10000, Severity::Normal,
+                                   {}, TrendStatistics{2, 0, 1, 0.5});
+        state.paused_view = true;
+        state.state_reading = true;
         QTest::newRow("a state has no mean, a paused view says so")
-            << ReadoutInput{value("ld?", "1"),
-                            value("ld?", "1"),
-                            10000,
-                            Severity::Normal,
-                            {},
-                            TrendStatistics{2, 0, 1, 0.5},
-                            true,
-                            true}
-            << "1 | 0 s ago |  | in view: min\u00a00  max\u00a01 | 1";
+            << state << "1 | 0 s ago |  | in view: min\u00a00  max\u00a01 | 1";
     }
     void readout_states()
     {

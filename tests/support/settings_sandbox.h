@@ -12,9 +12,16 @@ public:
         for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
             for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
                 QSettings::setPath(format, scope, dir_.path());
+#ifdef Q_OS_WIN
+        // Windows' own format is the registry, which no path moves: files there too.
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+#endif
     }
     // Forgets every setting kept so far: a test starts from the program's first run.
-    void clear() const { QSettings().clear(); }
+    void clear() const
+    {
+        QSettings().clear();
+    }
 
 private:
     QTemporaryDir dir_;
