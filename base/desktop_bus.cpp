@@ -113,7 +113,7 @@ public:
         const quint32 little = qToLittleEndian(value);
         bytes.append(reinterpret_cast<const char*>(&little), 4);
     }
-    void string(const QByteArray& value)
+    void text(const QByteArray& value)
     {
         number(quint32(value.size()));
         bytes += value;
@@ -133,7 +133,7 @@ public:
         if (type == 'g')
             signature(value);
         else
-            string(value);
+            text(value);
     }
 
     QByteArray bytes;
@@ -145,7 +145,7 @@ QByteArray marshalled(const BusCall& call, quint32 serial)
     QByteArray body_signature;
     for (const auto& argument : call.arguments) {
         if (const auto* text = std::get_if<QByteArray>(&argument)) {
-            body.string(*text);
+            body.text(*text);
             body_signature += 's';
         } else {
             body.number(std::get<quint32>(argument));
@@ -187,13 +187,13 @@ std::optional<Received> first_message(const QByteArray& bytes)
     const char order = bytes.at(0);
     if (order != little_endian && order != big_endian)
         return Received{-1, std::nullopt};
-    const auto number_at = [&bytes, order](qsizetype at) {
+    const auto word_at = [&bytes, order](qsizetype at) {
         const auto* data = reinterpret_cast<const uchar*>(bytes.constData() + at);
         return order == little_endian ? qFromLittleEndian<quint32>(data)
                                       : qFromBigEndian<quint32>(data);
     };
-    const qsizetype body_size = number_at(4);
-    const qsizetype fields_size = number_at(fields_size_at);
+    const qsizetype body_size = word_at(4);
+    const qsizetype fields_size = word_at(fields_size_at);
     const qsizetype end_of_fields = fixed_header_size + fields_size;
     const qsizetype size = aligned(end_of_fields, 8) + body_size;
     if (size > longest_message)
@@ -221,7 +221,7 @@ std::optional<Received> first_message(const QByteArray& bytes)
         at = aligned(at, 4);
         if (at + 4 > end_of_fields)
             return Received{-1, std::nullopt};
-        const quint32 value = number_at(at);
+        const quint32 value = word_at(at);
         at += 4;
         if (type_code == 'u') {
             if (code == reply_serial_field)
@@ -261,7 +261,7 @@ int milliseconds_until(WaitClock::time_point deadline)
 }
 
 // Waits until `socket` is ready for `events`: false when the deadline passed first.
-bool ready(int socket, short events, WaitClock::time_point deadline)
+bool socket_ready(int socket, short events, WaitClock::time_point deadline)
 {
     for (;;) {
         pollfd waited{socket, events, 0};
@@ -339,7 +339,7 @@ BusConnection::~BusConnection()
         ::close(socket_);
 }
 
-BusProbe BusConnection::open(const QByteArray& address, WaitClock::time_point deadline)
+BusProbe BusConnection::greet(const QByteArray& address, WaitClock::time_point deadline)
 {
     const Connected connected = connect_first(address);
     if (connected.socket < 0)
@@ -348,12 +348,12 @@ BusProbe BusConnection::open(const QByteArray& address, WaitClock::time_point de
     // The bus knows this user by the socket; the name given is the user id in hex digits.
     unsent_ =
         QByteArray(1, '\0') + "AUTH EXTERNAL " + QByteArray::number(::getuid()).toHex() + "\r\n";
-    if (const BusProbe sent = flush(deadline); sent != BusProbe::Answered)
+    if (const BusProbe sent = write_queued(deadline); sent != BusProbe::Answered)
         return sent;
     while (!received_.contains("\r\n")) {
         if (received_.size() > longest_auth_line)
             return BusProbe::Unreachable;
-        if (const BusProbe read = receive(deadline); read != BusProbe::Answered)
+        if (const BusProbe read = read_message(deadline); read != BusProbe::Answered)
             return read;
     }
     const bool accepted = received_.startsWith("OK ");
@@ -361,11 +361,12 @@ BusProbe BusConnection::open(const QByteArray& address, WaitClock::time_point de
     if (!accepted)
         return BusProbe::Unreachable;
     unsent_ = "BEGIN\r\n";
-    send({"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello", {}});
+    queue_call(
+        {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello", {}});
     return BusProbe::Answered;
 }
 
-quint32 BusConnection::send(const BusCall& call)
+quint32 BusConnection::queue_call(const BusCall& call)
 {
     unsent_ += marshalled(call, ++last_serial_);
     return last_serial_;
@@ -375,7 +376,7 @@ BusProbe BusConnection::wait_answer(quint32 serial, WaitClock::time_point deadli
 {
     if (socket_ < 0)
         return BusProbe::Unreachable;
-    if (const BusProbe sent = flush(deadline); sent != BusProbe::Answered)
+    if (const BusProbe sent = write_queued(deadline); sent != BusProbe::Answered)
         return sent;
     for (;;) {
         while (const std::optional<Received> message = first_message(received_)) {
@@ -385,12 +386,12 @@ BusProbe BusConnection::wait_answer(quint32 serial, WaitClock::time_point deadli
             if (message->answers == serial)
                 return BusProbe::Answered;
         }
-        if (const BusProbe read = receive(deadline); read != BusProbe::Answered)
+        if (const BusProbe read = read_message(deadline); read != BusProbe::Answered)
             return read;
     }
 }
 
-BusProbe BusConnection::flush(WaitClock::time_point deadline)
+BusProbe BusConnection::write_queued(WaitClock::time_point deadline)
 {
     while (!unsent_.isEmpty()) {
         const ssize_t written =
@@ -398,7 +399,7 @@ BusProbe BusConnection::flush(WaitClock::time_point deadline)
         if (written > 0) {
             unsent_.remove(0, written);
         } else if (written < 0 && errno == EAGAIN) {
-            if (!ready(socket_, POLLOUT, deadline))
+            if (!socket_ready(socket_, POLLOUT, deadline))
                 return BusProbe::Silent;
         } else if (written == 0 || errno != EINTR) {
             return BusProbe::Unreachable;
@@ -407,7 +408,7 @@ BusProbe BusConnection::flush(WaitClock::time_point deadline)
     return BusProbe::Answered;
 }
 
-BusProbe BusConnection::receive(WaitClock::time_point deadline)
+BusProbe BusConnection::read_message(WaitClock::time_point deadline)
 {
     for (;;) {
         if (WaitClock::now() >= deadline)
@@ -420,7 +421,7 @@ BusProbe BusConnection::receive(WaitClock::time_point deadline)
         }
         if (read == 0 || (errno != EAGAIN && errno != EINTR))
             return BusProbe::Unreachable;
-        if (errno == EAGAIN && !ready(socket_, POLLIN, deadline))
+        if (errno == EAGAIN && !socket_ready(socket_, POLLIN, deadline))
             return BusProbe::Silent;
     }
 }
@@ -429,11 +430,11 @@ BusProbe probe_desktop_bus(const QByteArray& address, std::chrono::milliseconds 
 {
     const WaitClock::time_point deadline = WaitClock::now() + bound;
     BusConnection bus;
-    if (const BusProbe opened = bus.open(address, deadline); opened != BusProbe::Answered)
+    if (const BusProbe opened = bus.greet(address, deadline); opened != BusProbe::Answered)
         return opened;
     // Qt's bridge asks the service's owner only when it has one; unowned, the bus answers for it.
     const quint32 asked =
-        bus.send({"org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", {}, false});
+        bus.queue_call({"org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", {}, false});
     return bus.wait_answer(asked, deadline);
 }
 

@@ -61,17 +61,17 @@ public:
 
     // Connects to the first address in `address` that takes the connection, authenticates as
     // this user and says Hello. Answered once the bus took the authentication.
-    BusProbe open(const QByteArray& address, WaitClock::time_point deadline);
+    BusProbe greet(const QByteArray& address, WaitClock::time_point deadline);
     // Queues `call`, sent at the next wait; returns its serial.
-    quint32 send(const BusCall& call);
+    quint32 queue_call(const BusCall& call);
     // Sends what is queued and waits for the reply, or the error, to the call `serial`.
     BusProbe wait_answer(quint32 serial, WaitClock::time_point deadline);
     // The socket, for a caller that waits for what the bus sends.
     int socket() const { return socket_; }
 
 private:
-    BusProbe flush(WaitClock::time_point deadline);
-    BusProbe receive(WaitClock::time_point deadline);
+    BusProbe write_queued(WaitClock::time_point deadline);
+    BusProbe read_message(WaitClock::time_point deadline);
 
     int socket_ = -1;
     quint32 last_serial_ = 0;

@@ -60,7 +60,7 @@ constexpr std::array<Query, 18> kQueriesPolled{{
 
 // One poll of the first series.size() queries at time_ms: one-decimal readings, a failed poll now
 // and then, and the laser off for a quarter of an hour around midday.
-void poll(std::vector<TrendSeries>& series, qint64 start_ms, qint64 time_ms,
+void add_round(std::vector<TrendSeries>& series, qint64 start_ms, qint64 time_ms,
           QRandomGenerator& random)
 {
     const double phase = 2 * std::numbers::pi * double(time_ms - start_ms) / double(kDayMs);
@@ -84,7 +84,7 @@ void poll_over(std::vector<TrendSeries>& series, qint64 start_ms, qint64 from_ms
                qint64 poll_ms, QRandomGenerator& random)
 {
     for (qint64 t = from_ms; t < to_ms; t += poll_ms)
-        poll(series, start_ms, t, random);
+        add_round(series, start_ms, t, random);
 }
 
 qsizetype points_of(const std::vector<TrendSeries>& series)

@@ -66,14 +66,14 @@ public:
     explicit SilentAccessibilityService(const QByteArray& bus_address)
     {
         const WaitClock::time_point deadline = WaitClock::now() + std::chrono::seconds(10);
-        if (connection_.open(bus_address, deadline) != BusProbe::Answered)
+        if (connection_.greet(bus_address, deadline) != BusProbe::Answered)
             return;
         constexpr quint32 do_not_queue = 0x4;
-        const quint32 asked = connection_.send({"org.freedesktop.DBus",
-                                                "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus",
-                                                "RequestName",
-                                                {QByteArray("org.a11y.Bus"), do_not_queue}});
+        const quint32 asked = connection_.queue_call({"org.freedesktop.DBus",
+                                                      "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus",
+                                                      "RequestName",
+                                                      {QByteArray("org.a11y.Bus"), do_not_queue}});
         owns_ = connection_.wait_answer(asked, deadline) == BusProbe::Answered;
     }
 
