@@ -61,7 +61,7 @@ constexpr std::array<Query, 18> kQueriesPolled{{
 // One poll of the first series.size() queries at time_ms: one-decimal readings, a failed poll now
 // and then, and the laser off for a quarter of an hour around midday.
 void add_round(std::vector<TrendSeries>& series, qint64 start_ms, qint64 time_ms,
-          QRandomGenerator& random)
+               QRandomGenerator& random)
 {
     const double phase = 2 * std::numbers::pi * double(time_ms - start_ms) / double(kDayMs);
     const bool laser_off = std::abs(time_ms - start_ms - kDayMs / 2) < 450'000;
