@@ -39,8 +39,9 @@ struct SequenceState {
 // clock of its own (one it shares with nothing else, as it keeps the clock's one timer). It
 // switches the laser on only at a laser-on step of its file, and only when the start permitted
 // it. Any end but finishing aborts: the laser is switched off ahead of every exchange queued,
-// read back until it says 0 (tried again for up to 30 s while there is no answer), and the
-// file's "on abort:" settings are sent. An engine runs its sequence once.
+// read back until it says 0 (tried again for up to 30 s while there is no answer), and once it
+// does the file's "on abort:" settings are sent; a laser that reads on is told at once, and no
+// setting goes to a controller whose laser may still be on. An engine runs its sequence once.
 class SequenceEngine : public QObject {
     Q_OBJECT
 
