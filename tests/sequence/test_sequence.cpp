@@ -9,6 +9,7 @@
 #include "serial_link/reply_text.h"
 #include "support/manual_poll_clock.h"
 
+#include <QFile>
 #include <QHash>
 #include <QSignalSpy>
 #include <QTest>
@@ -245,6 +246,18 @@ private slots:
         QCOMPARE(estimate.total.duration, 2min + 4min + 10s);
         QVERIFY(estimate.total.at_least);
         QCOMPARE(estimate_text(estimate.total), QStringLiteral("at least 6 min 10 s"));
+    }
+
+    // The example in docs/ is a sequence that parses, and switches the laser on once.
+    void daily_procedure_parses()
+    {
+        QFile file(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../docs/daily-procedure.seq"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const SequenceParse parse =
+            parse_sequence(QString::fromUtf8(file.readAll()), "daily-procedure.seq");
+        QCOMPARE(parse.errors, QStringList());
+        QCOMPARE(parse.sequence->laser_on_steps().size(), 1);
+        QCOMPARE(parse.sequence->on_abort.size(), 1);
     }
 
     void ramps_data()
