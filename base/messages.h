@@ -346,4 +346,114 @@ inline QString desktop_bus_silent(long long seconds)
         .arg(seconds);
 }
 
+// Sequences. A file's errors, each "FILE:LINE: reason: text", before anything is sent.
+inline QString sequence_error(const QString& file, int line, const QString& reason,
+                              const QString& text)
+{
+    return QStringLiteral("%1:%2: %3: %4").arg(file).arg(line).arg(reason, text);
+}
+inline const QString sequence_not_a_command = QStringLiteral("not a command of the catalogue");
+inline const QString sequence_debug_only = QStringLiteral("allowed only in Debug mode");
+inline const QString sequence_bad_duration =
+    QStringLiteral("a duration is a number and s, min or h");
+inline const QString sequence_bad_number = QStringLiteral("a number is needed");
+inline const QString sequence_not_a_query = QStringLiteral("not a query of the catalogue");
+inline const QString sequence_not_a_setting =
+    QStringLiteral("not a setting that reads back with its query");
+inline const QString sequence_unexpected = QStringLiteral("unexpected words");
+inline const QString sequence_wait_until_form =
+    QStringLiteral("wait until needs a query, below or above and a value");
+inline const QString sequence_timeout_needed = QStringLiteral("wait until needs a timeout");
+inline const QString sequence_ramp_form = QStringLiteral("ramp needs a setting and a target");
+inline const QString sequence_ramp_rate = QStringLiteral("ramp needs a rate");
+inline const QString sequence_ramp_laser = QStringLiteral("the laser cannot ramp");
+inline const QString sequence_positive = QStringLiteral("a value above 0 is needed");
+inline const QString sequence_settle_form = QStringLiteral("settle needs a query and a target");
+inline const QString sequence_log_text = QStringLiteral("log needs a text");
+inline const QString sequence_abort_setting = QStringLiteral("on abort: needs a setting");
+inline const QString sequence_abort_laser_on =
+    QStringLiteral("on abort: never switches the laser on");
+
+// Why a sequence does not start.
+inline QString sequence_laser_not_permitted(const QString& steps)
+{
+    return QStringLiteral("the sequence switches the laser on (%1) and that was not permitted")
+        .arg(steps);
+}
+inline QString sequence_alarm_active(const QString& alarm)
+{
+    return QStringLiteral("an alarm is active: %1").arg(alarm);
+}
+inline const QString sequence_already_run = QStringLiteral("the sequence has run already");
+
+// Why a step fails, and what ends a sequence early.
+inline QString sequence_step_failed(const QString& command, const QString& reason)
+{
+    return QStringLiteral("%1 failed: %2").arg(command, reason);
+}
+inline const QString sequence_no_read_back = QStringLiteral("no read-back to ramp from");
+inline QString sequence_timed_out(const QString& step) // "settle timed out"
+{
+    return QStringLiteral("%1 timed out").arg(step);
+}
+inline QString sequence_alarm(const QString& alarm)
+{
+    return QStringLiteral("alarm: %1").arg(alarm);
+}
+inline const QString sequence_aborted_by_operator = QStringLiteral("Abort");
+inline const QString sequence_port_lost = QStringLiteral("the port was lost");
+inline const QString sequence_stop_signal = QStringLiteral("a stop signal");
+inline const QString sequence_window_closed = QStringLiteral("the window was closed");
+
+// How a sequence ended.
+inline const QString sequence_finished = QStringLiteral("finished");
+inline QString sequence_aborted_confirmed(int line, const QString& cause)
+{
+    return QStringLiteral("aborted at line %1 (%2): laser off, confirmed").arg(line).arg(cause);
+}
+inline QString sequence_aborted_unconfirmed(int line, const QString& reason)
+{
+    return QStringLiteral("aborted at line %1: THE LASER COULD NOT BE CONFIRMED OFF: %2")
+        .arg(line)
+        .arg(reason);
+}
+inline QString sequence_laser_reads(const QString& read) // after ld=0
+{
+    return QStringLiteral("ld? reads %1 after ld=0").arg(read);
+}
+inline QString sequence_laser_unanswered(const QString& reason)
+{
+    return QStringLiteral("no answer for 30 s: %1").arg(reason);
+}
+inline QString sequence_on_abort_failed(const QString& failure) // after the outcome
+{
+    return QStringLiteral("; on abort: %1").arg(failure);
+}
+
+// What the sequence's view shows of the step under way.
+inline QString sequence_settle_state(const QString& step, const QString& delta, qint64 held_s,
+                                     qint64 for_s)
+{
+    return QStringLiteral("%1: Δ %2, %3 s of %4 s in tolerance")
+        .arg(step, delta)
+        .arg(held_s)
+        .arg(for_s);
+}
+inline QString sequence_wait_until_state(const QString& step, const QString& reading,
+                                         qint64 held_s, qint64 for_s)
+{
+    return QStringLiteral("%1: %2, %3 s of %4 s").arg(step, reading).arg(held_s).arg(for_s);
+}
+inline QString sequence_wait_state(const QString& step, qint64 left_s)
+{
+    return QStringLiteral("%1: %2 s left").arg(step).arg(left_s);
+}
+inline QString sequence_ramp_state(const QString& step, const QString& set)
+{
+    return QStringLiteral("%1: set %2").arg(step, set);
+}
+inline const QString sequence_no_reading = QStringLiteral("no reading yet");
+inline const QString sequence_paused = QStringLiteral("paused");
+inline const QString sequence_switching_off = QStringLiteral("switching the laser off");
+
 } // namespace message

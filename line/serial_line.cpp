@@ -183,7 +183,11 @@ SerialLine::RequestId SerialLine::Shared::queue(std::variant<ExchangeRequest, Po
     {
         const std::lock_guard lock(mutex);
         id = ++last_id;
-        waiting.push_back({id, std::move(what)});
+        const auto* exchange = std::get_if<ExchangeRequest>(&what);
+        if (exchange && exchange->ahead_of_queue)
+            waiting.push_front({id, std::move(what)});
+        else
+            waiting.push_back({id, std::move(what)});
     }
     wake.notify_one();
     // The system often wakes the line's thread on this thread's processor, where it would wait

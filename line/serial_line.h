@@ -30,6 +30,9 @@ struct ExchangeRequest {
     // in (the next query of a Monitor round or of a snapshot): the line keeps the port open for
     // it, at most the line's follow_wait.
     bool another_follows = false;
+    // Goes ahead of every request waiting, behind only the one under way: a sequence's abort
+    // switches the laser off before any poll or Send queued.
+    bool ahead_of_queue = false;
 };
 
 // The one owner of the serial line. It serves a first-in, first-out queue of requests on a

@@ -30,6 +30,7 @@ enum class FaultMode {
     Bytes,
     Stall,
     Stubborn,
+    StubbornLaser,
     Drift
 };
 

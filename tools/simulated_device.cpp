@@ -23,6 +23,8 @@ constexpr FaultModeInfo kFaultModes[] = {
      "the line takes no byte from the console, as when its output is stopped (pseudo-terminal "
      "only)"},
     {FaultMode::Stubborn, "stubborn", "answers done to a setting but keeps the old value"},
+    {FaultMode::StubbornLaser, "stubborn-laser",
+     "answers done to ld=0 but ld? reads 1 whatever the laser was set to"},
     {FaultMode::Drift, "drift",
      "a normal controller whose ldtemp swings 4 degrees and lht 6 degrees either way, one "
      "cycle every --drift-period, so that they cross their limits and come back"},
@@ -87,6 +89,13 @@ std::string SimulatedDevice::answer(const std::string& command, Clock::time_poin
             controller_ = before;
         return reply;
     }
+    case FaultMode::StubbornLaser:
+        if (command == "ld?") {
+            Controller stuck = controller_;
+            stuck.handle("ld=1", now);
+            return join_lines(stuck.handle(command, now));
+        }
+        break;
     case FaultMode::Normal:
     case FaultMode::Slow:
     case FaultMode::Partial:

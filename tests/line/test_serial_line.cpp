@@ -158,6 +158,33 @@ private slots:
         line.cancel(running); // long over: nothing happens
     }
 
+    // A request ahead of the queue goes next, once the one under way has ended: before every
+    // request that waited, which keep their order behind it.
+    void ahead_of_queue_goes_next()
+    {
+        TraceCapture trace;
+        auto facility = std::make_shared<FakeFacility>();
+        facility->answer = answer_by_name;
+        facility->hold(1ms);
+        SerialLine line(facility, {});
+        Outcomes done(line);
+        const auto running = done.ask(request_for("version?"));
+        QVERIFY(QTest::qWaitFor([&] { return facility->held(); }, 10000));
+        const auto poll = done.ask(poll_of("te?"));
+        const auto send = done.ask(request_for("lht?"));
+        ExchangeRequest laser_off = request_for("ld=0");
+        laser_off.ahead_of_queue = true;
+        const auto first = done.ask(laser_off);
+        facility->release();
+        QVERIFY(done.wait_for(4));
+        QCOMPARE(done.ids, (QList<SerialLine::RequestId>{running, first, poll, send}));
+        QStringList written;
+        for (const auto& port : facility->opened)
+            for (const QByteArray& bytes : port->writes)
+                written.append(QString::fromLatin1(bytes));
+        QCOMPARE(written, (QStringList{"version?\r", "ld=0\r", "te?\r", "lht?\r"}));
+    }
+
     // The end of the line: what runs stops, what waits is dropped, and the port is closed by
     // the time the line is gone.
     void cancel_all_at_the_end()

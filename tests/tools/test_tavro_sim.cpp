@@ -75,6 +75,25 @@ private slots:
         }
     }
 
+    // In stubborn-laser mode the laser's read-back stays 1 after ld=0 is answered done, and
+    // every other command is answered as a normal controller answers it.
+    void stubborn_laser_reads_on()
+    {
+        sim::SimulatedDevice device(sim::FaultMode::StubbornLaser, sim::Readings::Steady, power_on,
+                                    1);
+        sim::SimulatedDevice normal(sim::FaultMode::Normal, sim::Readings::Steady, power_on, 1);
+        QCOMPARE(normal.answer("ld=1", power_on + 1s), std::string("done\r\n"));
+        const std::string laser_on = normal.answer("ld?", power_on + 2s);
+        QCOMPARE(normal.answer("ld=0", power_on + 3s), std::string("done\r\n"));
+        QVERIFY(normal.answer("ld?", power_on + 4s) != laser_on);
+
+        QCOMPARE(device.answer("ld=0", power_on + 3s), std::string("done\r\n"));
+        QCOMPARE(device.answer("ld?", power_on + 4s), laser_on);
+        QCOMPARE(device.answer("te=28", power_on + 5s), std::string("done\r\n"));
+        QCOMPARE(normal.answer("te=28", power_on + 5s), std::string("done\r\n"));
+        QCOMPARE(device.answer("te?", power_on + 6s), normal.answer("te?", power_on + 6s));
+    }
+
     void settles_data()
     {
         QTest::addColumn<QStringList>("settings"); // made at power-on
