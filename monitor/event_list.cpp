@@ -3,6 +3,8 @@
 #include "monitor_view/readout_state.h"
 #include "monitoring/monitor_session.h"
 
+#include <QScrollBar>
+
 namespace {
 
 // As many as an operator scrolls through; the session keeps more, and the log all.
@@ -20,15 +22,54 @@ EventList::EventList(MonitorSession& session, QWidget* parent)
 {
     setObjectName(QStringLiteral("event_list"));
     setAccessibleName(QStringLiteral("Events"));
-    setUniformItemSizes(true);
+    setWordWrap(true);
+    setAlternatingRowColors(true); // where an event wraps onto the next line, they read apart
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMinimumHeight(fontMetrics().height() * 4);
     const EventRecord& events = session.events();
     for (int index = 0; index < std::min(events.size(), shown_events); ++index)
-        addItem(event_line(events.newest(index)));
+        addItem(make_item(events.newest(index)));
     connect(&session, &MonitorSession::event_recorded, this, [this](const Event& event) {
-        insertItem(0, event_line(event));
-        item(0)->setToolTip(event.wall_time.toString(Qt::ISODate) + u' ' + event.text);
+        insertItem(0, make_item(event));
         if (count() > shown_events)
             delete takeItem(count() - 1);
     });
+}
+
+QListWidgetItem* EventList::make_item(const Event& event) const
+{
+    auto* item = new QListWidgetItem(event_line(event));
+    item->setToolTip(event.wall_time.toString(Qt::ISODate) + u' ' + event.text);
+    item->setData(Qt::AccessibleTextRole, item->text());
+    fit(*item);
+    return item;
+}
+
+void EventList::fit(QListWidgetItem& item) const
+{
+    if (wrap_width_ <= 0)
+        return; // not laid out yet: resizeEvent fits every item
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.text = item.text();
+    option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::WrapText;
+    option.rect = QRect(0, 0, wrap_width_, 1); // a valid rectangle: the style wraps at its width
+    const QSize wrapped = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, {}, this);
+    item.setSizeHint({wrap_width_, wrapped.height()});
+}
+
+int EventList::wrap_width() const
+{
+    return contentsRect().width() - verticalScrollBar()->sizeHint().width();
+}
+
+void EventList::resizeEvent(QResizeEvent* event)
+{
+    QListWidget::resizeEvent(event);
+    if (wrap_width() == wrap_width_)
+        return;
+    wrap_width_ = wrap_width();
+    for (int row = 0; row < count(); ++row)
+        fit(*item(row));
 }

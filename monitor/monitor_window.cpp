@@ -15,10 +15,12 @@
 #include "monitor/laser_lamp_view.h"
 #include "monitor/limits_dialog.h"
 #include "monitor/pair_readout.h"
+#include "monitor/plain_label.h"
 #include "monitor/readout.h"
 #include "monitor/severity_style.h"
 #include "monitor/style_flag.h"
 #include "monitor/trend_plot.h"
+#include "monitor_view/event_summary.h"
 #include "monitoring/close_question.h"
 #include "monitoring/laser_knowledge.h"
 #include "monitoring/laser_lamp.h"
@@ -335,14 +337,28 @@ QWidget* MonitorWindow::build_alarm_area()
         *session_, [this](const QString& source) { return view_->source_name(source); });
     connect(view_.get(), &MonitorView::names_changed, alarm_list_, &AlarmList::refresh);
     event_list_ = new EventList(*session_);
+    // What happened while no one watched, above the lists, on one line of the window's width.
+    auto* summary = make_label("event_summary");
+    summary->setWordWrap(true);
+    const auto sum_up = [this, summary] {
+        const QString text = event_summary(session_->events());
+        summary->setText(text);
+        summary->setVisible(!text.isEmpty());
+    };
+    sum_up();
+    connect(session_.get(), &MonitorSession::event_recorded, summary, sum_up);
     auto* area = new QWidget;
     area->setObjectName(QStringLiteral("alarm_area"));
-    auto* row = new QHBoxLayout(area);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(summary);
+    auto* row = new QHBoxLayout;
     row->addWidget(alarm_list_, 4);
     row->addWidget(event_list_, 1);
+    column->addLayout(row);
     // A few rows each: the plot keeps the height.
-    const int rows_high = fontMetrics().height() * 7;
+    const int rows_high = fontMetrics().height() * 8;
     area->setMaximumHeight(rows_high);
     return area;
 }

@@ -12,6 +12,7 @@
 #include "monitor/pair_readout.h"
 #include "monitor/readout.h"
 #include "monitor/trend_plot.h"
+#include "monitor_view/readout_state.h"
 #include "monitoring/query_names.h"
 #include "support/console_fixture.h"
 #include "support/open_descriptors.h"
@@ -728,6 +729,48 @@ private slots:
             (QStringList{"|polling started, every 2 s",
                          "te?|warning raised: te? above 24.0 \u00b0C high warning; 25.0 \u00b0C",
                          "|polling stopped", "|alarms silenced"}));
+    }
+
+    // Every event is readable whole: wrapped within the list's width, the date and text in its
+    // tooltip and accessible text. Above the lists, a line sums up what happened since the last
+    // acknowledge.
+    void events_readable_whole()
+    {
+        ConsoleFixture console;
+        console.facility.answer = answer_by_name;
+        MonitorWindow* monitor = open_monitor(console);
+        watch_only(*monitor, {"te?", "lht?"});
+        AlarmSettings settings;
+        settings.limits["te?"].high_warning = 24;
+        settings.limits["lht?"].high_alarm = 30;
+        monitor->apply_alarm_settings(settings);
+        QVERIFY(poll_round(*monitor, 2));
+        auto* events = monitor->findChild<QListWidget*>("event_list");
+        QCOMPARE(events->count(), 4);
+        const EventRecord& record = monitor->session().events();
+        const int margin = events->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+        for (int row = 0; row < events->count(); ++row) {
+            const QListWidgetItem* item = events->item(row);
+            const Event& event = record.newest(row);
+            QVERIFY(item->text().endsWith("  " + event.text));
+            QCOMPARE(item->toolTip(), event.wall_time.toString(Qt::ISODate) + u' ' + event.text);
+            QCOMPARE(item->data(Qt::AccessibleTextRole).toString(), item->text());
+            const QRect shown = events->visualItemRect(item);
+            QVERIFY(shown.right() <= events->viewport()->width());
+            const QRect needed = events->fontMetrics().boundingRect(
+                QRect(0, 0, shown.width() - 2 * margin, 10000), Qt::TextWordWrap, item->text());
+            QVERIFY2(needed.height() <= shown.height(), qPrintable(item->text()));
+        }
+        // The alarm's text does not fit on one line of the list: it wraps.
+        QVERIFY(events->visualItemRect(events->item(1)).height() >
+                events->fontMetrics().height() * 3 / 2);
+
+        auto* summary = monitor->findChild<QLabel*>("event_summary");
+        const QString started = clock_time_text(record.newest(record.size() - 1).wall_time);
+        QCOMPARE(summary->text(), "since " + started + ": 1 alarm, 1 warning");
+        QVERIFY(summary->isVisible());
+        monitor->findChild<QPushButton*>("acknowledge_all_button")->click();
+        QCOMPARE(summary->text(), "Nothing since " + clock_time_text(record.newest(0).wall_time));
     }
 
     // The pair shows the actual value large, the set value beside it, the difference with its

@@ -1,8 +1,10 @@
 // What the Monitor shows, without a window, on a clock the test moves by hand: a readout's
 // value, age, staleness, severity, statistics and description from what was read; the laser
 // lamp; when a value stops being current, a round that outlasts the interval included; the pairs
-// greyed when old; and a change told only when what is shown changed.
+// greyed when old; a change told only when what is shown changed; and the line that sums up
+// the events since the last acknowledge.
 
+#include "monitor_view/event_summary.h"
 #include "monitor_view/monitor_view.h"
 #include "monitor_view/readout_state.h"
 #include "support/session_fixture.h"
@@ -41,6 +43,33 @@ QString line(const ReadoutState& state)
     return QStringList{(state.value + u' ' + state.unit).trimmed(), state.age, flags.join(u','),
                        state.statistics, state.description}
         .join(QStringLiteral(" | "));
+}
+
+// Events as "22:10:05 alarm", oldest first, on 15 December 2026: the kind's word, for a raise
+// its severity.
+EventRecord record_of(const QStringList& events)
+{
+    const std::map<QString, std::pair<EventKind, Severity>> kinds{
+        {"started", {EventKind::PollingStarted, Severity::Normal}},
+        {"stopped", {EventKind::PollingStopped, Severity::Normal}},
+        {"interval", {EventKind::IntervalChanged, Severity::Normal}},
+        {"lost", {EventKind::PortLost, Severity::Normal}},
+        {"back", {EventKind::PortBack, Severity::Normal}},
+        {"alarm", {EventKind::AlarmRaised, Severity::Alarm}},
+        {"warning", {EventKind::AlarmRaised, Severity::Warning}},
+        {"cleared", {EventKind::AlarmCleared, Severity::Normal}},
+        {"acknowledged", {EventKind::AlarmAcknowledged, Severity::Normal}},
+        {"silenced", {EventKind::Silenced, Severity::Normal}},
+        {"command", {EventKind::Command, Severity::Normal}},
+        {"changed", {EventKind::ControllerChanged, Severity::Normal}}};
+    EventRecord record;
+    for (const QString& event : events) {
+        const QDateTime time(QDate(2026, 12, 15),
+                             QTime::fromString(event.section(u' ', 0, 0), "HH:mm:ss"));
+        const auto [kind, severity] = kinds.at(event.section(u' ', 1));
+        record.add({time.toMSecsSinceEpoch(), time, kind, {}, event, severity});
+    }
+    return record;
 }
 
 } // namespace
@@ -183,6 +212,65 @@ private slots:
         QCOMPARE(view.source_name("ldtemp?"), "Diode");
         view.rename("ldtemp?", {});
         QCOMPARE(view.source_name("ldtemp?"), "Diode temperature");
+    }
+
+    // What happened since the last acknowledge, or from the first event kept (the start of
+    // polling) when none was: alarms raised by severity, port losses and the controller's changes;
+    // nothing else counts.
+    void events_summed_up_data()
+    {
+        QTest::addColumn<QStringList>("events"); // oldest first
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("no event yet") << QStringList{} << "";
+        QTest::newRow("polling started, nothing since")
+            << QStringList{"22:10:05 started"} << "Nothing since 22:10:05";
+        QTest::newRow("each kind counted, the others not")
+            << QStringList{"22:10:05 started",  "22:11:00 warning", "22:12:00 alarm",
+                           "22:13:00 cleared",  "22:14:00 alarm",   "22:15:00 lost",
+                           "22:15:04 back",     "22:15:06 changed", "22:16:00 command",
+                           "22:17:00 silenced", "22:18:00 interval"}
+            << "since 22:10:05: 2 alarms, 1 warning, 1 port loss, 1 change outside this console";
+        QTest::newRow("from the last acknowledge")
+            << QStringList{"22:10:05 started", "22:11:00 alarm",        "22:12:00 acknowledged",
+                           "22:13:00 alarm",   "22:14:00 acknowledged", "22:15:00 warning",
+                           "22:16:00 lost",    "22:17:00 lost",         "22:18:00 changed",
+                           "22:19:00 changed"}
+            << "since 22:14:00: 1 warning, 2 port losses, 2 changes outside this console";
+        QTest::newRow("acknowledged, nothing since")
+            << QStringList{"22:10:05 started", "22:11:00 alarm", "22:12:00 acknowledged",
+                           "22:13:00 cleared"}
+            << "Nothing since 22:12:00";
+        QTest::newRow("a stop and a start hide nothing of the night")
+            << QStringList{"22:10:05 started", "22:11:00 alarm", "23:00:00 stopped",
+                           "23:00:10 started", "23:05:00 warning"}
+            << "since 22:10:05: 1 alarm, 1 warning";
+        QTest::newRow("the start dropped from a full record: from the oldest kept on")
+            << QStringList{"22:10:05 alarm", "22:11:00 cleared", "22:12:00 alarm"}
+            << "since 22:10:05: 2 alarms";
+    }
+    void events_summed_up()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(QString, summary);
+        QCOMPARE(event_summary(record_of(events)), summary);
+    }
+
+    // The session records each raise with its severity, so that the summary counts it.
+    void session_events_summed_up()
+    {
+        SessionFixture fixture;
+        AlarmSettings settings;
+        settings.limits["te?"].high_warning = 24;
+        settings.limits["lht?"].high_alarm = 30;
+        fixture.session->set_alarm_settings(settings);
+        fixture.session->start();
+        QVERIFY(fixture.round_ended());
+        const EventRecord& events = fixture.session->events();
+        const QString started = clock_time_text(events.newest(events.size() - 1).wall_time);
+        QCOMPARE(event_summary(events), "since " + started + ": 1 alarm, 1 warning");
+        fixture.session->acknowledge_all();
+        QCOMPARE(event_summary(events),
+                 "Nothing since " + clock_time_text(events.newest(0).wall_time));
     }
 
 private:
