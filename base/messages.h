@@ -334,6 +334,13 @@ inline QString events_since(const QString& time, int alarms, int warnings, int p
     return QStringLiteral("since %1: %2").arg(time, counted.join(QStringLiteral(", ")));
 }
 
+// A desktop notice of an alarm raised, with the raises of its source held back since its last
+// notice at `since`: "above 30.0 °C high alarm; 31.5 °C (3 more since 22:10:05)".
+inline QString notice_held_back(const QString& body, int held_back, const QString& since)
+{
+    return QStringLiteral("%1 (%2 more since %3)").arg(body, QString::number(held_back), since);
+}
+
 // A command the main window sent while the Monitor runs, and its reply's first line.
 inline QString command_sent(const QString& command, const QString& reply)
 {

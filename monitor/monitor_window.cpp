@@ -171,9 +171,12 @@ void MonitorWindow::connect_session()
     });
     connect(session_.get(), &MonitorSession::event_recorded, this, &MonitorWindow::show_events);
     connect(session_.get(), &MonitorSession::alarm_raised, this, [this](const AlarmRecord& alarm) {
-        alert_->raised(QStringLiteral("%1: %2").arg(severity_name(alarm.severity),
-                                                    view_->source_name(alarm.source)),
-                       QStringList{alarm.limit, alarm.value}.join(QStringLiteral("; ")));
+        alert_->raised();
+        if (const std::optional<QString> body = notices_.notice_body(
+                alarm.source, QStringList{alarm.limit, alarm.value}.join(QStringLiteral("; "))))
+            alert_->notify(QStringLiteral("%1: %2").arg(severity_name(alarm.severity),
+                                                        view_->source_name(alarm.source)),
+                           *body);
     });
     connect(session_.get(), &MonitorSession::sounding_changed, alert_, &AlarmAlert::set_sounding);
     connect(session_.get(), &MonitorSession::polling_changed, this,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor_view/alarm_notices.h"
 #include "monitor_view/monitor_view.h"
 #include "monitoring/monitor_session.h"
 
@@ -115,6 +116,7 @@ private:
     AlarmList* alarm_list_ = nullptr;
     EventList* event_list_ = nullptr;
     AlarmAlert* alert_ = nullptr;
+    AlarmNotices notices_{[this] { return session_->now_ms(); }};
     std::size_t events_shown_ = 0; // the events in the record when the markers were last set
     std::pair<qint64, qint64> events_window_;
 

@@ -1,9 +1,10 @@
 // What the Monitor shows, without a window, on a clock the test moves by hand: a readout's
 // value, age, staleness, severity, statistics and description from what was read; the laser
 // lamp; when a value stops being current, a round that outlasts the interval included; the pairs
-// greyed when old; a change told only when what is shown changed; and the line that sums up
-// the events since the last acknowledge.
+// greyed when old; a change told only when what is shown changed; the line that sums up the
+// events since the last acknowledge; and the pace of the alarms' desktop notices.
 
+#include "monitor_view/alarm_notices.h"
 #include "monitor_view/event_summary.h"
 #include "monitor_view/monitor_view.h"
 #include "monitor_view/readout_state.h"
@@ -44,6 +45,9 @@ QString line(const ReadoutState& state)
                        state.statistics, state.description}
         .join(QStringLiteral(" | "));
 }
+
+// What a notice of lht?'s alarm says.
+const QString alarm_body = QStringLiteral("above 30.0 °C high alarm; 31.5 °C");
 
 // Events as "22:10:05 alarm", oldest first, on 15 December 2026: the kind's word, for a raise
 // its severity.
@@ -271,6 +275,51 @@ private slots:
         fixture.session->acknowledge_all();
         QCOMPARE(event_summary(events),
                  "Nothing since " + clock_time_text(events.newest(0).wall_time));
+    }
+
+    // One desktop notice per alarm source a minute at most, on a clock moved by hand from
+    // 22:10:05; the raises held back are told in the next notice of their source.
+    void notices_paced_data()
+    {
+        QTest::addColumn<QStringList>("raises");  // "seconds after 22:10:05 source"
+        QTest::addColumn<QStringList>("notices"); // the body shown for each, or "held back"
+        const QString& body = alarm_body;
+        QTest::newRow("a source that chatters")
+            << QStringList{"0 lht?",  "0.2 lht?", "20 lht?", "59.9 lht?",
+                           "60 lht?", "61 lht?",  "130 lht?"}
+            << QStringList{body,
+                           "held back",
+                           "held back",
+                           "held back",
+                           body + " (3 more since 22:10:05)",
+                           "held back",
+                           body + " (1 more since 22:11:05)"};
+        QTest::newRow("each source paced apart")
+            << QStringList{"0 lht?", "1 te?", "2 lht?", "3 te?", "60 lht?", "61 te?"}
+            << QStringList{body,
+                           body,
+                           "held back",
+                           "held back",
+                           body + " (1 more since 22:10:05)",
+                           body + " (1 more since 22:10:06)"};
+        QTest::newRow("a minute apart or more, nothing held back")
+            << QStringList{"0 lht?", "60 lht?", "600 lht?"} << QStringList{body, body, body};
+    }
+    void notices_paced()
+    {
+        QFETCH(QStringList, raises);
+        QFETCH(QStringList, notices);
+        const qint64 start_ms =
+            QDateTime(QDate(2026, 12, 15), QTime(22, 10, 5)).toMSecsSinceEpoch();
+        qint64 now_ms = start_ms;
+        AlarmNotices pacing([&now_ms] { return now_ms; });
+        QStringList shown;
+        for (const QString& raise : raises) {
+            now_ms = start_ms + qRound64(raise.section(u' ', 0, 0).toDouble() * 1000);
+            shown.append(
+                pacing.notice_body(raise.section(u' ', 1), alarm_body).value_or("held back"));
+        }
+        QCOMPARE(shown, notices);
     }
 
 private:
