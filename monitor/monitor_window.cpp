@@ -213,8 +213,14 @@ void MonitorWindow::restore_kept()
 
 void MonitorWindow::set_controls_enabled(bool polling)
 {
-    start_button_->setEnabled(!polling);
-    stop_button_->setEnabled(polling);
+    QPushButton* now_enabled = polling ? stop_button_ : start_button_;
+    QPushButton* now_disabled = polling ? start_button_ : stop_button_;
+    now_enabled->setEnabled(true);
+    // The focus goes over to the button that takes over, not on to the number box beside it,
+    // where a stray key would change the polls.
+    if (focusWidget() == now_disabled)
+        now_enabled->setFocus();
+    now_disabled->setEnabled(false);
 }
 
 void MonitorWindow::settings_changed()

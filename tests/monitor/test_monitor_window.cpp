@@ -731,6 +731,47 @@ private slots:
                          "|polling stopped", "|alarms silenced"}));
     }
 
+    // After Start the focus goes to Stop, after Stop to Start, whether pressed with the mouse or
+    // the keyboard: never to the Interval box beside them, where a stray key would change the
+    // polls.
+    void focus_goes_to_the_other_button_data()
+    {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("clicked") << false;
+        QTest::newRow("pressed with Space") << true;
+    }
+    void focus_goes_to_the_other_button()
+    {
+        QFETCH(bool, keyboard);
+        ConsoleFixture console;
+        console.facility.answer = answer_by_name;
+        MonitorWindow* monitor = open_monitor(console);
+        watch_only(*monitor, {"te?"});
+        auto* interval = monitor->findChild<QDoubleSpinBox*>("interval_box");
+        interval->setValue(60);
+        auto* start = monitor->findChild<QPushButton*>("start_button");
+        auto* stop = monitor->findChild<QPushButton*>("stop_button");
+        const auto press = [keyboard](QPushButton* button) {
+            if (keyboard) {
+                button->setFocus();
+                QTest::keyClick(button, Qt::Key_Space);
+            } else {
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        };
+        for (int run = 0; run < 2; ++run) {
+            press(start);
+            QVERIFY(monitor->session().polling());
+            QCOMPARE(monitor->focusWidget(), stop);
+            QTest::keyClick(monitor->focusWidget(), Qt::Key_5);
+            press(stop);
+            QVERIFY(!monitor->session().polling());
+            QCOMPARE(monitor->focusWidget(), start);
+            QTest::keyClick(monitor->focusWidget(), Qt::Key_5);
+            QCOMPARE(interval->value(), 60.0);
+        }
+    }
+
     // Every event is readable whole: wrapped within the list's width, the date and text in its
     // tooltip and accessible text. Above the lists, a line sums up what happened since the last
     // acknowledge.
