@@ -36,7 +36,10 @@ PairReadout::PairReadout(const PairShown& shown)
     name_label_->setText(shown.actual_name);
     auto* key = make_label("readout_query");
     key->setText(pair.key());
+    // A long name wraps, as a readout's does, rather than run into the key or widen the pair.
+    name_label_->setWordWrap(true);
     auto* title = new QHBoxLayout;
+    title->setSpacing(8);
     title->addWidget(name_label_, 1);
     title->addWidget(key, 0, Qt::AlignTop);
     auto* beside = new QVBoxLayout;

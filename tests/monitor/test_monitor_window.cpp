@@ -906,6 +906,48 @@ private slots:
                  qPrintable(QString::number(readout.minimumSizeHint().width())));
     }
 
+    // At 1104 px wide, with the theme, a pair's name stays clear of its key beside it, wrapped
+    // where it is longer than the room there, and shown whole; it does not widen the window.
+    void pair_title_clear_of_its_key_data()
+    {
+        QTest::addColumn<QString>("name"); // ldtemp?'s; empty: the plain one
+        QTest::newRow("the plain name") << QString();
+        QTest::newRow("longer than the room beside the key")
+            << "Diode temperature at the TEC mount of the second head";
+    }
+    void pair_title_clear_of_its_key()
+    {
+        QFETCH(QString, name);
+        QVERIFY(apply_theme(*qApp, "quellwave"));
+        const auto unthemed = qScopeGuard([] { qApp->setStyleSheet({}); });
+        if (!name.isEmpty())
+            QueryNames().rename("ldtemp?", name);
+        ConsoleFixture console;
+        console.facility.answer = answer_by_name;
+        MonitorWindow* monitor = open_monitor(console);
+        QVERIFY(QTest::qWaitForWindowExposed(monitor));
+        QVERIFY(poll_round(*monitor, 4)); // the laser on: its lamp leaves the pair room beside it
+        monitor->resize(1104, monitor->height());
+        QWidget* pair = nullptr;
+        for (QWidget* widget : monitor->findChildren<QWidget*>())
+            if (widget->accessibleName() == "Pair te? \u2192 ldtemp?")
+                pair = widget;
+        QVERIFY(pair);
+        auto* title = pair->findChild<QLabel*>("readout_name");
+        auto* key = pair->findChild<QLabel*>("readout_query");
+        QTRY_COMPARE(monitor->width(), 1104);
+        QVERIFY(lamp(*monitor)->geometry().right() < pair->mapTo(monitor, QPoint()).x());
+        QCOMPARE(title->text(), name.isEmpty() ? "Diode temperature" : name);
+        const QRect text = title->fontMetrics().boundingRect(QRect(0, 0, title->width(), 10000),
+                                                             Qt::TextWordWrap, title->text());
+        QVERIFY2(text.height() <= title->height(), qPrintable(title->text()));
+        QVERIFY2(title->x() + text.width() + 4 <= key->x(),
+                 qPrintable(QStringLiteral("%1 + %2 against %3")
+                                .arg(title->x())
+                                .arg(text.width())
+                                .arg(key->x())));
+    }
+
     // A command sent from the main window while the Monitor polls is an event with its reply's
     // first line; sent while it does not, it is none.
     void commands_recorded_while_polling()
