@@ -20,6 +20,7 @@
 #include "monitor/severity_style.h"
 #include "monitor/style_flag.h"
 #include "monitor/trend_plot.h"
+#include "monitor_view/dialog_folders.h"
 #include "monitor_view/event_summary.h"
 #include "monitoring/close_question.h"
 #include "monitoring/laser_knowledge.h"
@@ -398,10 +399,13 @@ void MonitorWindow::log_to_file()
 {
     if (!services_.ask_log_path)
         return;
-    services_.ask_log_path(this, [this](const QString& path) {
-        if (!path.isEmpty())
-            session_->start_log(path);
-    });
+    services_.ask_log_path(this, dialog_folder(DialogFiles::ReadingLog),
+                           [this](const QString& path) {
+                               if (path.isEmpty())
+                                   return;
+                               keep_dialog_folder(DialogFiles::ReadingLog, path);
+                               session_->start_log(path);
+                           });
 }
 
 bool MonitorWindow::event(QEvent* event)

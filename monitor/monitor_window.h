@@ -32,8 +32,11 @@ class TrendPlot;
 struct MonitorServices {
     SerialLine* line = nullptr;                   // outlives the window
     const PortSelection* selected_port = nullptr; // the port to poll; outlives the window
-    // Asks for the CSV log's path and hands it to `chosen`, at once or later; empty: cancelled.
-    std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)> ask_log_path;
+    // Asks for the CSV log's path with a dialog that opens in `folder`, and hands it to `chosen`,
+    // at once or later; empty: cancelled.
+    std::function<void(QWidget* parent, const QString& folder,
+                       std::function<void(const QString&)> chosen)>
+        ask_log_path;
     // What the console knows of the laser, which the ld? readings add to; outlives the window.
     LaserKnowledge* laser = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "base/messages.h"
 #include "base/trace.h"
 #include "monitor/trend_plot.h"
+#include "monitor_view/dialog_folders.h"
 #include "saving/log_save.h"
 #include "saving/plot_data.h"
 
@@ -35,7 +36,7 @@ QString suffix_of(const QString& filter)
 void ask_with_dialog(QWidget* parent, const QString& title, const QStringList& filters,
                      std::function<void(const QString&)> chosen)
 {
-    auto* dialog = new QFileDialog(parent, title, QDir::homePath());
+    auto* dialog = new QFileDialog(parent, title, dialog_folder(DialogFiles::PlotExport));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilters(filters);
@@ -44,7 +45,10 @@ void ask_with_dialog(QWidget* parent, const QString& title, const QStringList& f
         dialog->setDefaultSuffix(suffix_of(filter));
     });
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) {
-        chosen(result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString());
+        const QString path =
+            result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
+        keep_dialog_folder(DialogFiles::PlotExport, path);
+        chosen(path);
     });
     dialog->open();
 }

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -946,6 +947,46 @@ private slots:
                                 .arg(title->x())
                                 .arg(text.width())
                                 .arg(key->x())));
+    }
+
+    // "Log to file…", "Save limits…" and "Load limits…" open in the folder of the last file
+    // chosen in a dialog of theirs, and still do at the next run.
+    void file_dialogs_open_in_the_last_folder()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("night") && QDir(dir.path()).mkpath("setup"));
+        {
+            ConsoleFixture console;
+            console.reading_log_path = dir.filePath("night/readings.csv");
+            MonitorWindow* monitor = open_monitor(console);
+            auto* log_button = monitor->findChild<QPushButton*>("log_button");
+            log_button->click();
+            QVERIFY(!console.reading_log_folder.isEmpty());
+            QVERIFY(console.reading_log_folder != dir.filePath("night"));
+            log_button->click();
+            QCOMPARE(console.reading_log_folder, dir.filePath("night"));
+
+            monitor->findChild<QPushButton*>("limits_button")->click();
+            auto* limits = monitor->findChild<LimitsDialog*>("limits_dialog");
+            limits->findChild<QPushButton*>("save_limits_button")->click();
+            auto* chooser = limits->findChild<QFileDialog*>();
+            QVERIFY(chooser);
+            QVERIFY(chooser->directory() != QDir(dir.filePath("setup")));
+            chooser->selectFile(dir.filePath("setup/limits.json"));
+            static_cast<QDialog*>(chooser)->accept(); // as its Save button does
+            QVERIFY(QFile::exists(dir.filePath("setup/limits.json")));
+        }
+        ConsoleFixture console;
+        MonitorWindow* monitor = open_monitor(console);
+        monitor->findChild<QPushButton*>("log_button")->click();
+        QCOMPARE(console.reading_log_folder, dir.filePath("night"));
+        monitor->findChild<QPushButton*>("limits_button")->click();
+        auto* limits = monitor->findChild<LimitsDialog*>("limits_dialog");
+        limits->findChild<QPushButton*>("load_limits_button")->click();
+        auto* chooser = limits->findChild<QFileDialog*>();
+        QVERIFY(chooser);
+        QCOMPARE(chooser->directory(), QDir(dir.filePath("setup")));
+        chooser->reject();
     }
 
     // A command sent from the main window while the Monitor polls is an event with its reply's

@@ -1,16 +1,20 @@
 // The plot's exports, read back from the files: the image as the plot shows it (PNG, and SVG
 // where Qt SVG is built in), the data of the time shown in the log's form, a file replaced whole,
-// and the failures told as saves tell them.
+// the failures told as saves tell them, and the dialogs that open in the last export's folder.
 
 #include "base/messages.h"
 #include "monitor/plot_export.h"
 #include "monitor/trend_plot.h"
 #include "saving/plot_data.h"
 #include "saving/reading_log.h"
+#include "support/settings_sandbox.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -203,6 +207,39 @@ private slots:
         QVERIFY(no_reader->endsWith(QDir::toNativeSeparators(fifo)));
         QCOMPARE(fixture.exporter.status(), message::save_failed(*no_reader));
     }
+
+    // Both buttons' dialogs open in the folder of the last export, kept between runs.
+    void dialogs_open_in_the_last_folder()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("report")));
+        const QString report = folder.filePath(QStringLiteral("report"));
+        TrendPlot plot;
+        const auto ask = [&plot](const char* button) {
+            auto* exporter = new PlotExport(&plot);
+            exporter->setAttribute(Qt::WA_DeleteOnClose);
+            exporter->show();
+            exporter->findChild<QPushButton*>(QLatin1String(button))->click();
+            return exporter->findChild<QFileDialog*>();
+        };
+        QPointer<QFileDialog> first = ask("export_image_button");
+        QVERIFY(first);
+        QVERIFY(first->directory() != QDir(report));
+        first->selectFile(folder.filePath(QStringLiteral("report/plot.png")));
+        QSignalSpy finished(qobject_cast<PlotExport*>(first->parent()), &PlotExport::finished);
+        static_cast<QDialog*>(first.data())->accept(); // as its Save button does
+        QVERIFY(finished.wait(5000));
+        qobject_cast<QWidget*>(first->parent())->close();
+        // Another export, as at the next run.
+        QFileDialog* next = ask("export_data_button");
+        QVERIFY(next);
+        QCOMPARE(next->directory(), QDir(report));
+        next->reject();
+        qobject_cast<QWidget*>(next->parent())->close();
+    }
+
+private:
+    SettingsSandbox settings_; // where the last export went is kept
 };
 
 QTEST_MAIN(TestPlotExport)

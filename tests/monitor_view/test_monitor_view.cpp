@@ -2,16 +2,21 @@
 // value, age, staleness, severity, statistics and description from what was read; the laser
 // lamp; when a value stops being current, a round that outlasts the interval included; the pairs
 // greyed when old; a change told only when what is shown changed; the line that sums up the
-// events since the last acknowledge; and the pace of the alarms' desktop notices.
+// events since the last acknowledge; the pace of the alarms' desktop notices; and where the
+// file dialogs open.
 
 #include "monitor_view/alarm_notices.h"
+#include "monitor_view/dialog_folders.h"
 #include "monitor_view/event_summary.h"
 #include "monitor_view/monitor_view.h"
 #include "monitor_view/readout_state.h"
 #include "support/session_fixture.h"
 #include "support/settings_sandbox.h"
 
+#include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -45,6 +50,10 @@ QString line(const ReadoutState& state)
                        state.statistics, state.description}
         .join(QStringLiteral(" | "));
 }
+
+const std::map<QString, DialogFiles> dialog_files{{"log", DialogFiles::ReadingLog},
+                                                  {"limits", DialogFiles::Limits},
+                                                  {"export", DialogFiles::PlotExport}};
 
 // What a notice of lht?'s alarm says.
 const QString alarm_body = QStringLiteral("above 30.0 °C high alarm; 31.5 °C");
@@ -320,6 +329,70 @@ private slots:
                 pacing.notice_body(raise.section(u' ', 1), alarm_body).value_or("held back"));
         }
         QCOMPARE(shown, notices);
+    }
+
+    // A file dialog opens in the folder of the file last chosen in a dialog of its kind, while
+    // that folder is there; else in the documents folder, or home where there is none. Home is
+    // the test's own.
+    void dialog_folders_data()
+    {
+        QTest::addColumn<QString>("kind");       // of the dialog a file was chosen in
+        QTest::addColumn<QString>("chosen");     // under home; empty: cancelled
+        QTest::addColumn<bool>("removed");       // its folder, since
+        QTest::addColumn<bool>("documents");     // home has a documents folder
+        QTest::addColumn<QString>("asked_kind"); // of the dialog opened next
+        QTest::addColumn<QString>("opens");      // under home
+        QTest::newRow("nothing kept: documents") << "log"
+                                                 << "" << false << true << "log"
+                                                 << "Documents";
+        QTest::newRow("nothing kept, no documents: home") << "log"
+                                                          << "" << false << false << "log"
+                                                          << "";
+        QTest::newRow("the folder of the log chosen last")
+            << "log"
+            << "runs/night/readings.csv" << false << false << "log"
+            << "runs/night";
+        QTest::newRow("the limits' own") << "limits"
+                                         << "setup/limits.json" << false << true << "limits"
+                                         << "setup";
+        QTest::newRow("the plot exports' own") << "export"
+                                               << "report/plot.png" << false << true << "export"
+                                               << "report";
+        QTest::newRow("each kind apart") << "limits"
+                                         << "setup/limits.json" << false << true << "export"
+                                         << "Documents";
+        QTest::newRow("a folder removed since") << "log"
+                                                << "stick/readings.csv" << true << true << "log"
+                                                << "Documents";
+    }
+    void dialog_folders()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, chosen);
+        QFETCH(bool, removed);
+        QFETCH(bool, documents);
+        QFETCH(QString, asked_kind);
+        QFETCH(QString, opens);
+        settings_.clear(); // nothing kept by the rows before
+        QTemporaryDir home;
+        const QByteArray home_before = qgetenv("HOME");
+        const QByteArray config_before = qgetenv("XDG_CONFIG_HOME");
+        const auto restored = qScopeGuard([&] {
+            qputenv("HOME", home_before);
+            qputenv("XDG_CONFIG_HOME", config_before);
+        });
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", home.filePath(".config").toLocal8Bit());
+        const QDir home_dir(home.path());
+        if (documents)
+            QVERIFY(home_dir.mkpath("Documents"));
+        if (!chosen.isEmpty())
+            QVERIFY(home_dir.mkpath(QFileInfo(chosen).path()));
+        keep_dialog_folder(dialog_files.at(kind), chosen.isEmpty() ? "" : home.filePath(chosen));
+        if (removed)
+            QVERIFY(QDir(home.filePath(QFileInfo(chosen).path())).removeRecursively());
+        QCOMPARE(QDir(dialog_folder(dialog_files.at(asked_kind))).canonicalPath(),
+                 QDir(home.filePath(opens)).canonicalPath());
     }
 
 private:
