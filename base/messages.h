@@ -313,6 +313,34 @@ inline QString alarm_acknowledged(const QString& source)
 
 inline const QString alarms_silenced = QStringLiteral("alarms silenced");
 
+// The line over the Monitor's events: what happened since `time` (the last acknowledge, or the
+// start of polling), what did not happen left out. "since 22:10:05: 4 alarms, 2 warnings,
+// 1 port loss, 1 change outside this console", or "Nothing since 22:10:05".
+inline QString events_since(const QString& time, int alarms, int warnings, int port_losses,
+                            int outside_changes)
+{
+    QStringList counted;
+    const auto count = [&counted](int number, const QString& one, const QString& many) {
+        if (number > 0)
+            counted.append(number == 1 ? one : many.arg(number));
+    };
+    count(alarms, QStringLiteral("1 alarm"), QStringLiteral("%1 alarms"));
+    count(warnings, QStringLiteral("1 warning"), QStringLiteral("%1 warnings"));
+    count(port_losses, QStringLiteral("1 port loss"), QStringLiteral("%1 port losses"));
+    count(outside_changes, QStringLiteral("1 change outside this console"),
+          QStringLiteral("%1 changes outside this console"));
+    if (counted.isEmpty())
+        return QStringLiteral("Nothing since %1").arg(time);
+    return QStringLiteral("since %1: %2").arg(time, counted.join(QStringLiteral(", ")));
+}
+
+// A desktop notice of an alarm raised, with the raises of its source held back since its last
+// notice at `since`: "above 30.0 °C high alarm; 31.5 °C (3 more since 22:10:05)".
+inline QString notice_held_back(const QString& body, int held_back, const QString& since)
+{
+    return QStringLiteral("%1 (%2 more since %3)").arg(body, QString::number(held_back), since);
+}
+
 // A command the main window sent while the Monitor runs, and its reply's first line.
 inline QString command_sent(const QString& command, const QString& reply)
 {

@@ -141,11 +141,10 @@ int main(int argc, char* argv[])
                       {"Create Log File", root_of_current_drive(), "txt", "text files (*.txt)"},
                       std::move(chosen));
     };
-    services.ask_reading_log_path = [](QWidget* parent,
+    services.ask_reading_log_path = [](QWidget* parent, const QString& folder,
                                        std::function<void(const QString&)> chosen) {
         // Rows are appended to a file that exists: nothing in it is replaced.
-        ask_save_path(parent,
-                      {"Log Readings To File", QDir::homePath(), "csv", "CSV files (*.csv)", true},
+        ask_save_path(parent, {"Log Readings To File", folder, "csv", "CSV files (*.csv)", true},
                       std::move(chosen));
     };
 

@@ -30,8 +30,9 @@ struct ConsoleServices {
     // Asks the operator for the log file's path and hands it to `chosen`, at once or later; an
     // empty path means cancelled.
     std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)> ask_log_path;
-    // The same for the Monitor window's CSV log.
-    std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)>
+    // The same for the Monitor window's CSV log, with a dialog that opens in `folder`.
+    std::function<void(QWidget* parent, const QString& folder,
+                       std::function<void(const QString&)> chosen)>
         ask_reading_log_path;
     // Puts on the application's theme before the controls are made: a style sheet put on later
     // restyles every control made before it.

@@ -29,11 +29,10 @@ AlarmAlert::AlarmAlert(QWidget& window)
 
 AlarmAlert::~AlarmAlert() = default;
 
-void AlarmAlert::raised(const QString& summary, const QString& body)
+void AlarmAlert::raised()
 {
     QApplication::beep();
     QApplication::alert(&window_);
-    notify(summary, body);
 }
 
 void AlarmAlert::set_sounding(bool sounding)

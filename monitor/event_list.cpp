@@ -1,7 +1,10 @@
 #include "monitor/event_list.h"
 
+#include "monitor/elided_label.h"
 #include "monitor_view/readout_state.h"
 #include "monitoring/monitor_session.h"
+
+#include <QScrollBar>
 
 namespace {
 
@@ -17,18 +20,68 @@ QString event_line(const Event& event)
 
 EventList::EventList(MonitorSession& session, QWidget* parent)
     : QListWidget(parent)
+    , summary_(new ElidedLabel(QStringLiteral("event_summary"), this))
 {
     setObjectName(QStringLiteral("event_list"));
     setAccessibleName(QStringLiteral("Events"));
-    setUniformItemSizes(true);
+    setWordWrap(true);
+    setAlternatingRowColors(true); // where an event wraps onto the next line, they read apart
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMinimumHeight(fontMetrics().height() * 4);
+    // The summary takes a line of the list's own height: the Monitor grows no taller for it.
+    setViewportMargins(0, summary_->sizeHint().height(), 0, 0);
     const EventRecord& events = session.events();
     for (int index = 0; index < std::min(events.size(), shown_events); ++index)
-        addItem(event_line(events.newest(index)));
+        addItem(make_item(events.newest(index)));
     connect(&session, &MonitorSession::event_recorded, this, [this](const Event& event) {
-        insertItem(0, event_line(event));
-        item(0)->setToolTip(event.wall_time.toString(Qt::ISODate) + u' ' + event.text);
+        insertItem(0, make_item(event));
         if (count() > shown_events)
             delete takeItem(count() - 1);
     });
+}
+
+QListWidgetItem* EventList::make_item(const Event& event) const
+{
+    auto* item = new QListWidgetItem(event_line(event));
+    item->setToolTip(event.wall_time.toString(Qt::ISODate) + u' ' + event.text);
+    item->setData(Qt::AccessibleTextRole, item->text());
+    fit(*item);
+    return item;
+}
+
+void EventList::fit(QListWidgetItem& item) const
+{
+    if (wrap_width_ <= 0)
+        return; // not laid out yet: resizeEvent fits every item
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.text = item.text();
+    option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::WrapText;
+    option.rect = QRect(0, 0, wrap_width_, 1); // a valid rectangle: the style wraps at its width
+    const QSize wrapped = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, {}, this);
+    item.setSizeHint({wrap_width_, wrapped.height()});
+}
+
+int EventList::wrap_width() const
+{
+    return contentsRect().width() - verticalScrollBar()->sizeHint().width();
+}
+
+void EventList::set_summary(const QString& text)
+{
+    summary_->set_status(text);
+}
+
+void EventList::resizeEvent(QResizeEvent* event)
+{
+    QListWidget::resizeEvent(event);
+    const QRect inside = contentsRect();
+    summary_->setGeometry(inside.left(), inside.top() - viewportMargins().top(), inside.width(),
+                          viewportMargins().top());
+    if (wrap_width() == wrap_width_)
+        return;
+    wrap_width_ = wrap_width();
+    for (int row = 0; row < count(); ++row)
+        fit(*item(row));
 }

@@ -1,6 +1,7 @@
 #include "monitor/limits_dialog.h"
 
 #include "commands/command_list.h"
+#include "monitor_view/dialog_folders.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -122,20 +123,28 @@ LimitsDialog::LimitsDialog(const AlarmSettings& settings, const QStringList& que
     });
     // The file dialogs are opened, not run: the window's thread never waits in a loop of its own.
     connect(load_button, &QPushButton::clicked, this, [this] {
-        auto* chooser = new QFileDialog(this, QStringLiteral("Load limits"), QString(),
-                                        QStringLiteral("Limits (*.json);;All files (*)"));
+        auto* chooser =
+            new QFileDialog(this, QStringLiteral("Load limits"), dialog_folder(DialogFiles::Limits),
+                            QStringLiteral("Limits (*.json);;All files (*)"));
         chooser->setAttribute(Qt::WA_DeleteOnClose);
         chooser->setFileMode(QFileDialog::ExistingFile);
-        connect(chooser, &QFileDialog::fileSelected, this, &LimitsDialog::load_file);
+        connect(chooser, &QFileDialog::fileSelected, this, [this](const QString& path) {
+            keep_dialog_folder(DialogFiles::Limits, path);
+            load_file(path);
+        });
         chooser->open();
     });
     connect(save_button, &QPushButton::clicked, this, [this] {
-        auto* chooser = new QFileDialog(this, QStringLiteral("Save limits"), QString(),
-                                        QStringLiteral("Limits (*.json);;All files (*)"));
+        auto* chooser =
+            new QFileDialog(this, QStringLiteral("Save limits"), dialog_folder(DialogFiles::Limits),
+                            QStringLiteral("Limits (*.json);;All files (*)"));
         chooser->setAttribute(Qt::WA_DeleteOnClose);
         chooser->setAcceptMode(QFileDialog::AcceptSave);
         chooser->setDefaultSuffix(QStringLiteral("json"));
-        connect(chooser, &QFileDialog::fileSelected, this, &LimitsDialog::save_file);
+        connect(chooser, &QFileDialog::fileSelected, this, [this](const QString& path) {
+            keep_dialog_folder(DialogFiles::Limits, path);
+            save_file(path);
+        });
         chooser->open();
     });
     show_settings(settings);

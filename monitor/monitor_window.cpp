@@ -16,10 +16,13 @@
 #include "monitor/laser_lamp_view.h"
 #include "monitor/limits_dialog.h"
 #include "monitor/pair_readout.h"
+#include "monitor/plain_label.h"
 #include "monitor/readout.h"
 #include "monitor/severity_style.h"
 #include "monitor/style_flag.h"
 #include "monitor/trend_plot.h"
+#include "monitor_view/dialog_folders.h"
+#include "monitor_view/event_summary.h"
 #include "monitoring/close_question.h"
 #include "monitoring/laser_knowledge.h"
 #include "monitoring/laser_lamp.h"
@@ -177,9 +180,12 @@ void MonitorWindow::connect_session()
     });
     connect(session_.get(), &MonitorSession::event_recorded, this, &MonitorWindow::show_events);
     connect(session_.get(), &MonitorSession::alarm_raised, this, [this](const AlarmRecord& alarm) {
-        alert_->raised(QStringLiteral("%1: %2").arg(severity_name(alarm.severity),
-                                                    view_->source_name(alarm.source)),
-                       QStringList{alarm.limit, alarm.value}.join(QStringLiteral("; ")));
+        alert_->raised();
+        if (const std::optional<QString> body = notices_.notice_body(
+                alarm.source, QStringList{alarm.limit, alarm.value}.join(QStringLiteral("; "))))
+            alert_->notify(QStringLiteral("%1: %2").arg(severity_name(alarm.severity),
+                                                        view_->source_name(alarm.source)),
+                           *body);
     });
     connect(session_.get(), &MonitorSession::sounding_changed, alert_, &AlarmAlert::set_sounding);
     connect(session_.get(), &MonitorSession::polling_changed, this,
@@ -216,8 +222,14 @@ void MonitorWindow::restore_kept()
 
 void MonitorWindow::set_controls_enabled(bool polling)
 {
-    start_button_->setEnabled(!polling);
-    stop_button_->setEnabled(polling);
+    QPushButton* now_enabled = polling ? stop_button_ : start_button_;
+    QPushButton* now_disabled = polling ? start_button_ : stop_button_;
+    now_enabled->setEnabled(true);
+    // The focus goes over to the button that takes over, not on to the number box beside it,
+    // where a stray key would change the polls.
+    if (focusWidget() == now_disabled)
+        now_enabled->setFocus();
+    now_disabled->setEnabled(false);
 }
 
 void MonitorWindow::settings_changed()
@@ -344,6 +356,10 @@ QWidget* MonitorWindow::build_alarm_area()
         *session_, [this](const QString& source) { return view_->source_name(source); });
     connect(view_.get(), &MonitorView::names_changed, alarm_list_, &AlarmList::refresh);
     event_list_ = new EventList(*session_);
+    // What happened while no one watched, above the events.
+    const auto sum_up = [this] { event_list_->set_summary(event_summary(session_->events())); };
+    sum_up();
+    connect(session_.get(), &MonitorSession::event_recorded, event_list_, sum_up);
     auto* area = new QWidget;
     area->setObjectName(QStringLiteral("alarm_area"));
     auto* row = new QHBoxLayout(area);
@@ -382,10 +398,13 @@ void MonitorWindow::log_to_file()
 {
     if (!services_.ask_log_path)
         return;
-    services_.ask_log_path(this, [this](const QString& path) {
-        if (!path.isEmpty())
-            session_->start_log(path);
-    });
+    services_.ask_log_path(this, dialog_folder(DialogFiles::ReadingLog),
+                           [this](const QString& path) {
+                               if (path.isEmpty())
+                                   return;
+                               keep_dialog_folder(DialogFiles::ReadingLog, path);
+                               session_->start_log(path);
+                           });
 }
 
 bool MonitorWindow::event(QEvent* event)

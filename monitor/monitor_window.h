@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor_view/alarm_notices.h"
 #include "monitor_view/monitor_view.h"
 #include "monitoring/monitor_session.h"
 
@@ -32,8 +33,11 @@ class TrendPlot;
 struct MonitorServices {
     SerialLine* line = nullptr;                   // outlives the window
     const PortSelection* selected_port = nullptr; // the port to poll; outlives the window
-    // Asks for the CSV log's path and hands it to `chosen`, at once or later; empty: cancelled.
-    std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)> ask_log_path;
+    // Asks for the CSV log's path with a dialog that opens in `folder`, and hands it to `chosen`,
+    // at once or later; empty: cancelled.
+    std::function<void(QWidget* parent, const QString& folder,
+                       std::function<void(const QString&)> chosen)>
+        ask_log_path;
     // What the console knows of the laser, which the ld? readings add to; outlives the window.
     LaserKnowledge* laser = nullptr;
 };
@@ -116,6 +120,7 @@ private:
     AlarmList* alarm_list_ = nullptr;
     EventList* event_list_ = nullptr;
     AlarmAlert* alert_ = nullptr;
+    AlarmNotices notices_{[this] { return session_->now_ms(); }};
     std::size_t events_shown_ = 0; // the events in the record when the markers were last set
     std::pair<qint64, qint64> events_window_;
 

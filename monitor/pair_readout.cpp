@@ -1,9 +1,11 @@
 #include "monitor/pair_readout.h"
 
 #include "alarms/alarm_text.h"
+#include "monitor/elided_label.h"
 #include "monitor/plain_label.h"
 #include "monitor/severity_style.h"
 #include "monitor/style_flag.h"
+#include "monitoring/query_names.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,7 +22,7 @@ QString with_unit(const QString& number, const QString& unit)
 } // namespace
 
 PairReadout::PairReadout(const PairShown& shown)
-    : name_label_(make_label("readout_name"))
+    : name_label_(new ElidedLabel(QStringLiteral("readout_name")))
     , value_label_(make_label("readout_value"))
     , unit_label_(make_label("readout_unit"))
     , set_label_(make_label("pair_set"))
@@ -33,10 +35,16 @@ PairReadout::PairReadout(const PairShown& shown)
     const Pair& pair = shown.pair;
     setAccessibleName(QStringLiteral("Pair ") + pair.key());
     // Named before it is laid out, so that the layout makes room for the name from the start.
-    name_label_->setText(shown.actual_name);
+    name_label_->set_status(shown.actual_name);
     auto* key = make_label("readout_query");
     key->setText(pair.key());
+    // A long name is cut, told whole in its tooltip, rather than run into the key, widen the
+    // pair or push its value down; the plain name always has its room.
+    name_label_->ensurePolished();
+    name_label_->setMinimumWidth(
+        name_label_->fontMetrics().horizontalAdvance(default_query_name(pair.actual_query)));
     auto* title = new QHBoxLayout;
+    title->setSpacing(6);
     title->addWidget(name_label_, 1);
     title->addWidget(key, 0, Qt::AlignTop);
     auto* beside = new QVBoxLayout;
@@ -70,7 +78,7 @@ void PairReadout::show(const PairShown& shown)
     const QString& decimals_like = shown.decimals_like;
     const bool stale = shown.stale;
     if (name_label_->text() != shown.actual_name)
-        name_label_->setText(shown.actual_name);
+        name_label_->set_status(shown.actual_name);
     for (QLabel* label : {value_label_, unit_label_, set_label_, difference_label_})
         set_style_flag(*label, "stale", stale);
     stale_label_->setVisible(stale);

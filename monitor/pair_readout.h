@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+class ElidedLabel;
 class QLabel;
 class QVBoxLayout;
 
@@ -24,7 +25,7 @@ public:
     void show(const PairShown& shown);
 
 private:
-    QLabel* name_label_;
+    ElidedLabel* name_label_;
     QLabel* value_label_;
     QLabel* unit_label_;
     QLabel* set_label_;

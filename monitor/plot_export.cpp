@@ -3,10 +3,12 @@
 #include "base/messages.h"
 #include "base/trace.h"
 #include "monitor/trend_plot.h"
+#include "monitor_view/dialog_folders.h"
 #include "saving/log_save.h"
 #include "saving/plot_data.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -18,6 +20,8 @@
 #ifdef TAVRO_HAS_SVG
 #include <QSvgGenerator>
 #endif
+
+#include <algorithm>
 
 namespace {
 
@@ -35,7 +39,7 @@ QString suffix_of(const QString& filter)
 void ask_with_dialog(QWidget* parent, const QString& title, const QStringList& filters,
                      std::function<void(const QString&)> chosen)
 {
-    auto* dialog = new QFileDialog(parent, title, QDir::homePath());
+    auto* dialog = new QFileDialog(parent, title, dialog_folder(DialogFiles::PlotExport));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilters(filters);
@@ -44,16 +48,91 @@ void ask_with_dialog(QWidget* parent, const QString& title, const QStringList& f
         dialog->setDefaultSuffix(suffix_of(filter));
     });
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) {
-        chosen(result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString());
+        const QString path =
+            result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
+        keep_dialog_folder(DialogFiles::PlotExport, path);
+        chosen(path);
     });
     dialog->open();
 }
 
-// The plot as it is shown, on the window's background.
-void paint_plot(TrendPlot& plot, QPainter& painter)
+constexpr int kHeaderPadding = 4;
+
+// What the image shows, on its first line: the queries plotted and the time shown, the date once
+// where both ends fall on one day: "te?, lht?  2026-12-15 22:10:05 – 23:10:05".
+QString image_title(const TrendPlot& plot)
 {
-    painter.fillRect(plot.rect(), plot.palette().window());
-    plot.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    QStringList queries;
+    for (const PlotTrace& trace : plot.plotted_traces())
+        queries.append(trace.query);
+    const auto [from_ms, to_ms] = plot.view_window();
+    const QDateTime from = QDateTime::fromMSecsSinceEpoch(from_ms);
+    const QDateTime to = QDateTime::fromMSecsSinceEpoch(to_ms);
+    const QString date_time = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const QString shown =
+        from.toString(date_time) + QStringLiteral(" \u2013 ") +
+        to.toString(from.date() == to.date() ? QStringLiteral("HH:mm:ss") : date_time);
+    return queries.isEmpty() ? shown
+                             : queries.join(QStringLiteral(", ")) + QStringLiteral("  ") + shown;
+}
+
+// The height of each of the two lines above the plot: the title and the markers' labels.
+int header_line_height(const TrendPlot& plot)
+{
+    return QFontMetrics(plot.font()).height() + kHeaderPadding;
+}
+
+QSize image_size(const TrendPlot& plot)
+{
+    return plot.size() + QSize(0, 2 * header_line_height(plot));
+}
+
+// Each event marker shown gets a tick at its time and its text beside it, cut short with "…"
+// before the next marker's tick or the line's end; where no word of it fits, the tick alone.
+void paint_marker_labels(const TrendPlot& plot, QPainter& painter, const QRectF& line)
+{
+    const TimeAxis axis = plot.time_axis();
+    std::vector<std::pair<double, QString>> markers;
+    for (const PlotEvent& event : plot.plot_events())
+        if (event.time_ms >= axis.from_ms && event.time_ms < axis.to_ms)
+            markers.emplace_back(axis.x_of(event.time_ms), event.text);
+    std::stable_sort(markers.begin(), markers.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const QFontMetricsF metrics(plot.font());
+    const QColor tick_colour = plot.property("tick_text_colour").value<QColor>();
+    const QColor text_colour = plot.palette().color(QPalette::WindowText);
+    for (std::size_t index = 0; index < markers.size(); ++index) {
+        const auto& [x, text] = markers[index];
+        painter.setPen(QPen(tick_colour.isValid() ? tick_colour
+                                                  : plot.palette().color(QPalette::PlaceholderText),
+                            0));
+        painter.drawLine(QPointF(x, line.top() + 2), QPointF(x, line.bottom() - 1));
+        const double end = index + 1 < markers.size() ? markers[index + 1].first : line.right();
+        const double room = end - x - 2 * kHeaderPadding;
+        const QString label = metrics.elidedText(text, Qt::ElideRight, room);
+        if (label.isEmpty() || label == QStringLiteral("\u2026"))
+            continue;
+        painter.setPen(text_colour);
+        painter.drawText(QRectF(x + kHeaderPadding, line.top(), room, line.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, label);
+    }
+}
+
+// The plot as it is shown, on the window's background, under the title and its markers' labels.
+void paint_image(TrendPlot& plot, QPainter& painter, const QString& title)
+{
+    const int line = header_line_height(plot);
+    painter.fillRect(QRect(QPoint(), image_size(plot)), plot.palette().window());
+    QFont bold = plot.font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(plot.palette().color(QPalette::WindowText));
+    const QRect title_line(kHeaderPadding, 0, plot.width() - 2 * kHeaderPadding, line);
+    painter.drawText(title_line, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(bold).elidedText(title, Qt::ElideRight, title_line.width()));
+    painter.setFont(plot.font());
+    paint_marker_labels(plot, painter, QRectF(0, line, plot.width(), line));
+    plot.render(&painter, QPoint(0, 2 * line), QRegion(), QWidget::DrawChildren);
 }
 
 } // namespace
@@ -114,6 +193,7 @@ void PlotExport::ask(const QString& title, const QStringList& filters,
 
 void PlotExport::export_image(const QString& path)
 {
+    const QString title = image_title(*plot_);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -121,22 +201,23 @@ void PlotExport::export_image(const QString& path)
     if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
         QSvgGenerator svg;
         svg.setOutputDevice(&buffer);
-        svg.setSize(plot_->size());
-        svg.setViewBox(plot_->rect());
-        svg.setTitle(plot_->accessibleName());
+        svg.setSize(image_size(*plot_));
+        svg.setViewBox(QRect(QPoint(), image_size(*plot_)));
+        svg.setTitle(title);
         svg.setDescription(plot_->accessibleDescription());
         QPainter painter(&svg);
-        paint_plot(*plot_, painter);
+        paint_image(*plot_, painter, title);
         painter.end();
         start(path, [bytes = std::move(bytes)] { return bytes; });
         return;
     }
 #endif
     const qreal ratio = plot_->devicePixelRatioF();
-    QImage image(plot_->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    QImage image(image_size(*plot_) * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
+    image.setText(QStringLiteral("Title"), title);
     QPainter painter(&image);
-    paint_plot(*plot_, painter);
+    paint_image(*plot_, painter, title);
     painter.end();
     image.save(&buffer, "PNG");
     start(path, [bytes = std::move(bytes)] { return bytes; });

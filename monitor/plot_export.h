@@ -13,8 +13,10 @@ class QPushButton;
 class TrendPlot;
 
 // The plot's "Export image…" and "Export data…", and the line that tells how the last export
-// went. The image is the plot as it is shown, with its legend and time axis, as PNG, or as SVG
-// where Qt SVG is built in and the path ends in .svg. The data is every reading of every trace in
+// went. The image is the plot as it is shown, with its legend and time axis, under a title line
+// with the queries and the date and time shown (also the PNG's Title text and the SVG's title)
+// and a line that names each event marker beside its tick; as PNG, or as SVG where Qt SVG is
+// built in and the path ends in .svg. The data is every reading of every trace in
 // the time shown, with the events of that time, in the log's CSV form (saving/plot_data.h). Both
 // are written as saves are: on a thread of their own, replacing a file whole, writing into a FIFO
 // or device, bounded where the target stalls.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "alarms/severity.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
@@ -28,6 +30,8 @@ struct Event {
     EventKind kind = EventKind::PollingStarted;
     QString query; // the query it concerns, if any
     QString text;  // in the operator's words: "polling started, every 1 s"
+    // What an alarm raised was raised as; normal for any other event.
+    Severity severity = Severity::Normal;
 };
 
 // The session's events, the oldest dropped past `capacity`.

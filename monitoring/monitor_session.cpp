@@ -311,7 +311,7 @@ void MonitorSession::tell(const std::vector<AlarmNews>& news)
             raised.value = one.condition.value;
             raised.limit = one.condition.limit;
             record_event(EventKind::AlarmRaised, one.source,
-                         alarm_raised_text(one.source, one.condition));
+                         alarm_raised_text(one.source, one.condition), one.condition.severity);
             set_sounding(true);
             emit alarm_raised(raised);
         } else if (one.change == AlarmChange::Cleared) {
@@ -331,9 +331,10 @@ void MonitorSession::set_sounding(bool sounding)
     emit sounding_changed(sounding);
 }
 
-void MonitorSession::record_event(EventKind kind, const QString& query, const QString& text)
+void MonitorSession::record_event(EventKind kind, const QString& query, const QString& text,
+                                  Severity severity)
 {
-    Event event{now_ms(), poll_clock_->wall_now(), kind, query, text};
+    Event event{now_ms(), poll_clock_->wall_now(), kind, query, text, severity};
     if (log_)
         log_->append_event(event.wall_time, query, text);
     events_.add(event);

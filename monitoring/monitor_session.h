@@ -165,7 +165,8 @@ private:
     void check_alarms(const QString& query, qint64 time_ms, const Reading& reading);
     void tell(const std::vector<AlarmNews>& news);
     void set_sounding(bool sounding);
-    void record_event(EventKind kind, const QString& query, const QString& text);
+    void record_event(EventKind kind, const QString& query, const QString& text,
+                      Severity severity = Severity::Normal);
 
     PollClock* poll_clock_; // owned by the schedule
     PollSchedule schedule_;

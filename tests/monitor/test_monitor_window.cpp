@@ -12,6 +12,7 @@
 #include "monitor/pair_readout.h"
 #include "monitor/readout.h"
 #include "monitor/trend_plot.h"
+#include "monitor_view/readout_state.h"
 #include "monitoring/query_names.h"
 #include "support/console_fixture.h"
 #include "support/open_descriptors.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -735,6 +737,89 @@ private slots:
                          "|polling stopped", "|alarms silenced"}));
     }
 
+    // After Start the focus goes to Stop, after Stop to Start, whether pressed with the mouse or
+    // the keyboard: never to the Interval box beside them, where a stray key would change the
+    // polls.
+    void focus_goes_to_the_other_button_data()
+    {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("clicked") << false;
+        QTest::newRow("pressed with Space") << true;
+    }
+    void focus_goes_to_the_other_button()
+    {
+        QFETCH(bool, keyboard);
+        ConsoleFixture console;
+        console.facility.answer = answer_by_name;
+        MonitorWindow* monitor = open_monitor(console);
+        watch_only(*monitor, {"te?"});
+        auto* interval = monitor->findChild<QDoubleSpinBox*>("interval_box");
+        interval->setValue(60);
+        auto* start = monitor->findChild<QPushButton*>("start_button");
+        auto* stop = monitor->findChild<QPushButton*>("stop_button");
+        const auto press = [keyboard](QPushButton* button) {
+            if (keyboard) {
+                button->setFocus();
+                QTest::keyClick(button, Qt::Key_Space);
+            } else {
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        };
+        for (int run = 0; run < 2; ++run) {
+            press(start);
+            QVERIFY(monitor->session().polling());
+            QCOMPARE(monitor->focusWidget(), stop);
+            QTest::keyClick(monitor->focusWidget(), Qt::Key_5);
+            press(stop);
+            QVERIFY(!monitor->session().polling());
+            QCOMPARE(monitor->focusWidget(), start);
+            QTest::keyClick(monitor->focusWidget(), Qt::Key_5);
+            QCOMPARE(interval->value(), 60.0);
+        }
+    }
+
+    // Every event is readable whole: wrapped within the list's width, the date and text in its
+    // tooltip and accessible text. Above the lists, a line sums up what happened since the last
+    // acknowledge.
+    void events_readable_whole()
+    {
+        ConsoleFixture console;
+        console.facility.answer = answer_by_name;
+        MonitorWindow* monitor = open_monitor(console);
+        watch_only(*monitor, {"te?", "lht?"});
+        AlarmSettings settings;
+        settings.limits["te?"].high_warning = 24;
+        settings.limits["lht?"].high_alarm = 30;
+        monitor->apply_alarm_settings(settings);
+        QVERIFY(poll_round(*monitor, 2));
+        auto* events = monitor->findChild<QListWidget*>("event_list");
+        QCOMPARE(events->count(), 4);
+        const EventRecord& record = monitor->session().events();
+        const int margin = events->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+        for (int row = 0; row < events->count(); ++row) {
+            const QListWidgetItem* item = events->item(row);
+            const Event& event = record.newest(row);
+            QVERIFY(item->text().endsWith("  " + event.text));
+            QCOMPARE(item->toolTip(), event.wall_time.toString(Qt::ISODate) + u' ' + event.text);
+            QCOMPARE(item->data(Qt::AccessibleTextRole).toString(), item->text());
+            const QRect shown = events->visualItemRect(item);
+            QVERIFY(shown.right() <= events->viewport()->width());
+            const QRect needed = events->fontMetrics().boundingRect(
+                QRect(0, 0, shown.width() - 2 * margin, 10000), Qt::TextWordWrap, item->text());
+            QVERIFY2(needed.height() <= shown.height(), qPrintable(item->text()));
+        }
+        // The alarm's text does not fit on one line of the list: it wraps.
+        QVERIFY(events->visualItemRect(events->item(1)).height() >
+                events->fontMetrics().height() * 3 / 2);
+
+        auto* summary = monitor->findChild<QLabel*>("event_summary");
+        const QString started = clock_time_text(record.newest(record.size() - 1).wall_time);
+        QCOMPARE(summary->text(), "since " + started + ": 1 alarm, 1 warning");
+        QVERIFY(summary->isVisible());
+        monitor->findChild<QPushButton*>("acknowledge_all_button")->click();
+        QCOMPARE(summary->text(), "Nothing since " + clock_time_text(record.newest(0).wall_time));
+    }
+
     // The pair shows the actual value large, the set value beside it, the difference with its
     // sign and whether it has settled, with the time since the set value changed.
     void pair_readout_data()
@@ -825,6 +910,91 @@ private slots:
         QVERIFY(readout.accessibleDescription().endsWith("; stale"));
         QVERIFY2(readout.minimumSizeHint().width() <= width,
                  qPrintable(QString::number(readout.minimumSizeHint().width())));
+    }
+
+    // At 1104 px wide, with the theme, a pair's name stays clear of its key beside it, wrapped
+    // where it is longer than the room there, and shown whole; it does not widen the window.
+    void pair_title_clear_of_its_key_data()
+    {
+        QTest::addColumn<QString>("name"); // ldtemp?'s; empty: the plain one
+        QTest::newRow("the plain name") << QString();
+        QTest::newRow("longer than the room beside the key")
+            << "Diode temperature at the TEC mount of the second head";
+    }
+    void pair_title_clear_of_its_key()
+    {
+        QFETCH(QString, name);
+        QVERIFY(apply_theme(*qApp, "quellwave"));
+        const auto unthemed = qScopeGuard([] { qApp->setStyleSheet({}); });
+        if (!name.isEmpty())
+            QueryNames().rename("ldtemp?", name);
+        ConsoleFixture console;
+        console.facility.answer = answer_by_name;
+        MonitorWindow* monitor = open_monitor(console);
+        QVERIFY(QTest::qWaitForWindowExposed(monitor));
+        QVERIFY(poll_round(*monitor, 4));
+        // As narrow as it goes, down to the width the pair ran into its key at.
+        monitor->resize(1104, monitor->height());
+        QWidget* pair = nullptr;
+        for (QWidget* widget : monitor->findChildren<QWidget*>())
+            if (widget->accessibleName() == "Pair te? \u2192 ldtemp?")
+                pair = widget;
+        QVERIFY(pair);
+        auto* title = pair->findChild<QLabel*>("readout_name");
+        auto* key = pair->findChild<QLabel*>("readout_query");
+        QTRY_COMPARE(monitor->width(), std::max(1104, monitor->minimumWidth()));
+        QCOMPARE(title->text(), name.isEmpty() ? "Diode temperature" : name);
+        // What it paints: the name, cut where it does not fit, whole in its tooltip.
+        const QString painted = title->fontMetrics().elidedText(title->text(), Qt::ElideMiddle,
+                                                                title->contentsRect().width());
+        QCOMPARE(painted == title->text(), name.isEmpty());
+        QCOMPARE(title->toolTip(), title->text());
+        const QRect text = title->fontMetrics().boundingRect(painted);
+        QVERIFY2(title->x() + text.width() + 4 <= key->x(),
+                 qPrintable(QStringLiteral("%1 + %2 against %3")
+                                .arg(title->x())
+                                .arg(text.width())
+                                .arg(key->x())));
+    }
+
+    // "Log to file…", "Save limits…" and "Load limits…" open in the folder of the last file
+    // chosen in a dialog of theirs, and still do at the next run.
+    void file_dialogs_open_in_the_last_folder()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("night") && QDir(dir.path()).mkpath("setup"));
+        {
+            ConsoleFixture console;
+            console.reading_log_path = dir.filePath("night/readings.csv");
+            MonitorWindow* monitor = open_monitor(console);
+            auto* log_button = monitor->findChild<QPushButton*>("log_button");
+            log_button->click();
+            QVERIFY(!console.reading_log_folder.isEmpty());
+            QVERIFY(console.reading_log_folder != dir.filePath("night"));
+            log_button->click();
+            QCOMPARE(console.reading_log_folder, dir.filePath("night"));
+
+            monitor->findChild<QPushButton*>("limits_button")->click();
+            auto* limits = monitor->findChild<LimitsDialog*>("limits_dialog");
+            limits->findChild<QPushButton*>("save_limits_button")->click();
+            auto* chooser = limits->findChild<QFileDialog*>();
+            QVERIFY(chooser);
+            QVERIFY(chooser->directory() != QDir(dir.filePath("setup")));
+            chooser->selectFile(dir.filePath("setup/limits.json"));
+            static_cast<QDialog*>(chooser)->accept(); // as its Save button does
+            QVERIFY(QFile::exists(dir.filePath("setup/limits.json")));
+        }
+        ConsoleFixture console;
+        MonitorWindow* monitor = open_monitor(console);
+        monitor->findChild<QPushButton*>("log_button")->click();
+        QCOMPARE(console.reading_log_folder, dir.filePath("night"));
+        monitor->findChild<QPushButton*>("limits_button")->click();
+        auto* limits = monitor->findChild<LimitsDialog*>("limits_dialog");
+        limits->findChild<QPushButton*>("load_limits_button")->click();
+        auto* chooser = limits->findChild<QFileDialog*>();
+        QVERIFY(chooser);
+        QCOMPARE(chooser->directory(), QDir(dir.filePath("setup")));
+        chooser->reject();
     }
 
     // A command sent from the main window while the Monitor polls is an event with its reply's

@@ -1,16 +1,21 @@
 // The plot's exports, read back from the files: the image as the plot shows it (PNG, and SVG
 // where Qt SVG is built in), the data of the time shown in the log's form, a file replaced whole,
-// and the failures told as saves tell them.
+// the failures told as saves tell them, and the dialogs that open in the last export's folder.
 
 #include "base/messages.h"
 #include "monitor/plot_export.h"
 #include "monitor/trend_plot.h"
 #include "saving/plot_data.h"
 #include "saving/reading_log.h"
+#include "support/settings_sandbox.h"
+#include "trend/trend_view.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -82,7 +87,8 @@ class TestPlotExport : public QObject {
     Q_OBJECT
 
 private slots:
-    // The PNG holds the plot as it is drawn, cursor and legend included, on the window's colour.
+    // The PNG holds the plot as it is drawn, cursor and legend included, on the window's colour,
+    // under a title line that says what and when it shows, and a line that names its markers.
     void image_as_shown()
     {
         ExportFixture fixture;
@@ -98,10 +104,81 @@ private slots:
         fixture.plot.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
         painter.end();
         const QImage written(png, "PNG");
-        QCOMPARE(written.size(), fixture.plot.size());
-        QCOMPARE(written.convertToFormat(QImage::Format_ARGB32),
+        QCOMPARE(written.width(), fixture.plot.width());
+        const int header = written.height() - fixture.plot.height();
+        QVERIFY(header > 0);
+        QCOMPARE(written.copy(0, header, written.width(), fixture.plot.height())
+                     .convertToFormat(QImage::Format_ARGB32),
                  expected.convertToFormat(QImage::Format_ARGB32));
         QCOMPARE(fixture.exporter.status(), message::exported_to(QDir::toNativeSeparators(png)));
+    }
+
+    // The title gives the queries and the time shown, the date once where both ends fall on one
+    // day; the PNG holds it as its Title text too.
+    void image_title_data()
+    {
+        QTest::addColumn<qint64>("from_ms");
+        QTest::addColumn<qint64>("to_ms");
+        QTest::addColumn<QString>("title");
+        const QDate today = QDateTime::fromMSecsSinceEpoch(kNow).date();
+        const qint64 midnight = today.startOfDay().toMSecsSinceEpoch();
+        const QString day = today.toString(Qt::ISODate);
+        const QString day_before = today.addDays(-1).toString(Qt::ISODate);
+        const qint64 start = QDateTime(today, QTime(0, 4, 5)).toMSecsSinceEpoch();
+        QTest::newRow("within a day")
+            << start << start + 90'000 << "te?, lc?  " + day + " 00:04:05 \u2013 00:05:35";
+        QTest::newRow("across midnight")
+            << midnight - 30'000 << midnight + 30'000
+            << "te?, lc?  " + day_before + " 23:59:30 \u2013 " + day + " 00:00:30";
+    }
+    void image_title()
+    {
+        QFETCH(qint64, from_ms);
+        QFETCH(qint64, to_ms);
+        QFETCH(QString, title);
+        ExportFixture fixture;
+        fixture.plot.zoom_to(from_ms, to_ms);
+        QCOMPARE(fixture.plot.view_window(), std::pair(from_ms, to_ms));
+        const QString png = fixture.path(QStringLiteral("plot.png"));
+        QCOMPARE(fixture.run([&] { fixture.exporter.export_image(png); }), std::nullopt);
+        QCOMPARE(QImage(png, "PNG").text(QStringLiteral("Title")), title);
+    }
+
+    // Each marker shown has its text beside its tick on the line above the plot, cut short
+    // before the next marker's tick.
+    void markers_labelled()
+    {
+        ExportFixture fixture;
+        const qint64 first_ms = kNow - 5 * kMinuteMs;
+        const qint64 second_ms = first_ms + 10'000;
+        fixture.plot.set_events(
+            {{first_ms, QStringLiteral("warning raised: te? above 24.0 °C high warning; 25.0 °C")},
+             {second_ms, QStringLiteral("cleared: te?")}});
+        const QString png = fixture.path(QStringLiteral("plot.png"));
+        QCOMPARE(fixture.run([&] { fixture.exporter.export_image(png); }), std::nullopt);
+        const QImage written = QImage(png, "PNG").convertToFormat(QImage::Format_ARGB32);
+        const int line = (written.height() - fixture.plot.height()) / 2;
+        const QRgb background = fixture.plot.palette().window().color().rgba();
+        // The columns of the markers' line that hold anything but the background.
+        const auto marked = [&](int from_x, int to_x) {
+            int columns = 0;
+            for (int x = from_x; x < to_x; ++x)
+                for (int y = line; y < 2 * line; ++y)
+                    if (written.pixel(x, y) != background) {
+                        ++columns;
+                        break;
+                    }
+            return columns;
+        };
+        const TimeAxis axis = fixture.plot.time_axis();
+        const int first_x = int(axis.x_of(first_ms));
+        const int second_x = int(axis.x_of(second_ms));
+        QCOMPARE(marked(0, first_x - 1), 0);
+        QVERIFY(marked(first_x + 2, first_x + 40) > 10); // the first text, beside its tick
+        QCOMPARE(marked(second_x - 3, second_x - 1), 0); // cut short before the next tick
+        QVERIFY(marked(second_x + 2, second_x + 40) > 10);
+        QVERIFY(second_x - first_x < QFontMetrics(fixture.plot.font())
+                                         .horizontalAdvance(fixture.plot.plot_events()[0].text));
     }
 
     void image_as_svg()
@@ -116,6 +193,8 @@ private slots:
         QVERIFY(text.contains("</svg>"));
         QVERIFY(text.contains(">te?<")); // the legend
         QVERIFY(text.contains(">zoomed: "));
+        QVERIFY(text.contains("<title>te?, lc?  "));
+        QVERIFY(text.contains(">Polling started<")); // a marker's label
     }
 
     // The data of the time shown: every reading, not the columns, with the events, in the log's
@@ -203,6 +282,39 @@ private slots:
         QVERIFY(no_reader->endsWith(QDir::toNativeSeparators(fifo)));
         QCOMPARE(fixture.exporter.status(), message::save_failed(*no_reader));
     }
+
+    // Both buttons' dialogs open in the folder of the last export, kept between runs.
+    void dialogs_open_in_the_last_folder()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("report")));
+        const QString report = folder.filePath(QStringLiteral("report"));
+        TrendPlot plot;
+        const auto ask = [&plot](const char* button) {
+            auto* exporter = new PlotExport(&plot);
+            exporter->setAttribute(Qt::WA_DeleteOnClose);
+            exporter->show();
+            exporter->findChild<QPushButton*>(QLatin1String(button))->click();
+            return exporter->findChild<QFileDialog*>();
+        };
+        QPointer<QFileDialog> first = ask("export_image_button");
+        QVERIFY(first);
+        QVERIFY(first->directory() != QDir(report));
+        first->selectFile(folder.filePath(QStringLiteral("report/plot.png")));
+        QSignalSpy finished(qobject_cast<PlotExport*>(first->parent()), &PlotExport::finished);
+        static_cast<QDialog*>(first.data())->accept(); // as its Save button does
+        QVERIFY(finished.wait(5000));
+        qobject_cast<QWidget*>(first->parent())->close();
+        // Another export, as at the next run.
+        QFileDialog* next = ask("export_data_button");
+        QVERIFY(next);
+        QCOMPARE(next->directory(), QDir(report));
+        next->reject();
+        qobject_cast<QWidget*>(next->parent())->close();
+    }
+
+private:
+    SettingsSandbox settings_; // where the last export went is kept
 };
 
 QTEST_MAIN(TestPlotExport)

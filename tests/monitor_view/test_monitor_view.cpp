@@ -1,14 +1,22 @@
 // What the Monitor shows, without a window, on a clock the test moves by hand: a readout's
 // value, age, staleness, severity, statistics and description from what was read; the laser
 // lamp; when a value stops being current, a round that outlasts the interval included; the pairs
-// greyed when old; and a change told only when what is shown changed.
+// greyed when old; a change told only when what is shown changed; the line that sums up the
+// events since the last acknowledge; the pace of the alarms' desktop notices; and where the
+// file dialogs open.
 
+#include "monitor_view/alarm_notices.h"
+#include "monitor_view/dialog_folders.h"
+#include "monitor_view/event_summary.h"
 #include "monitor_view/monitor_view.h"
 #include "monitor_view/readout_state.h"
 #include "support/session_fixture.h"
 #include "support/settings_sandbox.h"
 
+#include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -56,6 +64,40 @@ QString line(const ReadoutState& state)
     return QStringList{(state.value + u' ' + state.unit).trimmed(), state.age, flags.join(u','),
                        state.statistics, state.description}
         .join(QStringLiteral(" | "));
+}
+
+const std::map<QString, DialogFiles> dialog_files{{"log", DialogFiles::ReadingLog},
+                                                  {"limits", DialogFiles::Limits},
+                                                  {"export", DialogFiles::PlotExport}};
+
+// What a notice of lht?'s alarm says.
+const QString alarm_body = QStringLiteral("above 30.0 °C high alarm; 31.5 °C");
+
+// Events as "22:10:05 alarm", oldest first, on 15 December 2026: the kind's word, for a raise
+// its severity.
+EventRecord record_of(const QStringList& events)
+{
+    const std::map<QString, std::pair<EventKind, Severity>> kinds{
+        {"started", {EventKind::PollingStarted, Severity::Normal}},
+        {"stopped", {EventKind::PollingStopped, Severity::Normal}},
+        {"interval", {EventKind::IntervalChanged, Severity::Normal}},
+        {"lost", {EventKind::PortLost, Severity::Normal}},
+        {"back", {EventKind::PortBack, Severity::Normal}},
+        {"alarm", {EventKind::AlarmRaised, Severity::Alarm}},
+        {"warning", {EventKind::AlarmRaised, Severity::Warning}},
+        {"cleared", {EventKind::AlarmCleared, Severity::Normal}},
+        {"acknowledged", {EventKind::AlarmAcknowledged, Severity::Normal}},
+        {"silenced", {EventKind::Silenced, Severity::Normal}},
+        {"command", {EventKind::Command, Severity::Normal}},
+        {"changed", {EventKind::ControllerChanged, Severity::Normal}}};
+    EventRecord record;
+    for (const QString& event : events) {
+        const QDateTime time(QDate(2026, 12, 15),
+                             QTime::fromString(event.section(u' ', 0, 0), "HH:mm:ss"));
+        const auto [kind, severity] = kinds.at(event.section(u' ', 1));
+        record.add({time.toMSecsSinceEpoch(), time, kind, {}, event, severity});
+    }
+    return record;
 }
 
 } // namespace
@@ -191,6 +233,174 @@ private slots:
         QCOMPARE(view.source_name("ldtemp?"), "Diode");
         view.rename("ldtemp?", {});
         QCOMPARE(view.source_name("ldtemp?"), "Diode temperature");
+    }
+
+    // What happened since the last acknowledge, or from the first event kept (the start of
+    // polling) when none was: alarms raised by severity, port losses and the controller's changes;
+    // nothing else counts.
+    void events_summed_up_data()
+    {
+        QTest::addColumn<QStringList>("events"); // oldest first
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("no event yet") << QStringList{} << "";
+        QTest::newRow("polling started, nothing since")
+            << QStringList{"22:10:05 started"} << "Nothing since 22:10:05";
+        QTest::newRow("each kind counted, the others not")
+            << QStringList{"22:10:05 started",  "22:11:00 warning", "22:12:00 alarm",
+                           "22:13:00 cleared",  "22:14:00 alarm",   "22:15:00 lost",
+                           "22:15:04 back",     "22:15:06 changed", "22:16:00 command",
+                           "22:17:00 silenced", "22:18:00 interval"}
+            << "since 22:10:05: 2 alarms, 1 warning, 1 port loss, 1 change outside this console";
+        QTest::newRow("from the last acknowledge")
+            << QStringList{"22:10:05 started", "22:11:00 alarm",        "22:12:00 acknowledged",
+                           "22:13:00 alarm",   "22:14:00 acknowledged", "22:15:00 warning",
+                           "22:16:00 lost",    "22:17:00 lost",         "22:18:00 changed",
+                           "22:19:00 changed"}
+            << "since 22:14:00: 1 warning, 2 port losses, 2 changes outside this console";
+        QTest::newRow("acknowledged, nothing since")
+            << QStringList{"22:10:05 started", "22:11:00 alarm", "22:12:00 acknowledged",
+                           "22:13:00 cleared"}
+            << "Nothing since 22:12:00";
+        QTest::newRow("a stop and a start hide nothing of the night")
+            << QStringList{"22:10:05 started", "22:11:00 alarm", "23:00:00 stopped",
+                           "23:00:10 started", "23:05:00 warning"}
+            << "since 22:10:05: 1 alarm, 1 warning";
+        QTest::newRow("the start dropped from a full record: from the oldest kept on")
+            << QStringList{"22:10:05 alarm", "22:11:00 cleared", "22:12:00 alarm"}
+            << "since 22:10:05: 2 alarms";
+    }
+    void events_summed_up()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(QString, summary);
+        QCOMPARE(event_summary(record_of(events)), summary);
+    }
+
+    // The session records each raise with its severity, so that the summary counts it.
+    void session_events_summed_up()
+    {
+        SessionFixture fixture;
+        AlarmSettings settings;
+        settings.limits["te?"].high_warning = 24;
+        settings.limits["lht?"].high_alarm = 30;
+        fixture.session->set_alarm_settings(settings);
+        fixture.session->start();
+        QVERIFY(fixture.round_ended());
+        const EventRecord& events = fixture.session->events();
+        const QString started = clock_time_text(events.newest(events.size() - 1).wall_time);
+        QCOMPARE(event_summary(events), "since " + started + ": 1 alarm, 1 warning");
+        fixture.session->acknowledge_all();
+        QCOMPARE(event_summary(events),
+                 "Nothing since " + clock_time_text(events.newest(0).wall_time));
+    }
+
+    // One desktop notice per alarm source a minute at most, on a clock moved by hand from
+    // 22:10:05; the raises held back are told in the next notice of their source.
+    void notices_paced_data()
+    {
+        QTest::addColumn<QStringList>("raises");  // "seconds after 22:10:05 source"
+        QTest::addColumn<QStringList>("notices"); // the body shown for each, or "held back"
+        const QString& body = alarm_body;
+        QTest::newRow("a source that chatters")
+            << QStringList{"0 lht?",  "0.2 lht?", "20 lht?", "59.9 lht?",
+                           "60 lht?", "61 lht?",  "130 lht?"}
+            << QStringList{body,
+                           "held back",
+                           "held back",
+                           "held back",
+                           body + " (3 more since 22:10:05)",
+                           "held back",
+                           body + " (1 more since 22:11:05)"};
+        QTest::newRow("each source paced apart")
+            << QStringList{"0 lht?", "1 te?", "2 lht?", "3 te?", "60 lht?", "61 te?"}
+            << QStringList{body,
+                           body,
+                           "held back",
+                           "held back",
+                           body + " (1 more since 22:10:05)",
+                           body + " (1 more since 22:10:06)"};
+        QTest::newRow("a minute apart or more, nothing held back")
+            << QStringList{"0 lht?", "60 lht?", "600 lht?"} << QStringList{body, body, body};
+    }
+    void notices_paced()
+    {
+        QFETCH(QStringList, raises);
+        QFETCH(QStringList, notices);
+        const qint64 start_ms =
+            QDateTime(QDate(2026, 12, 15), QTime(22, 10, 5)).toMSecsSinceEpoch();
+        qint64 now_ms = start_ms;
+        AlarmNotices pacing([&now_ms] { return now_ms; });
+        QStringList shown;
+        for (const QString& raise : raises) {
+            now_ms = start_ms + qRound64(raise.section(u' ', 0, 0).toDouble() * 1000);
+            shown.append(
+                pacing.notice_body(raise.section(u' ', 1), alarm_body).value_or("held back"));
+        }
+        QCOMPARE(shown, notices);
+    }
+
+    // A file dialog opens in the folder of the file last chosen in a dialog of its kind, while
+    // that folder is there; else in the documents folder, or home where there is none. Home is
+    // the test's own.
+    void dialog_folders_data()
+    {
+        QTest::addColumn<QString>("kind");       // of the dialog a file was chosen in
+        QTest::addColumn<QString>("chosen");     // under home; empty: cancelled
+        QTest::addColumn<bool>("removed");       // its folder, since
+        QTest::addColumn<bool>("documents");     // home has a documents folder
+        QTest::addColumn<QString>("asked_kind"); // of the dialog opened next
+        QTest::addColumn<QString>("opens");      // under home
+        QTest::newRow("nothing kept: documents") << "log"
+                                                 << "" << false << true << "log"
+                                                 << "Documents";
+        QTest::newRow("nothing kept, no documents: home") << "log"
+                                                          << "" << false << false << "log"
+                                                          << "";
+        QTest::newRow("the folder of the log chosen last")
+            << "log"
+            << "runs/night/readings.csv" << false << false << "log"
+            << "runs/night";
+        QTest::newRow("the limits' own") << "limits"
+                                         << "setup/limits.json" << false << true << "limits"
+                                         << "setup";
+        QTest::newRow("the plot exports' own") << "export"
+                                               << "report/plot.png" << false << true << "export"
+                                               << "report";
+        QTest::newRow("each kind apart") << "limits"
+                                         << "setup/limits.json" << false << true << "export"
+                                         << "Documents";
+        QTest::newRow("a folder removed since") << "log"
+                                                << "stick/readings.csv" << true << true << "log"
+                                                << "Documents";
+    }
+    void dialog_folders()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, chosen);
+        QFETCH(bool, removed);
+        QFETCH(bool, documents);
+        QFETCH(QString, asked_kind);
+        QFETCH(QString, opens);
+        settings_.clear(); // nothing kept by the rows before
+        QTemporaryDir home;
+        const QByteArray home_before = qgetenv("HOME");
+        const QByteArray config_before = qgetenv("XDG_CONFIG_HOME");
+        const auto restored = qScopeGuard([&] {
+            qputenv("HOME", home_before);
+            qputenv("XDG_CONFIG_HOME", config_before);
+        });
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", home.filePath(".config").toLocal8Bit());
+        const QDir home_dir(home.path());
+        if (documents)
+            QVERIFY(home_dir.mkpath("Documents"));
+        if (!chosen.isEmpty())
+            QVERIFY(home_dir.mkpath(QFileInfo(chosen).path()));
+        keep_dialog_folder(dialog_files.at(kind), chosen.isEmpty() ? "" : home.filePath(chosen));
+        if (removed)
+            QVERIFY(QDir(home.filePath(QFileInfo(chosen).path())).removeRecursively());
+        QCOMPARE(QDir(dialog_folder(dialog_files.at(asked_kind))).canonicalPath(),
+                 QDir(home.filePath(opens)).canonicalPath());
     }
 
 private:

@@ -44,8 +44,9 @@ struct ConsoleFixture {
                                        const std::function<void(const QString&)>& chosen) {
             chosen(log_path);
         };
-        services.ask_reading_log_path = [this](QWidget*,
+        services.ask_reading_log_path = [this](QWidget*, const QString& folder,
                                                const std::function<void(const QString&)>& chosen) {
+            reading_log_folder = folder;
             chosen(reading_log_path);
         };
         window = std::make_unique<MainWindow>(dpi_aware, services);
@@ -104,5 +105,6 @@ struct ConsoleFixture {
     std::unique_ptr<SerialLine> line;
     QString log_path;
     QString reading_log_path;
+    QString reading_log_folder; // where the Monitor's "Log to file…" last asked to open
     std::unique_ptr<MainWindow> window;
 };

@@ -25,7 +25,7 @@ struct RealConsole {
         ConsoleServices services;
         services.line = line.get();
         services.ports_mark = serial_ports_mark;
-        services.ask_reading_log_path = [this](QWidget*,
+        services.ask_reading_log_path = [this](QWidget*, const QString&,
                                                const std::function<void(const QString&)>& chosen) {
             chosen(reading_log_path);
         };
