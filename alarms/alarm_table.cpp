@@ -64,19 +64,26 @@ AlarmChange AlarmTable::update(const QString& source, const AlarmCondition& cond
     return AlarmChange::Raised;
 }
 
-AlarmId AlarmTable::raise_cleared(const QString& source, Severity severity, const QString& value,
-                                  const QString& limit, qint64 time_ms, const QDateTime& wall_time)
+AlarmId AlarmTable::raise_cleared(const QString& source, const QString& subject, Severity severity,
+                                  const QString& value, const QString& limit, qint64 time_ms,
+                                  const QDateTime& wall_time)
 {
-    records_.push_back({next_id_,
-                        source,
-                        time_ms,
-                        wall_time,
-                        severity,
-                        value,
-                        limit,
-                        {},
-                        AlarmState::ClearedUnacknowledged});
-    return next_id_++;
+    auto waiting = std::find_if(records_.begin(), records_.end(), [&](const AlarmRecord& r) {
+        return r.source == source && r.subject == subject && !r.active();
+    });
+    if (waiting == records_.end()) {
+        waiting = records_.insert(records_.end(), AlarmRecord{});
+        waiting->id = next_id_++;
+        waiting->source = source;
+        waiting->subject = subject;
+        waiting->state = AlarmState::ClearedUnacknowledged;
+    }
+    waiting->raised_ms = time_ms;
+    waiting->raised_at = wall_time;
+    waiting->severity = severity;
+    waiting->value = value;
+    waiting->limit = limit;
+    return waiting->id;
 }
 
 bool AlarmTable::acknowledge(AlarmId id)

@@ -31,7 +31,8 @@ struct AlarmCondition {
 // One alarm of the table: what latched and what holds now, each as it is.
 struct AlarmRecord {
     AlarmId id = 0;
-    QString source; // the query, a pair's key or controller_source
+    QString source;  // the query, a pair's key or controller_source
+    QString subject; // of the controller's alarms, the setting that changed; else empty
     // What latched: the worst condition since the alarm was raised (or last acknowledged), when
     // that condition was raised, on the caller's steady clock and on the wall clock, and at what
     // value.
@@ -67,9 +68,11 @@ public:
     AlarmChange update(const QString& source, const AlarmCondition& condition, qint64 time_ms,
                        const QDateTime& wall_time);
     // An alarm raised and cleared at once (the controller came back changed): it stays until
-    // acknowledged.
-    AlarmId raise_cleared(const QString& source, Severity severity, const QString& value,
-                          const QString& limit, qint64 time_ms, const QDateTime& wall_time);
+    // acknowledged. One waits at most for each source and subject: another raise while it waits
+    // takes its place, as the latest, so that a setting that keeps changing fills no table.
+    AlarmId raise_cleared(const QString& source, const QString& subject, Severity severity,
+                          const QString& value, const QString& limit, qint64 time_ms,
+                          const QDateTime& wall_time);
 
     // Whether it changed anything: an active alarm becomes acknowledged, a cleared one goes.
     bool acknowledge(AlarmId id);

@@ -288,14 +288,15 @@ void MonitorSession::check_alarms(const QString& query, qint64 time_ms, const Re
         const QString text = setting_change_text(*change);
         AlarmTable& table = alarm_watch_.table();
         const bool came_back = change->after_port_loss;
-        table.raise_cleared(controller_source, Severity::Warning, text,
-                            came_back ? message::came_back_changed : message::changed_unasked,
-                            now_ms(), poll_clock_->wall_now());
+        const AlarmId raised =
+            table.raise_cleared(controller_source, query, Severity::Warning, text,
+                                came_back ? message::came_back_changed : message::changed_unasked,
+                                now_ms(), poll_clock_->wall_now());
         record_event(EventKind::ControllerChanged, query,
                      came_back ? message::controller_came_back_changed(text)
                                : message::controller_changed_unasked(text));
         set_sounding(true);
-        emit alarm_raised(table.records().back());
+        emit alarm_raised(*table.find(raised));
         emit alarms_changed();
     }
 }

@@ -280,8 +280,8 @@ private slots:
         table.update("ldtemp?", {Severity::Warning, "18 °C", "below 18.0 °C low warning"}, 5000,
                      wall);
         const AlarmId once =
-            table.raise_cleared(controller_source, Severity::Warning, "te? 28.0 °C → 25.0 °C",
-                                "came back changed", 6000, wall);
+            table.raise_cleared(controller_source, "te?", Severity::Warning,
+                                "te? 28.0 °C → 25.0 °C", "came back changed", 6000, wall);
         QCOMPARE(table.find(once)->state, AlarmState::ClearedUnacknowledged);
         QCOMPARE(table.records().size(), 3u);
         QCOMPARE(table.acknowledge_all().size(), 3u);
@@ -290,6 +290,38 @@ private slots:
         QCOMPARE(table.records().size(), 2u);
         QVERIFY(table.acknowledge_all().empty());
         QCOMPARE(alarm_state_text(table.records().front().state), "active, acknowledged");
+    }
+
+    // The controller's alarms wait one at most for each setting: another change of a setting
+    // whose alarm waits takes its place, as the latest; acknowledged, the next change is a new
+    // alarm.
+    void controller_alarms_one_per_setting()
+    {
+        AlarmTable table;
+        const QDateTime wall = QDateTime::currentDateTime();
+        const AlarmId first =
+            table.raise_cleared(controller_source, "te?", Severity::Warning,
+                                "te? 28.0 °C → 25.0 °C", "came back changed", 1000, wall);
+        const AlarmId laser = table.raise_cleared(controller_source, "ld?", Severity::Warning,
+                                                  "ld? 1 → 0", "came back changed", 1000, wall);
+        QCOMPARE(table.raise_cleared(controller_source, "te?", Severity::Warning,
+                                     "te? 25.0 °C → 27.0 °C", "changed outside this console", 2000,
+                                     wall),
+                 first);
+        QCOMPARE(table.records().size(), 2u);
+        const AlarmRecord& latest = *table.find(first);
+        QCOMPARE(latest.value, "te? 25.0 °C → 27.0 °C");
+        QCOMPARE(latest.limit, "changed outside this console");
+        QCOMPARE(latest.raised_ms, 2000);
+        QCOMPARE(latest.state, AlarmState::ClearedUnacknowledged);
+        QCOMPARE(table.find(laser)->value, "ld? 1 → 0");
+
+        QVERIFY(table.acknowledge(first));
+        const AlarmId next = table.raise_cleared(controller_source, "te?", Severity::Warning,
+                                                 "te? 27.0 °C → 25.0 °C",
+                                                 "changed outside this console", 3000, wall);
+        QVERIFY(next != first);
+        QCOMPARE(table.records().size(), 2u);
     }
 
     // Steps are "time_s:set" or "time_s:actual" with a value, "x" for a failure; after each,

@@ -737,6 +737,29 @@ private slots:
                          "|polling stopped", "|alarms silenced"}));
     }
 
+    // Events past the caps take the place of the oldest: the session keeps its record's
+    // capacity, the list its 2000 newest, each whole, and the line above them still sums up.
+    void events_kept_within_their_caps()
+    {
+        ConsoleFixture console;
+        console.facility.answer = answer_by_name;
+        MonitorWindow* monitor = open_monitor(console);
+        watch_only(*monitor, {"te?"});
+        monitor->findChild<QDoubleSpinBox*>("interval_box")->setValue(60);
+        monitor->findChild<QPushButton*>("start_button")->click();
+        for (int i = 0; i < EventRecord::capacity + 500; ++i)
+            monitor->record_command("te=25", QStringLiteral("done %1").arg(i));
+        QCOMPARE(monitor->session().events().size(), EventRecord::capacity);
+        auto* events = monitor->findChild<QListWidget*>("event_list");
+        QCOMPARE(events->count(), 2000);
+        QVERIFY(events->item(0)->text().endsWith(
+            QStringLiteral("sent te=25, reply: done %1").arg(EventRecord::capacity + 499)));
+        QVERIFY(events->item(1999)->toolTip().endsWith(
+            QStringLiteral("sent te=25, reply: done %1").arg(EventRecord::capacity - 1500)));
+        QVERIFY(monitor->findChild<QLabel*>("event_summary")->text().startsWith("Nothing since "));
+        monitor->findChild<QPushButton*>("stop_button")->click();
+    }
+
     // After Start the focus goes to Stop, after Stop to Start, whether pressed with the mouse or
     // the keyboard: never to the Interval box beside them, where a stray key would change the
     // polls.

@@ -671,7 +671,7 @@ private slots:
 
     // A controller power-cycled (or set by another program) between two polls on a port that
     // stayed: the set temperature changed outside this console, which is the same warning. A change
-    // the operator asked for is none.
+    // the operator asked for is none. A setting that keeps changing has one alarm waiting.
     void controller_changed_with_the_port_kept()
     {
         SessionFixture fixture;
@@ -698,6 +698,21 @@ private slots:
         QCOMPARE(fixture.event_texts().first(),
                  "controller changed outside this console: te? 30.0 °C → 25.0 °C");
         QVERIFY(session.sounding());
+
+        // Changed again while its alarm waits: the alarm is the latest change, each an event.
+        QSignalSpy raised(&session, &MonitorSession::alarm_raised);
+        fixture.answer("te?", "te\t27.0\xb0"
+                              "C");
+        QVERIFY(fixture.next_round());
+        QVERIFY(fixture.round_ended());
+        QCOMPARE(fixture.alarm_rows(),
+                 (QStringList{"controller warning cleared, unacknowledged: te? 25.0 °C → 27.0 °C, "
+                              "changed outside this console"}));
+        QCOMPARE(raised.size(), 1);
+        QCOMPARE(raised[0][0].value<AlarmRecord>().value, "te? 25.0 °C → 27.0 °C");
+        QCOMPARE(fixture.event_texts().mid(0, 2),
+                 (QStringList{"controller changed outside this console: te? 25.0 °C → 27.0 °C",
+                              "controller changed outside this console: te? 30.0 °C → 25.0 °C"}));
     }
 
     // Polling started and stopped, the interval changed, the port lost and back and the main
