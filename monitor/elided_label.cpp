@@ -4,8 +4,9 @@
 #include <QStyle>
 #include <QStyleOption>
 
-ElidedLabel::ElidedLabel(const QString& object_name, QWidget* parent)
+ElidedLabel::ElidedLabel(const QString& object_name, Qt::TextElideMode cut, QWidget* parent)
     : QLabel(parent)
+    , cut_(cut)
 {
     setObjectName(object_name);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -39,5 +40,5 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     const QRect area = contentsRect();
     painter.setPen(palette().color(foregroundRole()));
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
+                     fontMetrics().elidedText(text(), cut_, area.width()));
 }

@@ -20,7 +20,8 @@ QString event_line(const Event& event)
 
 EventList::EventList(MonitorSession& session, QWidget* parent)
     : QListWidget(parent)
-    , summary_(new ElidedLabel(QStringLiteral("event_summary"), this))
+    // Cut at its end: the counts come first.
+    , summary_(new ElidedLabel(QStringLiteral("event_summary"), Qt::ElideRight, this))
 {
     setObjectName(QStringLiteral("event_list"));
     setAccessibleName(QStringLiteral("Events"));
@@ -63,9 +64,14 @@ void EventList::fit(QListWidgetItem& item) const
     item.setSizeHint({wrap_width_, wrapped.height()});
 }
 
+int EventList::wrap_width_margin() const
+{
+    return verticalScrollBar()->sizeHint().width();
+}
+
 int EventList::wrap_width() const
 {
-    return contentsRect().width() - verticalScrollBar()->sizeHint().width();
+    return contentsRect().width() - wrap_width_margin();
 }
 
 void EventList::set_summary(const QString& text)
@@ -76,8 +82,9 @@ void EventList::set_summary(const QString& text)
 void EventList::resizeEvent(QResizeEvent* event)
 {
     QListWidget::resizeEvent(event);
-    const QRect inside = contentsRect();
-    summary_->setGeometry(inside.left(), inside.top() - viewportMargins().top(), inside.width(),
+    // In the top margin of the frame, beside where the scroll bar runs.
+    const int frame = frameWidth();
+    summary_->setGeometry(frame + 4, frame, width() - 2 * frame - 4 - wrap_width_margin(),
                           viewportMargins().top());
     if (wrap_width() == wrap_width_)
         return;

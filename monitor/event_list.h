@@ -27,6 +27,8 @@ private:
     void fit(QListWidgetItem& item) const;
     // The width the texts wrap at: the list's, less the scroll bar's, whether it shows or not.
     int wrap_width() const;
+    // The scroll bar's width, which the texts leave free whether it shows or not.
+    int wrap_width_margin() const;
 
     int wrap_width_ = 0;
     ElidedLabel* summary_;

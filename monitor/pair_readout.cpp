@@ -22,7 +22,7 @@ QString with_unit(const QString& number, const QString& unit)
 } // namespace
 
 PairReadout::PairReadout(const PairShown& shown)
-    : name_label_(new ElidedLabel(QStringLiteral("readout_name")))
+    : name_label_(new ElidedLabel(QStringLiteral("readout_name"), Qt::ElideRight))
     , value_label_(make_label("readout_value"))
     , unit_label_(make_label("readout_unit"))
     , set_label_(make_label("pair_set"))
