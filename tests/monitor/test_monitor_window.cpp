@@ -747,15 +747,16 @@ private slots:
         watch_only(*monitor, {"te?"});
         monitor->findChild<QDoubleSpinBox*>("interval_box")->setValue(60);
         monitor->findChild<QPushButton*>("start_button")->click();
-        for (int i = 0; i < EventRecord::capacity + 500; ++i)
+        // The list shows the newest 2000; the record's own cap is the session's (tested there).
+        constexpr int shown = 2000;
+        for (int i = 0; i < shown + 500; ++i)
             monitor->record_command("te=25", QStringLiteral("done %1").arg(i));
-        QCOMPARE(monitor->session().events().size(), EventRecord::capacity);
         auto* events = monitor->findChild<QListWidget*>("event_list");
-        QCOMPARE(events->count(), 2000);
+        QCOMPARE(events->count(), shown);
         QVERIFY(events->item(0)->text().endsWith(
-            QStringLiteral("sent te=25, reply: done %1").arg(EventRecord::capacity + 499)));
-        QVERIFY(events->item(1999)->toolTip().endsWith(
-            QStringLiteral("sent te=25, reply: done %1").arg(EventRecord::capacity - 1500)));
+            QStringLiteral("sent te=25, reply: done %1").arg(shown + 499)));
+        QVERIFY(events->item(shown - 1)->toolTip().endsWith(
+            QStringLiteral("sent te=25, reply: done %1").arg(500)));
         QVERIFY(monitor->findChild<QLabel*>("event_summary")->text().startsWith("Nothing since "));
         monitor->findChild<QPushButton*>("stop_button")->click();
     }

@@ -781,6 +781,22 @@ private slots:
         QVERIFY(event_rows[6].endsWith(",,,,event,polling stopped"));
     }
 
+    // The record keeps the newest events up to its cap, the oldest dropped.
+    void event_record_keeps_its_cap()
+    {
+        EventRecord record;
+        for (int i = 0; i < EventRecord::capacity + 500; ++i) {
+            Event event;
+            event.time_ms = i;
+            event.kind = EventKind::Command;
+            event.text = QString::number(i);
+            record.add(event);
+        }
+        QCOMPARE(record.size(), EventRecord::capacity);
+        QCOMPARE(record.newest(0).text, QString::number(EventRecord::capacity + 499));
+        QCOMPARE(record.newest(EventRecord::capacity - 1).text, "500");
+    }
+
     // The limits and pairs go in and out at once, as the limits file holds them; limits emptied
     // clear their query's alarm.
     void alarm_settings_at_once()
