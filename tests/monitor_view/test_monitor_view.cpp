@@ -381,6 +381,11 @@ private slots:
         QFETCH(bool, documents);
         QFETCH(QString, asked_kind);
         QFETCH(QString, opens);
+#ifdef Q_OS_WIN
+        // There the documents folder is the system's known folder, which no variable moves.
+        if (opens == "Documents" || opens.isEmpty())
+            QSKIP("the documents folder is the user's own here");
+#endif
         settings_.clear(); // nothing kept by the rows before
         QTemporaryDir home;
         const QByteArray home_before = qgetenv("HOME");
