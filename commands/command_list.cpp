@@ -18,3 +18,12 @@ QStringList restored_settings()
             QStringLiteral("tm"),  laser_setting,        QStringLiteral("cw"),
             QStringLiteral("cwl"), QStringLiteral("f"),  QStringLiteral("tune")};
 }
+
+QString setting_name(const QString& command, const CommandCatalogue& catalogue)
+{
+    const qsizetype equals = command.indexOf(u'=');
+    if (equals <= 0)
+        return {};
+    const QString name = command.left(equals).trimmed();
+    return catalogue.queries.contains(name + u'?') ? name : QString();
+}

@@ -24,6 +24,11 @@ const CommandCatalogue& command_catalogue();
 // are set. load, save and store are never sent: they would replace what is restored.
 QStringList restored_settings();
 
+// For a setting command ("te=30"): the name it sets, when there is a query of that name to read
+// it back with; empty otherwise.
+QString setting_name(const QString& command,
+                     const CommandCatalogue& catalogue = command_catalogue());
+
 // The setting that switches the laser's emission: a value other than 0 is on.
 inline const QString laser_setting = QStringLiteral("ld");
 // The query that reads the laser's emission back, and the one of the controller's state.

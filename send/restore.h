@@ -15,12 +15,6 @@ QStringList serial_queries();
 // The text sent for a reading's value: "te=" followed by this.
 QString value_text(const Reading& reading);
 
-// Whether a reading holds the value a setting command asked for (the text after its "=").
-bool reads_as_set(const Reading& reading, const QString& set_text);
-
-// For a setting command ("te=30"): the name it sets, when there is a query of that name.
-QString setting_name(const QString& command);
-
 // What a restore does with one setting.
 enum class RestoreAction {
     Keep,           // the controller holds the snapshot's value already

@@ -344,9 +344,7 @@ void SequenceEngine::run_command(const QString& command, const QString& read_bac
                       take_reading(read_back, reading, now());
                       if (status_ == SequenceStatus::Aborted)
                           return;
-                      bool number = false;
-                      const double set = QLocale::c().toDouble(set_text, &number);
-                      if (reading.status == ReadingStatus::Ok && number && reading.value == set)
+                      if (reads_as_set(reading, set_text))
                           return done({});
                       done(message::sequence_step_failed(
                           command, one_line(message::read_back_differs(

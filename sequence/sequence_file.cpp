@@ -1,6 +1,7 @@
 #include "sequence/sequence_file.h"
 
 #include "base/messages.h"
+#include "commands/command_list.h"
 #include "commands/input_check.h"
 
 #include <QLocale>
@@ -133,12 +134,10 @@ SequenceStep command_step(const QString& text, const CommandCatalogue& catalogue
     step.kind = StepKind::Command;
     step.command = check.to_send;
     step.laser_on = switches_laser_on(step.command);
-    const qsizetype equals = step.command.indexOf(u'=');
-    if (check.acceptance.verdict == Acceptance::Setting && equals > 0) {
-        const QString name = step.command.left(equals).trimmed();
-        if (catalogue.queries.contains(name + u'?')) {
+    if (check.acceptance.verdict == Acceptance::Setting) {
+        if (const QString name = setting_name(step.command, catalogue); !name.isEmpty()) {
             step.read_back = name + u'?';
-            step.set_text = step.command.mid(equals + 1).trimmed();
+            step.set_text = step.command.mid(step.command.indexOf(u'=') + 1).trimmed();
         }
     }
     return step;

@@ -92,3 +92,10 @@ bool same_reading(const Reading& a, const Reading& b)
         return a.value == b.value && a.unit == b.unit;
     return a.text == b.text;
 }
+
+bool reads_as_set(const Reading& reading, const QString& set_text)
+{
+    bool number = false;
+    const double set = QLocale::c().toDouble(set_text.trimmed(), &number);
+    return reading.status == ReadingStatus::Ok && number && reading.value == set;
+}

@@ -39,3 +39,7 @@ Reading parse_query_reading(const QString& query, const QString& reply_text);
 // Whether two readings hold the same value: as numbers with their unit where both are values,
 // as text otherwise.
 bool same_reading(const Reading& a, const Reading& b);
+
+// Whether a reading holds the value a setting command asked for (the text after its "="): how a
+// setting is read back.
+bool reads_as_set(const Reading& reading, const QString& set_text);
